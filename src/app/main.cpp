@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "mainwindow/form1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("ZEVA");
+    zeva::Zeva zeva;
+    zeva::ui::Form1 form(zeva);
+    if (!form.Load()) return 0;
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,129 @@
+#pragma once
+// Form1: the main window, from which everything else is reached.
+
+#include <functional>
+#include <string_view>
+
+#include <QMainWindow>
+
+#include "mainwindow/zeva.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace zeva::ui {
+
+class FileList;
+class FolderList;
+class Opzioni;
+class PictureBox;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Form1(Zeva& zeva, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence, ending with the options dialog. False when the user ended the program
+    // from the dialog.
+    bool Load();
+
+    // "Opzioni": shows the options dialog modally, then lays the window out for the chosen mode.
+    // False when the user ended the program from the dialog.
+    bool MenuPreferenze_Click();
+    void ApplyOptionsLayout();
+
+    // "NO" disables "90 dB" and "&FFT" for the length of a task; "SI" enables them and restores
+    // the arrow pointer.
+    void SetCommandState(std::string_view state);
+    void SetLamp(QColor colour);
+    void MenuInterrompi_Click();
+    void Picture8_Click();
+    void DrawChartPlaceholder();
+    // Holds the window at FixedWidth × FixedHeight and keeps ScopeFFT aligned with Picture1.
+    void HoldSize();
+
+    // Called with the options dialog once it is shown (tests drive it from here).
+    std::function<void(Opzioni&)> onOptionsShown;
+
+    Zeva& zeva;
+    // Outer sizes in twips.
+    int FixedWidth = 0;
+    int FullHeight = 0;
+    int FixedHeight = 0;
+
+    // Controls, by their window names.
+    FolderList* Dir1 = nullptr;
+    FileList* File1 = nullptr;
+    PictureBox* Picture8 = nullptr;
+    PictureBox* Picture5 = nullptr;
+    QLabel* Label2 = nullptr;
+    PictureBox* Picture2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Command11 = nullptr;
+    QPushButton* Command10 = nullptr;
+    QCheckBox* FaiZEVA = nullptr;
+    PictureBox* Picture1 = nullptr;
+    PictureBox* ScopeFFT = nullptr;
+    PictureBox* nascosto = nullptr;
+    PictureBox* nascosto2 = nullptr;
+    QWidget* Picture4 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QCheckBox* Check3 = nullptr;
+    QCheckBox* Check2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command9 = nullptr;
+    PictureBox* Picture3 = nullptr;
+    QListWidget* ListaNomi = nullptr;
+    QListWidget* ListaDir = nullptr;
+    QListWidget* ListaTitoli = nullptr;
+    QListWidget* ListaBuffa = nullptr;
+
+    // Menus.
+    QMenu* MenuFile = nullptr;
+    QAction* MeniApri = nullptr;
+    QAction* MenuChiudi = nullptr;
+    QAction* MenuPreferenze = nullptr;
+    QAction* MenuSetRange = nullptr;
+    QAction* MenuFaitu = nullptr;
+    QMenu* menupop = nullptr;
+    QAction* MenuMostraCartella = nullptr;
+    QAction* MenuAggiorna = nullptr;
+    QAction* MenuAnalisiHeader = nullptr;
+    QAction* MenuCancella = nullptr;
+    QAction* MenuBMPFFT = nullptr;
+    QMenu* MenuAiuto2 = nullptr;
+    QAction* MenuTabella = nullptr;
+    QAction* MenuReport = nullptr;
+    QAction* MenuAiuto = nullptr;
+    QAction* MenuCDeX2 = nullptr;
+    QAction* MenuVersione = nullptr;
+    QAction* MenuInterrompi = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void CreateBottomBar();
+    void PlaceBottomBar();
+    void StartupFolders();
+    void Dir1_Change(const std::string& folder);
+
+    QWidget* client_ = nullptr;
+};
+
+}  // namespace zeva::ui

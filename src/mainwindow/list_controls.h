@@ -1,0 +1,62 @@
+#pragma once
+// The folder, file and drive lists of the windows.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QListWidget>
+
+namespace zeva::ui {
+
+// A folder list: the folders from the root down to the open one, then the open one's sub-folders.
+// A double-click opens the entry; opening a folder (by the user or by SetPath) calls onChange.
+class FolderList : public QListWidget {
+public:
+    explicit FolderList(QWidget* parent = nullptr);
+    const std::string& Path() const { return path_; }
+    // Opens a folder; false (and nothing changes) when it cannot be listed.
+    bool SetPath(const std::string& folder);
+    // The folder of the highlighted entry, or the open folder when none is.
+    std::string SelectedPath() const;
+
+    std::function<void(const std::string&)> onChange;
+
+private:
+    std::string path_;
+};
+
+// A file list: the files of a folder whose names match a pattern such as "*.wav" (case-insensitive).
+class FileList : public QListWidget {
+public:
+    explicit FileList(QWidget* parent = nullptr);
+    const std::string& Path() const { return path_; }
+    void SetPath(const std::string& folder);
+    void SetPattern(const std::string& pattern);
+    void Refresh();
+    std::string SelectedName() const;
+
+    std::function<void()> onDoubleClick;
+
+private:
+    std::string path_;
+    std::string pattern_ = "*.*";
+};
+
+// A drive list: the file system root, the home folder and the mount points.
+class DriveList : public QComboBox {
+public:
+    explicit DriveList(QWidget* parent = nullptr);
+    const std::string& Drive() const { return drive_; }
+    // Selects the drive that holds a path.
+    void SetDriveOf(const std::string& path);
+
+    std::function<void(const std::string&)> onChange;
+
+private:
+    std::vector<std::string> drives_;
+    std::string drive_;
+};
+
+}  // namespace zeva::ui

@@ -1,0 +1,27 @@
+#pragma once
+// The drawing surface charts are laid out against, in twips (15 twips make one pixel at 96 dpi);
+// the Lissajous figure alone is drawn in pixels.
+
+#include <string_view>
+
+#include "state/rgb.h"
+
+namespace zeva {
+
+struct Surface {
+    virtual int Width() const = 0;  // twips
+    virtual int Height() const = 0;
+    virtual void Clear() = 0;
+    virtual void SetPen(Rgb colour, int widthPixels) = 0;
+    virtual void SetMaskMode(bool mask) = 0;  // result = pen AND background
+    virtual void Line(double x1, double y1, double x2, double y2) = 0;
+    virtual void FillBox(double x1, double y1, double x2, double y2, Rgb colour) = 0;
+    // Prints at (x, y), the top-left corner of the text.
+    virtual void Text(double x, double y, std::string_view text) = 0;
+    virtual void Pixel(int x, int y, Rgb colour) = 0;  // pixels
+    virtual ~Surface() = default;
+};
+
+inline constexpr int kTwipsPerPixel = 15;
+
+}  // namespace zeva

@@ -1,0 +1,20 @@
+#pragma once
+// Small text helpers shared by the core.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zeva {
+
+// Drops leading and trailing blanks (spaces only).
+std::string_view TrimBlanks(std::string_view s);
+// Drops leading and trailing spaces, tabs, CR and LF.
+std::string_view TrimSpace(std::string_view s);
+// ASCII case-insensitive equality.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+// The decimal number at the start of a text (point as decimal separator, leading blanks skipped);
+// nothing when the text does not start with a number.
+std::optional<double> LeadingNumber(std::string_view s);
+
+}  // namespace zeva

@@ -1,0 +1,80 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "state/paths.h"
+#include "temp_dir.h"
+
+namespace zeva {
+namespace {
+
+TEST(JoinPath, OneSeparatorBetweenTrimmedParts) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"/data/", "/x.wav", "/data/x.wav"},
+        {"  /data  ", " x.wav ", "/data/x.wav"},
+        {"", "x", "/x"},
+        {"/data", "x.wav", "/data/x.wav"},
+        {"/data//", "x", "/data//x"},  // only one separator is dropped
+        {"/", "cdex.exe", "/cdex.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+        EXPECT_EQ(JoinPath(c.folder, c.name), c.expected);
+    }
+}
+
+TEST(ParentFolderAndFileNamePart, SplitAtTheLastSeparator) {
+    EXPECT_EQ(ParentFolder("/music/album/a.wav"), "/music/album");
+    EXPECT_EQ(ParentFolder("/x.wav"), "/");  // the bare root keeps its separator
+    EXPECT_EQ(ParentFolder("a.wav"), "a.wav");
+    EXPECT_EQ(FileNamePart("/music/album/a.wav"), "a.wav");
+    EXPECT_EQ(FileNamePart("a.wav"), "a.wav");
+    EXPECT_EQ(FileNamePart("/music/"), "");
+}
+
+TEST(FolderAndFileExists, TellFoldersFromFiles) {
+    test::TempDir dir;
+    const std::string file = dir.File(".hidden.wav");
+    test::WriteAll(file, "x");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+
+    EXPECT_TRUE(FolderExists(dir.Str()));
+    EXPECT_TRUE(FolderExists(dir.Str() + "/"));
+    EXPECT_TRUE(FolderExists(""));  // the root
+    EXPECT_FALSE(FolderExists(dir.File("missing")));
+    EXPECT_FALSE(FolderExists(file));
+
+    EXPECT_TRUE(FileExists(file));  // hidden and read-only
+    EXPECT_FALSE(FileExists(dir.Str()));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FileExists(dir.File("missing.wav")));
+}
+
+TEST(DurationText, SecondsUnderAMinuteMinutesAfter) {
+    struct Case {
+        double seconds;
+        const char* italian;
+        const char* english;
+    } cases[] = {
+        {59.994, "59,99 sec.", "59.99 sec."},
+        {5.5, "05,50 sec.", "05.50 sec."},
+        {0, "00,00 sec.", "00.00 sec."},
+        {60, "1.00 min.", "1.00 min."},
+        {120, "2.00 min.", "2.00 min."},
+        {245.3, "4.05 min.", "4.05 min."},
+        {3600 + 30.5, "60.31 min.", "60.31 min."},  // halves round up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(DurationText(c.seconds, kItalian), c.italian);
+        EXPECT_EQ(DurationText(c.seconds, kEnglish), c.english);
+    }
+}
+
+}  // namespace
+}  // namespace zeva
