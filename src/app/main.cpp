@@ -1,10 +1,12 @@
 #include <QApplication>
 
 #include "mainwindow/form1.h"
+#include "mainwindow/ui_services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ZEVA");
+    zeva::ui::ApplyProgramFont();
     zeva::Zeva zeva;
     zeva::ui::Form1 form(zeva);
     if (!form.Load()) return 0;

@@ -73,6 +73,13 @@ Separators UserSeparators() {
     return Separators{locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
 }
 
+void ApplyProgramFont() {
+    QFont font("Liberation Sans");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
 void YieldEvents() {
     static QElapsedTimer clock;
     if (clock.isValid() && clock.elapsed() < 20) return;

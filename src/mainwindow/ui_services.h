@@ -40,6 +40,9 @@ void SetProgramFolder(const std::string& folder);
 // The decimal and grouping separators of the user's locale.
 Separators UserSeparators();
 
+// The small sans-serif face the windows are laid out for (their sizes are fixed in twips).
+void ApplyProgramFont();
+
 // Lets pending window events run, at most once every ~20 ms however often it is called.
 void YieldEvents();
 

@@ -58,6 +58,11 @@ QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2) {
     return line;
 }
 
+// A label may run past its designed width when the face is wider than the one it was designed for.
+void FitWidth(QLabel* label) {
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+}
+
 void SetBackground(QWidget* w, QColor colour) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Base, colour);
@@ -84,6 +89,7 @@ void Opzioni::CreateControls() {
     Command3 = MakeButton(this, "Sfoglia...", 4770, 390, 1035, 285, "Trova la cartella che contiene CDex.exe");
     Label3 = new QLabel("Cartella con i file wav da analizare", this);
     Place(Label3, 150, 720, 2475, 195 + 60);
+    FitWidth(Label3);
     Text3 = new QLineEdit("c", this);
     Place(Text3, 120, 960, 4605, 285);
     Text3->setToolTip(QString::fromUtf8("Unità disco che contiene la cartella musica.cd (per es. C)"));
