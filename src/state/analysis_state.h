@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "state/flags.h"
+#include "state/huge_array.h"
 #include "state/rgb.h"
 
 namespace zeva {
@@ -37,13 +37,13 @@ struct AnalysisState {
     ChunkInfo DataChunkInfo;
     std::int32_t SampleCount = 0;  // sample frames (samples per channel)
     double FullScale = 32768;      // 2^(BitsPerSample - 1)
-    std::vector<std::uint8_t> SampleBlock;  // the data chunk (16 and 32 bits)
-    std::vector<std::uint8_t> TrackBytes;   // file bytes from DataStart on (24 bits only)
+    HugeArray<std::uint8_t> SampleBlock;  // the data chunk (16 and 32 bits)
+    HugeArray<std::uint8_t> TrackBytes;   // the data chunk's bytes (24 bits only)
     Flag FlagCaricato = kFalse;             // the current track's samples are loaded
 
     // Channel data and peaks.
-    std::vector<std::int32_t> ChannelSX;  // left (first) channel
-    std::vector<std::int32_t> ChannelDX;  // right (second) channel; all zero for mono
+    HugeArray<std::int32_t> ChannelSX;  // left (first) channel
+    HugeArray<std::int32_t> ChannelDX;  // right (second) channel; all zero for mono
     double PeakSX = 0, PeakDX = 0;
     std::int32_t PeakIndexSX = 0, PeakIndexDX = 0;
 

@@ -1,0 +1,276 @@
+#include "spectrum/fft.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+// Both loop orders below must do exactly the same arithmetic, so this file is built without
+// fused multiply-add contraction: the two stay bit-identical on every machine.
+
+namespace zeva {
+
+namespace {
+
+// One radix-2 butterfly on the pairs at i and j; the temporaries are double, every store into the
+// array rounds to single precision.
+inline void Butterfly(float* d, std::size_t i, std::size_t j, double wr, double wi) {
+    const double tr = wr * d[j] - wi * d[j + 1];
+    const double ti = wr * d[j + 1] + wi * d[j];
+    d[j] = static_cast<float>(d[i] - tr);
+    d[j + 1] = static_cast<float>(d[i + 1] - ti);
+    d[i] = static_cast<float>(d[i] + tr);
+    d[i + 1] = static_cast<float>(d[i + 1] + ti);
+}
+
+// The twiddle of one stage, advanced by the trigonometric recurrence (no tables).
+struct Twiddle {
+    double wr, wi, wpr, wpi;
+    static Twiddle ForStage(std::size_t mmax, double pi) {
+        const double theta = 2 * pi / static_cast<double>(mmax);
+        const double wtemp = std::sin(0.5 * theta);
+        return {1.0, 0.0, -2.0 * wtemp * wtemp, std::sin(theta)};
+    }
+    void Next() {
+        const double old = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + old * wpi + wi;
+    }
+};
+
+// Lets the window breathe about every `kYieldSteps` units of work; the window's own yield is
+// throttled by the clock, so calling it this often costs nothing measurable.
+class Yielder {
+public:
+    explicit Yielder(const Progress& p) : progress_(p) {}
+    void Steps(std::size_t k) {
+        pending_ += k;
+        if (pending_ >= kYieldSteps) {
+            pending_ = 0;
+            progress_.Yield();
+        }
+    }
+
+private:
+    static constexpr std::size_t kYieldSteps = std::size_t{1} << 14;
+    const Progress& progress_;
+    std::size_t pending_ = 0;
+};
+
+void BitReversePlain(float* d, std::size_t n) {
+    std::size_t j = 1;
+    for (std::size_t i = 1; i < n; i += 2) {
+        if (j > i) {
+            std::swap(d[j - 1], d[i - 1]);
+            std::swap(d[j], d[i]);
+        }
+        std::size_t m = n / 2;
+        while (m >= 2 && j > m) {
+            j -= m;
+            m /= 2;
+        }
+        j += m;
+    }
+}
+
+std::size_t Reverse(std::size_t x, int bits) {
+    std::size_t r = 0;
+    for (int b = 0; b < bits; ++b, x >>= 1) r = (r << 1) | (x & 1);
+    return r;
+}
+
+inline void SwapPairs(float* d, std::size_t a, std::size_t b) {
+    std::uint64_t x, y;
+    std::memcpy(&x, d + 2 * a, 8);
+    std::memcpy(&y, d + 2 * b, 8);
+    std::memcpy(d + 2 * a, &y, 8);
+    std::memcpy(d + 2 * b, &x, 8);
+}
+
+// The same permutation, tile by tile: complex index [hi | mid | lo] goes to
+// [rev lo | rev mid | rev hi], so the tiles of mid and rev(mid) exchange their elements while both
+// stay in the first-level cache.
+void BitReverseTiled(float* d, std::size_t n, Yielder& yielder) {
+    constexpr int b = 5;
+    constexpr std::size_t tile = std::size_t{1} << b;
+    const std::size_t count = n / 2;
+    const int bits = std::countr_zero(count);
+    if (bits < 2 * b + 1) {
+        BitReversePlain(d, n);
+        return;
+    }
+    std::size_t revTile[tile];
+    for (std::size_t x = 0; x < tile; ++x) revTile[x] = Reverse(x, b);
+    const int midBits = bits - 2 * b;
+    const int hiShift = bits - b;
+    for (std::size_t mid = 0; mid < (std::size_t{1} << midBits); ++mid) {
+        const std::size_t rmid = Reverse(mid, midBits);
+        if (rmid < mid) continue;
+        for (std::size_t hi = 0; hi < tile; ++hi) {
+            for (std::size_t lo = 0; lo < tile; ++lo) {
+                const std::size_t src = hi << hiShift | mid << b | lo;
+                const std::size_t dst = revTile[lo] << hiShift | rmid << b | revTile[hi];
+                if (mid != rmid || src < dst) SwapPairs(d, src, dst);
+            }
+        }
+        yielder.Steps(2 * tile * tile);
+    }
+}
+
+// Stages whose butterflies span at most this many floats run block by block.
+constexpr std::size_t kBlockFloats = std::size_t{1} << 15;
+// Twiddles produced at a time for the stages that sweep the whole array.
+constexpr std::size_t kTwiddleChunk = 1024;
+
+struct Pair {
+    double wr, wi;
+};
+
+void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Yielder& yielder) {
+    const std::size_t block = std::min(n, kBlockFloats);
+    std::vector<std::vector<Pair>> tables;
+    std::size_t last = mmax;
+    for (; last < n && 2 * last <= block; last *= 2) {
+        Twiddle w = Twiddle::ForStage(last, pi);
+        std::vector<Pair> t(last / 2);
+        for (Pair& p : t) {
+            p = {w.wr, w.wi};
+            w.Next();
+        }
+        tables.push_back(std::move(t));
+    }
+    for (std::size_t start = 0; start < n; start += block) {
+        std::size_t stage = mmax;
+        for (const std::vector<Pair>& t : tables) {
+            const std::size_t istep = 2 * stage;
+            for (std::size_t g = start; g < start + block; g += istep)
+                for (std::size_t k = 0; k < t.size(); ++k) Butterfly(d, g + 2 * k, g + 2 * k + stage, t[k].wr, t[k].wi);
+            stage = istep;
+        }
+        yielder.Steps(block / 2);
+    }
+    mmax = last;
+}
+
+void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, Yielder& yielder) {
+    const std::size_t istep = 2 * mmax;
+    Twiddle w = Twiddle::ForStage(mmax, pi);
+    Pair tw[kTwiddleChunk];
+    for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
+        const std::size_t count = std::min(kTwiddleChunk, mmax / 2 - k0);
+        for (std::size_t t = 0; t < count; ++t) {
+            tw[t] = {w.wr, w.wi};
+            w.Next();
+        }
+        for (std::size_t g = 0; g < n; g += istep) {
+            const std::size_t base = g + 2 * k0;
+            for (std::size_t t = 0; t < count; ++t) Butterfly(d, base + 2 * t, base + 2 * t + mmax, tw[t].wr, tw[t].wi);
+        }
+        yielder.Steps(count);
+    }
+}
+
+bool PowerOfTwoAtLeast4(std::size_t n) { return n >= 4 && std::has_single_bit(n); }
+
+}  // namespace
+
+void ComplexTransformPlain(std::span<float> data, double pi) {
+    float* d = data.data();
+    const std::size_t n = data.size();
+    BitReversePlain(d, n);
+    for (std::size_t mmax = 2; n > mmax; mmax *= 2) {
+        const std::size_t istep = 2 * mmax;
+        Twiddle w = Twiddle::ForStage(mmax, pi);
+        for (std::size_t m = 0; m < mmax; m += 2) {
+            for (std::size_t i = m; i < n; i += istep) Butterfly(d, i, i + mmax, w.wr, w.wi);
+            w.Next();
+        }
+    }
+}
+
+void ComplexTransformBlocked(std::span<float> data, double pi, const Progress& progress) {
+    float* d = data.data();
+    const std::size_t n = data.size();
+    Yielder yielder(progress);
+    BitReverseTiled(d, n, yielder);
+    std::size_t mmax = 2;
+    BlockStages(d, n, pi, mmax, yielder);
+    for (; n > mmax; mmax *= 2) SweepStage(d, n, pi, mmax, yielder);
+}
+
+void FFTComplessa(SpectrumState& sp, double pi, const Progress& progress) {
+    if (!PowerOfTwoAtLeast4(sp.DatiFFT.size())) return;
+    ComplexTransformBlocked(sp.DatiFFT.span(), pi, progress);
+}
+
+bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Progress& progress) {
+    (void)direction;  // only the direct transform ("DIRETTA") is ever asked for
+    const std::size_t n = sp.DatiFFT.size();
+    if (!PowerOfTwoAtLeast4(n)) return false;
+    FFTComplessa(sp, pi, progress);
+
+    // Split the complex transform of the N/2 pairs into the spectrum of the N real values.
+    float* d = sp.DatiFFT.data();
+    const std::size_t a = n / 2;
+    const double theta = pi / static_cast<double>(a);
+    const double c1 = 0.5, c2 = -0.5;
+    const double s = std::sin(0.5 * theta);
+    const double wpr = -2.0 * s * s, wpi = std::sin(theta);
+    double wr = 1.0 + wpr, wi = wpi;
+    for (std::size_t i = 2; i <= a / 2 + 1; ++i) {
+        // 1-based positions 2i-1, 2i and n+3-2i, n+4-2i; they meet for the last i.
+        const std::size_t i1 = 2 * i - 2, i2 = 2 * i - 1, i3 = n + 2 - 2 * i, i4 = i3 + 1;
+        const double d1 = d[i1], d2 = d[i2], d3 = d[i3], d4 = d[i4];
+        const double h1r = c1 * (d1 + d3), h1i = c1 * (d2 - d4);
+        const double h2r = -c2 * (d2 + d4), h2i = c2 * (d1 - d3);
+        d[i1] = static_cast<float>(h1r + wr * h2r - wi * h2i);
+        d[i2] = static_cast<float>(h1i + wr * h2i + wi * h2r);
+        d[i3] = static_cast<float>(h1r - wr * h2r + wi * h2i);
+        d[i4] = static_cast<float>(-h1i + wr * h2i + wi * h2r);
+        const double old = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + old * wpi + wi;
+    }
+    const float h = d[0];
+    d[0] = h + d[1];
+    d[1] = h - d[1];
+    return CalcolaModulo(sp);
+}
+
+bool CalcolaModulo(SpectrumState& sp) {
+    const std::size_t a = sp.DatiFFT.size() / 2;
+    if (a < 2) return false;
+    try {
+        sp.ModuloSpettro.Assign(a);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    sp.NumeroBin = static_cast<std::int32_t>(a);
+    const float* d = sp.DatiFFT.data();
+    float* mod = sp.ModuloSpettro.data();
+    const double half = static_cast<double>(a);
+    for (std::size_t k = 1; k + 1 < a; ++k) {
+        const double re = d[2 * k], im = d[2 * k + 1];
+        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
+    }
+    mod[0] = 0;
+    return true;
+}
+
+int BitPerCampioni(std::int64_t count) {
+    for (int e = 1; e <= 31; ++e)
+        if ((std::int64_t{1} << e) >= count) return e;
+    return 0;
+}
+
+void LiberaVettori(SpectrumState& sp, AnalysisState& state) {
+    state.ChannelSX.Assign(2);
+    state.ChannelDX.Assign(2);
+    sp.ModuloSpettro.Assign(2);
+    sp.VettoreTempo.Assign(1);
+    sp.DatiFFT.Assign(1);
+}
+
+}  // namespace zeva

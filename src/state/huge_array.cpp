@@ -1,0 +1,55 @@
+#include "state/huge_array.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace zeva::detail {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer every buffer comes from the checked heap, so a read past its end is caught.
+constexpr std::size_t kMapThreshold = SIZE_MAX;
+#else
+// Below this a plain zeroed allocation is cheaper than a mapping.
+constexpr std::size_t kMapThreshold = std::size_t{1} << 20;
+#endif
+
+std::size_t MappedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+void* AllocateZeroed(std::size_t bytes) {
+    if (bytes < kMapThreshold) {
+        void* p = std::calloc(1, bytes);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    // Map one huge page more than needed, keep a huge-page-aligned run and give the rest back, so
+    // the kernel can back the whole run with huge pages.
+    const std::size_t length = MappedBytes(bytes);
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t tail = aligned + length;
+    const std::uintptr_t mappedEnd = start + length + kHugePage;
+    if (mappedEnd > tail) munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, length, MADV_HUGEPAGE);
+    return p;
+}
+
+void Release(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+    if (bytes < kMapThreshold) {
+        std::free(p);
+    } else {
+        munmap(p, MappedBytes(bytes));
+    }
+}
+
+}  // namespace zeva::detail

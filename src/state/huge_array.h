@@ -1,0 +1,73 @@
+#pragma once
+// HugeArray: an owned, zero-filled array for the large per-track buffers (the data chunk, the
+// channel arrays, the spectrum vectors). Large ones come straight from the kernel, asking for huge
+// pages, so that first touching hundreds of megabytes stays cheap; nothing is ever copied.
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <utility>
+
+namespace zeva {
+
+namespace detail {
+// Zero-filled storage of `bytes` bytes; throws std::bad_alloc when there is none.
+void* AllocateZeroed(std::size_t bytes);
+void Release(void* p, std::size_t bytes) noexcept;
+}  // namespace detail
+
+template <class T>
+class HugeArray {
+public:
+    HugeArray() = default;
+    explicit HugeArray(std::size_t n) { Assign(n); }
+    HugeArray(std::initializer_list<T> values) {
+        Assign(values.size());
+        std::size_t i = 0;
+        for (const T& v : values) data_[i++] = v;
+    }
+    HugeArray(HugeArray&& o) noexcept : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
+    HugeArray& operator=(HugeArray&& o) noexcept {
+        if (this != &o) {
+            Clear();
+            data_ = std::exchange(o.data_, nullptr);
+            size_ = std::exchange(o.size_, 0);
+        }
+        return *this;
+    }
+    HugeArray(const HugeArray&) = delete;
+    HugeArray& operator=(const HugeArray&) = delete;
+    ~HugeArray() { Clear(); }
+
+    // Replaces the contents with n zeros.
+    void Assign(std::size_t n) {
+        Clear();
+        if (n == 0) return;
+        data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T)));
+        size_ = n;
+    }
+    void Clear() noexcept {
+        if (data_) detail::Release(data_, size_ * sizeof(T));
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    std::span<T> span() { return {data_, size_}; }
+    std::span<const T> span() const { return {data_, size_}; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace zeva

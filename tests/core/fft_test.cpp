@@ -1,0 +1,150 @@
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "spectrum/fft.h"
+
+namespace zeva {
+namespace {
+
+const double kPi = 4 * std::atan(1.0);
+
+// Runs the transform the program uses on the given samples; ModuloSpettro is the result.
+SpectrumState Transform(const std::vector<float>& x) {
+    SpectrumState sp;
+    sp.DatiFFT.Assign(x.size());
+    std::copy(x.begin(), x.end(), sp.DatiFFT.begin());
+    EXPECT_TRUE(FFTReale(sp, "DIRETTA", kPi, Progress{}));
+    return sp;
+}
+
+std::vector<float> Tone(std::size_t n, std::size_t k0, double amplitude, bool sine) {
+    std::vector<float> x(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double phase = 2 * kPi * static_cast<double>(k0 * j % n) / static_cast<double>(n);
+        x[j] = static_cast<float>(amplitude * (sine ? std::sin(phase) : std::cos(phase)));
+    }
+    return x;
+}
+
+TEST(FFT, PropertiesAtEverySizeFromFourTo65536) {
+    for (int m = 2; m <= 16; ++m) {
+        const std::size_t n = std::size_t{1} << m, a = n / 2;
+        SCOPED_TRACE("N = " + std::to_string(n));
+        for (const float level : {0.0f, 1234.5f}) {  // silence and a constant give nothing
+            const SpectrumState sp = Transform(std::vector<float>(n, level));
+            EXPECT_EQ(sp.NumeroBin, static_cast<std::int32_t>(a));
+            ASSERT_EQ(sp.ModuloSpettro.size(), a);
+            for (std::size_t k = 0; k < a; ++k) ASSERT_NEAR(sp.ModuloSpettro[k], 0.0, level * 1e-6) << k;
+        }
+        if (a < 3) continue;  // no bin lies between DC and the last one
+        for (const std::size_t k0 : {std::size_t{1}, a / 2, a - 2}) {
+            for (const bool sine : {false, true}) {
+                const double A = 20000;
+                const SpectrumState sp = Transform(Tone(n, k0, A, sine));
+                SCOPED_TRACE("bin " + std::to_string(k0) + (sine ? " sine" : " cosine"));
+                EXPECT_NEAR(sp.ModuloSpettro[k0], A, A * 2e-5);
+                for (std::size_t k = 0; k < a; ++k)
+                    if (k != k0) {
+                        ASSERT_NEAR(sp.ModuloSpettro[k], 0.0, A * 1e-5) << k;
+                    }
+                EXPECT_EQ(sp.ModuloSpettro[a - 1], 0.0f);
+                EXPECT_EQ(sp.ModuloSpettro[0], 0.0f);
+            }
+        }
+    }
+}
+
+TEST(FFT, PackedSpectrumMatchesADirectTransform) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> dist(-1000, 1000);
+    for (std::size_t n : {4u, 8u, 16u, 32u, 64u, 256u}) {
+        SCOPED_TRACE(n);
+        std::vector<float> x(n);
+        for (float& v : x) v = dist(rng);
+        SpectrumState sp;
+        sp.DatiFFT.Assign(n);
+        std::copy(x.begin(), x.end(), sp.DatiFFT.begin());
+        ASSERT_TRUE(FFTReale(sp, "DIRETTA", kPi, Progress{}));
+        // X_k = sum of x_j e^{+2 pi i jk/N}
+        auto X = [&](std::size_t k) {
+            std::complex<double> sum = 0;
+            for (std::size_t j = 0; j < n; ++j)
+                sum += static_cast<double>(x[j]) * std::polar(1.0, 2 * kPi * static_cast<double>(j * k % n) / static_cast<double>(n));
+            return sum;
+        };
+        const double tol = 1e-3 * static_cast<double>(n);
+        EXPECT_NEAR(sp.DatiFFT[0], X(0).real(), tol);
+        EXPECT_NEAR(sp.DatiFFT[1], X(n / 2).real(), tol);
+        for (std::size_t k = 1; k < n / 2; ++k) {
+            EXPECT_NEAR(sp.DatiFFT[2 * k], X(k).real(), tol) << k;
+            EXPECT_NEAR(sp.DatiFFT[2 * k + 1], X(k).imag(), tol) << k;
+        }
+    }
+}
+
+TEST(FFT, TheEngineIsBitIdenticalToThePlainLoopOrder) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> dist(-32768, 32767);
+    for (int m = 2; m <= 22; ++m) {
+        const std::size_t n = std::size_t{1} << m;
+        SCOPED_TRACE("N = " + std::to_string(n));
+        std::vector<float> plain(n);
+        for (float& v : plain) v = dist(rng);
+        std::vector<float> blocked = plain;
+        ComplexTransformPlain(plain, kPi);
+        ComplexTransformBlocked(blocked, kPi, Progress{});
+        ASSERT_EQ(std::memcmp(plain.data(), blocked.data(), n * sizeof(float)), 0);
+    }
+}
+
+TEST(FFT, TooShortAnArrayIsAFailureThatChangesNothing) {
+    SpectrumState sp;
+    sp.DatiFFT = {5.0f};
+    sp.ModuloSpettro = {1.0f, 2.0f, 3.0f};
+    EXPECT_FALSE(FFTReale(sp, "DIRETTA", kPi, Progress{}));
+    EXPECT_EQ(sp.DatiFFT.size(), 1u);
+    EXPECT_EQ(sp.DatiFFT[0], 5.0f);
+    EXPECT_EQ(sp.ModuloSpettro.size(), 3u);
+    sp.DatiFFT = {1, 2, 3, 4, 5, 6};  // not a power of two
+    EXPECT_FALSE(FFTReale(sp, "DIRETTA", kPi, Progress{}));
+}
+
+TEST(FFT, LongTransformsLetTheWindowBreathe) {
+    int yields = 0;
+    SpectrumState sp;
+    sp.DatiFFT.Assign(std::size_t{1} << 20);
+    ASSERT_TRUE(FFTReale(sp, "DIRETTA", kPi, Progress{{}, [&] { ++yields; }}));
+    EXPECT_GT(yields, 50);
+}
+
+TEST(BitPerCampioni, SmallestExponentThatHoldsTheCount) {
+    const std::pair<std::int64_t, int> cases[] = {{0, 1},          {1, 1},           {2, 1},
+                                                   {3, 2},          {1024, 10},       {1025, 11},
+                                                   {13230000, 24},  {2147483648LL, 31}, {2147483649LL, 0}};
+    for (const auto& [count, exponent] : cases) EXPECT_EQ(BitPerCampioni(count), exponent) << count;
+}
+
+TEST(LiberaVettori, LeavesTokenArraysOfZeros) {
+    SpectrumState sp;
+    AnalysisState s;
+    s.ChannelSX.Assign(1000);
+    s.ChannelSX[0] = 7;
+    sp.DatiFFT.Assign(1024);
+    sp.VettoreTempo.Assign(1024);
+    sp.ModuloSpettro.Assign(512);
+    LiberaVettori(sp, s);
+    EXPECT_EQ(s.ChannelSX.size(), 2u);
+    EXPECT_EQ(s.ChannelSX[0], 0);
+    EXPECT_EQ(s.ChannelDX.size(), 2u);
+    EXPECT_EQ(sp.ModuloSpettro.size(), 2u);
+    EXPECT_EQ(sp.DatiFFT.size(), 1u);
+    EXPECT_EQ(sp.VettoreTempo.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zeva
