@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include <immintrin.h>
+
 // Both loop orders below must do exactly the same arithmetic, so this file is built without
 // fused multiply-add contraction: the two stay bit-identical on every machine.
 
@@ -23,6 +25,53 @@ inline void Butterfly(float* d, std::size_t i, std::size_t j, double wr, double 
     d[j + 1] = static_cast<float>(d[i + 1] - ti);
     d[i] = static_cast<float>(d[i] + tr);
     d[i + 1] = static_cast<float>(d[i + 1] + ti);
+}
+
+// A run of butterflies (i0 + 2t, i0 + 2t + mmax) with twiddles (twr[t], twi[t]), t < count: the
+// same arithmetic as Butterfly, two lanes of double at a time. x - y is computed as x + (-y), which
+// IEEE arithmetic rounds identically.
+void ButterflyRunSse2(float* d, std::size_t i0, std::size_t mmax, const double* twr, const double* twi,
+                      std::size_t count) {
+    const __m128d sign = _mm_set_pd(0.0, -0.0);  // negates the low lane
+    for (std::size_t t = 0; t < count; ++t) {
+        float* pi = d + i0 + 2 * t;
+        float* pj = pi + mmax;
+        const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pj))));
+        const __m128d a = _mm_mul_pd(_mm_set1_pd(twr[t]), v);
+        const __m128d b = _mm_mul_pd(_mm_set1_pd(twi[t]), _mm_shuffle_pd(v, v, 1));
+        const __m128d tt = _mm_add_pd(a, _mm_xor_pd(b, sign));  // (tr, ti)
+        const __m128d u = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pi))));
+        _mm_store_sd(reinterpret_cast<double*>(pj), _mm_castps_pd(_mm_cvtpd_ps(_mm_sub_pd(u, tt))));
+        _mm_store_sd(reinterpret_cast<double*>(pi), _mm_castps_pd(_mm_cvtpd_ps(_mm_add_pd(u, tt))));
+    }
+}
+
+// The same, two butterflies at a time in four lanes.
+__attribute__((target("avx2"))) void ButterflyRunAvx2(float* d, std::size_t i0, std::size_t mmax,
+                                                      const double* twr, const double* twi, std::size_t count) {
+    const __m256d sign = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+    std::size_t t = 0;
+    for (; t + 2 <= count; t += 2) {
+        float* pi = d + i0 + 2 * t;
+        float* pj = pi + mmax;
+        const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(pj));  // r0 i0 r1 i1
+        const __m256d wr = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(twr + t)), 0x50);
+        const __m256d wi = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(twi + t)), 0x50);
+        const __m256d a = _mm256_mul_pd(wr, v);
+        const __m256d b = _mm256_mul_pd(wi, _mm256_permute_pd(v, 0x5));
+        const __m256d tt = _mm256_add_pd(a, _mm256_xor_pd(b, sign));
+        const __m256d u = _mm256_cvtps_pd(_mm_loadu_ps(pi));
+        _mm_storeu_ps(pj, _mm256_cvtpd_ps(_mm256_sub_pd(u, tt)));
+        _mm_storeu_ps(pi, _mm256_cvtpd_ps(_mm256_add_pd(u, tt)));
+    }
+    if (t < count) ButterflyRunSse2(d, i0 + 2 * t, mmax, twr + t, twi + t, count - t);
+}
+
+using ButterflyRun = void (*)(float*, std::size_t, std::size_t, const double*, const double*, std::size_t);
+
+ButterflyRun PickRun(FftKernel kernel) {
+    if (kernel == FftKernel::Auto && __builtin_cpu_supports("avx2")) return ButterflyRunAvx2;
+    return ButterflyRunSse2;
 }
 
 // The twiddle of one stage, advanced by the trigonometric recurrence (no tables).
@@ -124,50 +173,46 @@ constexpr std::size_t kBlockFloats = std::size_t{1} << 15;
 // Twiddles produced at a time for the stages that sweep the whole array.
 constexpr std::size_t kTwiddleChunk = 1024;
 
-struct Pair {
-    double wr, wi;
-};
+// The first `count` twiddles of a stage's recurrence, continued from w.
+void FillTwiddles(Twiddle& w, double* twr, double* twi, std::size_t count) {
+    for (std::size_t t = 0; t < count; ++t) {
+        twr[t] = w.wr;
+        twi[t] = w.wi;
+        w.Next();
+    }
+}
 
-void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Yielder& yielder) {
+void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, ButterflyRun run, Yielder& yielder) {
     const std::size_t block = std::min(n, kBlockFloats);
-    std::vector<std::vector<Pair>> tables;
+    struct Table {
+        std::size_t mmax;
+        std::vector<double> wr, wi;
+    };
+    std::vector<Table> tables;
     std::size_t last = mmax;
     for (; last < n && 2 * last <= block; last *= 2) {
         Twiddle w = Twiddle::ForStage(last, pi);
-        std::vector<Pair> t(last / 2);
-        for (Pair& p : t) {
-            p = {w.wr, w.wi};
-            w.Next();
-        }
+        Table t{last, std::vector<double>(last / 2), std::vector<double>(last / 2)};
+        FillTwiddles(w, t.wr.data(), t.wi.data(), last / 2);
         tables.push_back(std::move(t));
     }
     for (std::size_t start = 0; start < n; start += block) {
-        std::size_t stage = mmax;
-        for (const std::vector<Pair>& t : tables) {
-            const std::size_t istep = 2 * stage;
-            for (std::size_t g = start; g < start + block; g += istep)
-                for (std::size_t k = 0; k < t.size(); ++k) Butterfly(d, g + 2 * k, g + 2 * k + stage, t[k].wr, t[k].wi);
-            stage = istep;
+        for (const Table& t : tables) {
+            for (std::size_t g = start; g < start + block; g += 2 * t.mmax) run(d, g, t.mmax, t.wr.data(), t.wi.data(), t.mmax / 2);
         }
         yielder.Steps(block / 2);
     }
     mmax = last;
 }
 
-void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, Yielder& yielder) {
+void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, ButterflyRun run, Yielder& yielder) {
     const std::size_t istep = 2 * mmax;
     Twiddle w = Twiddle::ForStage(mmax, pi);
-    Pair tw[kTwiddleChunk];
+    double twr[kTwiddleChunk], twi[kTwiddleChunk];
     for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
         const std::size_t count = std::min(kTwiddleChunk, mmax / 2 - k0);
-        for (std::size_t t = 0; t < count; ++t) {
-            tw[t] = {w.wr, w.wi};
-            w.Next();
-        }
-        for (std::size_t g = 0; g < n; g += istep) {
-            const std::size_t base = g + 2 * k0;
-            for (std::size_t t = 0; t < count; ++t) Butterfly(d, base + 2 * t, base + 2 * t + mmax, tw[t].wr, tw[t].wi);
-        }
+        FillTwiddles(w, twr, twi, count);
+        for (std::size_t g = 0; g < n; g += istep) run(d, g + 2 * k0, mmax, twr, twi, count);
         yielder.Steps(count);
     }
 }
@@ -190,14 +235,15 @@ void ComplexTransformPlain(std::span<float> data, double pi) {
     }
 }
 
-void ComplexTransformBlocked(std::span<float> data, double pi, const Progress& progress) {
+void ComplexTransformBlocked(std::span<float> data, double pi, const Progress& progress, FftKernel kernel) {
     float* d = data.data();
     const std::size_t n = data.size();
+    const ButterflyRun run = PickRun(kernel);
     Yielder yielder(progress);
     BitReverseTiled(d, n, yielder);
     std::size_t mmax = 2;
-    BlockStages(d, n, pi, mmax, yielder);
-    for (; n > mmax; mmax *= 2) SweepStage(d, n, pi, mmax, yielder);
+    BlockStages(d, n, pi, mmax, run, yielder);
+    for (; n > mmax; mmax *= 2) SweepStage(d, n, pi, mmax, run, yielder);
 }
 
 void FFTComplessa(SpectrumState& sp, double pi, const Progress& progress) {

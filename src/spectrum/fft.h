@@ -35,7 +35,10 @@ void LiberaVettori(SpectrumState& sp, AnalysisState& state);
 // The complex transform in its plain loop order (each stage, each twiddle, every butterfly of
 // that twiddle), on n floats: the reference the engine is held to.
 void ComplexTransformPlain(std::span<float> d, double pi);
-// The engine's order of the same arithmetic.
-void ComplexTransformBlocked(std::span<float> d, double pi, const Progress& progress);
+// The engine's order of the same arithmetic, with the butterflies two or four lanes at a time:
+// Auto takes AVX2 where the processor has it, Baseline keeps to SSE2.
+enum class FftKernel { Auto, Baseline };
+void ComplexTransformBlocked(std::span<float> d, double pi, const Progress& progress,
+                             FftKernel kernel = FftKernel::Auto);
 
 }  // namespace zeva

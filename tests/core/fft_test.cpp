@@ -95,10 +95,12 @@ TEST(FFT, TheEngineIsBitIdenticalToThePlainLoopOrder) {
         SCOPED_TRACE("N = " + std::to_string(n));
         std::vector<float> plain(n);
         for (float& v : plain) v = dist(rng);
-        std::vector<float> blocked = plain;
+        std::vector<float> fast = plain, baseline = plain;
         ComplexTransformPlain(plain, kPi);
-        ComplexTransformBlocked(blocked, kPi, Progress{});
-        ASSERT_EQ(std::memcmp(plain.data(), blocked.data(), n * sizeof(float)), 0);
+        ComplexTransformBlocked(fast, kPi, Progress{});
+        ComplexTransformBlocked(baseline, kPi, Progress{}, FftKernel::Baseline);
+        ASSERT_EQ(std::memcmp(plain.data(), fast.data(), n * sizeof(float)), 0);
+        ASSERT_EQ(std::memcmp(plain.data(), baseline.data(), n * sizeof(float)), 0);
     }
 }
 
