@@ -2,6 +2,7 @@
 // Form1: the main window, from which everything else is reached.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include <QMainWindow>
@@ -47,6 +48,12 @@ public:
     void MenuInterrompi_Click();
     void Picture8_Click();
     void DrawChartPlaceholder();
+    // Loads the track at path, showing what the loader has to say.
+    void LoadTrack(const std::string& path);
+    // Builds the channel arrays of the loaded track, plotting its Lissajous figure in `picture`
+    // at width × height pixels, and brings the thumbnail over the track list.
+    void ExtractChannels(int width, int height, PictureBox* picture);
+
     // Holds the window at FixedWidth × FixedHeight and keeps ScopeFFT aligned with Picture1.
     void HoldSize();
 
