@@ -278,6 +278,16 @@ void DrawLissajousFrame(Surface& picture, int W, Rgb red) {
     picture.Line(0, W * t, W * t, 0);
 }
 
+void PlotLissajous(const AnalysisState& s, const LissajousTarget& plot, double F) {
+    if (!plot.picture) return;
+    LissajousPlotter lissajous(plot, F);
+    const auto n = static_cast<std::int32_t>(std::min(s.ChannelSX.size(), s.ChannelDX.size()));
+    for (std::int32_t first = 0; lissajous.Active() && first < n; first += kPeakBlock)
+        lissajous.Block(s.ChannelSX.data() + first, s.ChannelDX.data() + first, first, std::min(kPeakBlock, n - first));
+    if (lissajous.Active()) lissajous.Flush();
+    DrawLissajousFrame(*plot.picture, plot.W, s.ColorRed);
+}
+
 bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
                        const Separators& seps) {
     if (NotLoaded(s, progress)) return false;

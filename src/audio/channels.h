@@ -39,6 +39,10 @@ PixelPoint LissajousPixel(std::int32_t left, std::int32_t right, int W, double F
 // The red frame: the square where full scale falls and the diagonal of equal channels.
 void DrawLissajousFrame(Surface& picture, int W, Rgb red);
 
+// Plots the figure of a track already extracted, from every eighth frame of its channel arrays,
+// with its frame: the large figure of a 24-bit track, whose bytes are gone after the first pass.
+void PlotLissajous(const AnalysisState& s, const LissajousTarget& plot, double F);
+
 // Each returns true when it ran to the end, false when there was no data or the stop request
 // ended it early.
 bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,

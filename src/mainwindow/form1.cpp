@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "mainwindow/list_controls.h"
 #include "mainwindow/picture_box.h"
@@ -62,6 +63,9 @@ Form1::Form1(Zeva& z, QWidget* parent) : QMainWindow(parent), zeva(z) {
     CreateControls();
     CreateBottomBar();
     CreateMenus();
+    ConnectBrowser();
+    ConnectWaveform();
+    connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
 }
@@ -93,6 +97,7 @@ void Form1::CreateControls() {
     Picture2 = new PictureBox(client_);
     Place(Picture2, 2790, 60, 2955, 3855);
     Picture2->setToolTip("Distribuzione dell'ampiezza");
+    Picture2->SetBackground(Picture2->palette().color(QPalette::Button));
     Label3 = MakeLabel(client_);
     Place(Label3, 5790, 60, 4335, 465);
     Label3->setToolTip("Proprietà della traccia selezionata");
@@ -252,8 +257,6 @@ void Form1::StartupFolders() {
     }
 }
 
-void Form1::Dir1_Change(const std::string& folder) { File1->SetPath(folder); }
-
 bool Form1::MenuPreferenze_Click() {
     AnalysisState& s = zeva.state;
     s.FlagOpzioniAperto = kFalse;
@@ -335,9 +338,23 @@ void Form1::DrawChartPlaceholder() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) Picture8_Click();
+        if (key == Qt::Key_Escape && widget && widget->window() == this) Picture8_Click();
+        if (watched == File1 && key == Qt::Key_Delete) {
+            DeleteKey();
+            return true;
+        }
+        if (watched == File1 && key == Qt::Key_F5) {
+            RebuildTrackList();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched == Dir1->viewport() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        Dir1->hide();
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

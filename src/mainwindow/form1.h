@@ -54,6 +54,31 @@ public:
     // at width × height pixels, and brings the thumbnail over the track list.
     void ExtractChannels(int width, int height, PictureBox* picture);
 
+    // The track browser.
+    void File1_Click();
+    void ResetTrack(const std::string& path);
+    void RebuildTrackList();
+    void MenuAggiorna_Click();
+    void DeleteKey();
+    void Check3_Click();
+    void MenuReport_Click();
+    // Opens a document with the program the desktop associates with it, or says there is none.
+    void ApriDocumento(const std::string& path);
+    // How documents are opened (tests replace it); true when the document was opened.
+    std::function<bool(const std::string&)> documentOpener;
+
+    // The analysis of the selected track.
+    void Command11_Click();
+    void AnalyzeTrack();
+    bool AnalysisRunning() const { return analysisBusy_; }
+
+    // The statistics of the analysed track, with their chart and texts.
+    void CalcolaStat();
+    // The waveform window of the analysed track.
+    void VistaOnda();
+    void DrawWaves();
+    void Command9_Click();
+
     // Holds the window at FixedWidth × FixedHeight and keeps ScopeFFT aligned with Picture1.
     void HoldSize();
 
@@ -129,8 +154,20 @@ private:
     void PlaceBottomBar();
     void StartupFolders();
     void Dir1_Change(const std::string& folder);
+    void ConnectBrowser();
+    void ConnectWaveform();
+    bool AcceptTrack();
+    std::string ShowHeaderSummary(const std::string& path);
+    bool OpenDocument(const std::string& path);
+    void PrintOnPicture2(const char* text);
+    void ExtractBothFigures();
 
     QWidget* client_ = nullptr;
+    bool analysisBusy_ = false;   // the analysis chain is running
+    bool selectionBusy_ = false;  // a track selection is being handled
+    bool scrollBusy_ = false;     // the waveform is being redrawn for the scroll bar
+    bool rowJustChanged_ = false;
+    int runningRow_ = -1;         // the entry of the track being analysed
 };
 
 }  // namespace zeva::ui

@@ -76,7 +76,9 @@ void FileList::SetPattern(const std::string& pattern) {
     Refresh();
 }
 
+// Rebuilding the list is not a selection: no signal goes out while it happens.
 void FileList::Refresh() {
+    const QSignalBlocker block(this);
     clear();
     if (path_.empty()) return;
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(Q(pattern_)),

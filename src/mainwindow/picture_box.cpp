@@ -1,7 +1,6 @@
 #include "mainwindow/picture_box.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 
 namespace zeva::ui {
 
@@ -10,44 +9,50 @@ QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 double Px(double twips) { return twips / kTwipsPerPixel; }
 }  // namespace
 
-ImageSurface::ImageSurface(QImage& image, QColor background, QFont font)
-    : image_(image), background_(background), font_(std::move(font)) {}
+ImageSurface::ImageSurface(QImage& image, QColor background, const QFont& font)
+    : image_(image), background_(background), painter_(&image) {
+    painter_.setFont(font);
+    painter_.setPen(QPen(pen_, 1));
+}
 
 int ImageSurface::Width() const { return image_.width() * kTwipsPerPixel; }
 int ImageSurface::Height() const { return image_.height() * kTwipsPerPixel; }
 
-void ImageSurface::Clear() { image_.fill(background_); }
+void ImageSurface::Clear() {
+    painter_.save();
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.fillRect(image_.rect(), background_);
+    painter_.restore();
+}
 
 void ImageSurface::SetPen(Rgb colour, int widthPixels) {
     pen_ = ToQColor(colour);
-    penWidth_ = widthPixels;
+    painter_.setPen(QPen(pen_, widthPixels, Qt::SolidLine, Qt::SquareCap));
 }
 
-void ImageSurface::SetMaskMode(bool mask) { mask_ = mask; }
+void ImageSurface::SetMaskMode(bool mask) {
+    painter_.setCompositionMode(mask ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_SourceOver);
+}
 
 void ImageSurface::Line(double x1, double y1, double x2, double y2) {
-    QPainter p(&image_);
-    if (mask_) p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    p.setPen(QPen(pen_, penWidth_));
-    p.drawLine(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2)));
+    painter_.drawLine(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2)));
 }
 
 void ImageSurface::FillBox(double x1, double y1, double x2, double y2, Rgb colour) {
-    QPainter p(&image_);
-    if (mask_) p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    p.fillRect(QRectF(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2))).normalized(), ToQColor(colour));
+    painter_.fillRect(QRectF(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2))).normalized(), ToQColor(colour));
 }
 
 void ImageSurface::Text(double x, double y, std::string_view text) {
-    QPainter p(&image_);
-    p.setFont(font_);
-    p.setPen(pen_);
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    p.drawText(QPointF(Px(x), Px(y) + p.fontMetrics().ascent()), s);
+    painter_.drawText(QPointF(Px(x), Px(y) + painter_.fontMetrics().ascent()), s);
 }
 
 void ImageSurface::Pixel(int x, int y, Rgb colour) {
-    if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height()) image_.setPixelColor(x, y, ToQColor(colour));
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
+    const QPen pen = painter_.pen();
+    painter_.setPen(QPen(ToQColor(colour), 1));
+    painter_.drawPoint(x, y);
+    painter_.setPen(pen);
 }
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
@@ -64,6 +69,11 @@ void PictureBox::SetBackground(QColor colour) {
 ImageSurface PictureBox::Surface() {
     FollowSize();
     return ImageSurface(image_, background_, font());
+}
+
+void PictureBox::SetImage(const QImage& image) {
+    image_ = image.copy();
+    update();
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

@@ -6,16 +6,19 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include "state/surface.h"
 
 namespace zeva::ui {
 
-// Draws on a QImage in twips (15 to the pixel).
+// Draws on a QImage in twips (15 to the pixel); the drawing is done when the surface goes.
 class ImageSurface : public Surface {
 public:
-    ImageSurface(QImage& image, QColor background, QFont font);
+    ImageSurface(QImage& image, QColor background, const QFont& font);
+    ImageSurface(const ImageSurface&) = delete;
+    ImageSurface& operator=(const ImageSurface&) = delete;
     int Width() const override;
     int Height() const override;
     void Clear() override;
@@ -29,10 +32,8 @@ public:
 private:
     QImage& image_;
     QColor background_;
-    QFont font_;
+    QPainter painter_;
     QColor pen_{Qt::black};
-    int penWidth_ = 1;
-    bool mask_ = false;
 };
 
 class PictureBox : public QWidget {
@@ -40,18 +41,19 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
     void SetBackground(QColor colour);
     QColor Background() const { return background_; }
-    // The surface to draw on; call Show() when the drawing is complete.
+    // The surface to draw on; call Show() when the drawing is complete and the surface is gone.
     ImageSurface Surface();
     void Show() { update(); }
     const QImage& Image() const { return image_; }
+    // Takes a copy of another picture's image as its own.
+    void SetImage(const QImage& image);
+
+    std::function<void()> onClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-
-public:
-    std::function<void()> onClick;
 
 private:
     void FollowSize();

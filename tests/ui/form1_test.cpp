@@ -120,7 +120,7 @@ TEST_F(Form1Test, AutomaticModeSaysSoOnTheChart) {
     bool inked = false;
     const int textTop = 2 * (3855 / 8) / 15;
     for (int y = textTop; y < textTop + 16; ++y)
-        for (int x = 0; x < 80; ++x) inked = inked || chart.pixelColor(x, y) != QColor(Qt::white);
+        for (int x = 0; x < 80; ++x) inked = inked || chart.pixelColor(x, y) != form->Picture2->Background();
     EXPECT_TRUE(inked);
 }
 
