@@ -24,6 +24,7 @@ std::string Seconds(const QElapsedTimer& since) {
 }  // namespace
 
 void Form1::Command11_Click() {
+    if (zeva.state.FlagNoTrack == kTrue) return;  // no accepted track to analyse
     SetLamp(QColor(0, 0, 255));
     zeva.state.FlagInterrompi = kFalse;
     SetCommandState("NO");
@@ -42,7 +43,7 @@ void Form1::PrintOnPicture2(const char* text) {
 void Form1::AnalyzeTrack() {
     AnalysisState& s = zeva.state;
     Settings& o = zeva.settings;
-    if (analysisBusy_) return;                                                        // 1
+    if (analysisBusy_ || s.FlagNoTrack == kTrue) return;                              // 1
     analysisBusy_ = true;
     runningRow_ = File1->currentRow();
     o.FlagFaiZEVA = FaiZEVA->isChecked() ? kFalse : kTrue;                            // 2

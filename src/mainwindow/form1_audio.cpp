@@ -38,19 +38,21 @@ void Form1::ExtractChannels(int width, int height, PictureBox* picture) {
     repaint();
 
     if (drawn) picture->resize(width, height);
-    ImageSurface surface = picture->Surface();
-    LissajousTarget plot;
-    if (drawn) {
-        surface.Clear();
-        picture->update();
-        plot = LissajousTarget{&surface, picture->width()};
-    }
-    const Progress progress = LabelProgress(Label4);
-    const Separators seps = UserSeparators();
     bool done = false;
-    if (bits == 16) done = ExtractChannels16(s, o, plot, progress, seps);
-    if (bits == 24) done = ExtractChannels24(s, o, plot, progress, seps);
-    if (bits == 32) done = ExtractChannels32(s, o, plot, progress, seps);
+    {
+        ImageSurface surface = picture->Surface();
+        LissajousTarget plot;
+        if (drawn) {
+            surface.Clear();
+            picture->update();
+            plot = LissajousTarget{&surface, picture->width()};
+        }
+        const Progress progress = LabelProgress(Label4);
+        const Separators seps = UserSeparators();
+        if (bits == 16) done = ExtractChannels16(s, o, plot, progress, seps);
+        if (bits == 24) done = ExtractChannels24(s, o, plot, progress, seps);
+        if (bits == 32) done = ExtractChannels32(s, o, plot, progress, seps);
+    }
     if (!done || !drawn) return;
     Picture8->show();
     Label2->show();

@@ -27,8 +27,11 @@ void Form1::ConnectWaveform() {
 void Form1::CalcolaStat() {
     Label1->setText("Inizio calcolo statistica: Attendere....");
     Label1->repaint();
-    ImageSurface chart = Picture2->Surface();
-    const StatTexts texts = a_CalcolaStat(zeva.state, zeva.settings, LabelProgress(Label4), &chart, UserSeparators());
+    StatTexts texts;
+    {
+        ImageSurface chart = Picture2->Surface();
+        texts = a_CalcolaStat(zeva.state, zeva.settings, LabelProgress(Label4), &chart, UserSeparators());
+    }
     if (texts.chartHeight > 0) {
         // Eight whole rows: the picture is shortened to them.
         Picture2->resize(Picture2->width(), texts.chartHeight / kTwipsPerPixel);
@@ -52,9 +55,12 @@ void Form1::DrawWaves() {
     // Drawn off screen on nascosto, then copied to Picture1 in one step.
     nascosto->resize(Picture1->size());
     const bool labels = Combo2->currentIndex() < Combo2->count() - 2;
-    ImageSurface surface = nascosto->Surface();
-    if (!DrawWaveform(surface, zeva.state, labels)) return;
-    Picture1->SetImage(nascosto->Image());
+    bool drawn = false;
+    {
+        ImageSurface surface = nascosto->Surface();
+        drawn = DrawWaveform(surface, zeva.state, labels);
+    }
+    if (drawn) Picture1->SetImage(nascosto->Image());
 }
 
 void Form1::Command9_Click() {

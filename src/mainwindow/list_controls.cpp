@@ -90,7 +90,7 @@ void FileList::Refresh() {
 
 std::string FileList::SelectedName() const {
     const QListWidgetItem* item = currentItem();
-    return item && item->isSelected() ? item->text().toStdString() : std::string();
+    return item ? item->text().toStdString() : std::string();
 }
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {

@@ -35,6 +35,7 @@ public:
     void SetPath(const std::string& folder);
     void SetPattern(const std::string& pattern);
     void Refresh();
+    // The name of the selected (current) entry, empty when there is none.
     std::string SelectedName() const;
 
     std::function<void()> onDoubleClick;

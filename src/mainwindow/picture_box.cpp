@@ -9,10 +9,16 @@ QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 double Px(double twips) { return twips / kTwipsPerPixel; }
 }  // namespace
 
-ImageSurface::ImageSurface(QImage& image, QColor background, const QFont& font)
-    : image_(image), background_(background), painter_(&image) {
+ImageSurface::ImageSurface(QImage& image, QColor background, const QFont& font, int* busy)
+    : image_(image), background_(background), busy_(busy), painter_(&image) {
+    if (busy_) ++*busy_;
     painter_.setFont(font);
     painter_.setPen(QPen(pen_, 1));
+}
+
+ImageSurface::~ImageSurface() {
+    painter_.end();
+    if (busy_) --*busy_;
 }
 
 int ImageSurface::Width() const { return image_.width() * kTwipsPerPixel; }
@@ -62,16 +68,17 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 void PictureBox::SetBackground(QColor colour) {
     background_ = colour;
-    image_.fill(colour);
+    if (drawing_ == 0) image_.fill(colour);
     update();
 }
 
 ImageSurface PictureBox::Surface() {
     FollowSize();
-    return ImageSurface(image_, background_, font());
+    return ImageSurface(image_, background_, font(), &drawing_);
 }
 
 void PictureBox::SetImage(const QImage& image) {
+    if (drawing_ > 0) return;
     image_ = image.copy();
     update();
 }
@@ -85,7 +92,7 @@ void PictureBox::resizeEvent(QResizeEvent*) { FollowSize(); }
 
 // The image keeps the widget's size, hidden or not, and what was drawn on it.
 void PictureBox::FollowSize() {
-    if (image_.size() == size() || width() <= 0 || height() <= 0) return;
+    if (drawing_ > 0 || image_.size() == size() || width() <= 0 || height() <= 0) return;
     QImage next(size(), QImage::Format_RGB32);
     next.fill(background_);
     QPainter p(&next);

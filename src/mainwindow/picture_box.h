@@ -16,7 +16,9 @@ namespace zeva::ui {
 // Draws on a QImage in twips (15 to the pixel); the drawing is done when the surface goes.
 class ImageSurface : public Surface {
 public:
-    ImageSurface(QImage& image, QColor background, const QFont& font);
+    // `busy` counts the surfaces drawing on the image, so that it is not replaced meanwhile.
+    ImageSurface(QImage& image, QColor background, const QFont& font, int* busy = nullptr);
+    ~ImageSurface() override;
     ImageSurface(const ImageSurface&) = delete;
     ImageSurface& operator=(const ImageSurface&) = delete;
     int Width() const override;
@@ -32,6 +34,7 @@ public:
 private:
     QImage& image_;
     QColor background_;
+    int* busy_;
     QPainter painter_;
     QColor pen_{Qt::black};
 };
@@ -60,6 +63,7 @@ private:
 
     QImage image_;
     QColor background_{Qt::white};
+    int drawing_ = 0;  // surfaces open on the image
 };
 
 }  // namespace zeva::ui
