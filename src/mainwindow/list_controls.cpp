@@ -88,6 +88,13 @@ void FileList::Refresh() {
         if (re.match(f).hasMatch()) addItem(f);
 }
 
+void FileList::focusInEvent(QFocusEvent* event) {
+    const int before = currentRow();
+    const QSignalBlocker block(this);
+    QListWidget::focusInEvent(event);
+    if (before < 0 && currentRow() >= 0) setCurrentRow(-1);
+}
+
 std::string FileList::SelectedName() const {
     const QListWidgetItem* item = currentItem();
     return item ? item->text().toStdString() : std::string();

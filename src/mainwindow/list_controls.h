@@ -40,6 +40,10 @@ public:
 
     std::function<void()> onDoubleClick;
 
+protected:
+    // Taking the focus selects nothing: only the user or the program selects a track.
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     std::string path_;
     std::string pattern_ = "*.*";

@@ -1,0 +1,249 @@
+#include <filesystem>
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "mainwindow/form1.h"
+#include "mainwindow/list_controls.h"
+#include "mainwindow/picture_box.h"
+#include "settings/options_dialog.h"
+#include "ui_test_support.h"
+#include "wav_builder.h"
+
+namespace zeva::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::Form1;
+
+// The program started as a user starts it, with album folders made by the test.
+class BrowserTest : public UiTest {
+protected:
+    BrowserTest() {
+        trash.emplace();
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trash->Str()));
+    }
+    ~BrowserTest() override { qunsetenv("XDG_DATA_HOME"); }
+
+    void Start(bool automatic = false) {
+        if (automatic) WriteAll(programFolder.File("ZEVA.ini"), "[Options]\r\nFlag_FaiTutto=-1\r\n");
+        form = std::make_unique<Form1>(zeva);
+        form->onOptionsShown = [](ui::Opzioni& d) { d.Command1->click(); };
+        ASSERT_TRUE(form->Load());
+        form->show();
+    }
+    std::string Album(const std::string& name) {
+        const fs::path p = programFolder.Path() / "cd_da_analizzare" / name;
+        fs::create_directories(p);
+        return p.string();
+    }
+    static WavBuilder Track(std::uint32_t frames, std::int32_t peak, std::uint16_t channels = 2) {
+        WavBuilder b;
+        b.channels = channels;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c) b.samples.push_back(i % 4 == 1 ? peak : (i % 4 == 3 ? -peak / 2 : 0));
+        return b;
+    }
+    std::string Report() { return ReadAll(programFolder.File("cd_da_analizzare/report.txt")); }
+    std::string Text(QLabel* l) { return l->text().toStdString(); }
+
+    std::optional<TempDir> trash;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(BrowserTest, TheFolderListStaysInsideTheAlbumTree) {
+    const std::string album = Album("Album1");
+    const std::string empty = Album("Vuoto");
+    Track(100, 1000).Write(album + "/a.wav");
+    Track(100, 1000).Write(album + "/b.WAV");
+    WriteAll(album + "/notes.txt", "x");
+    Start();
+    const std::string root = zeva.state.RootFolder;
+
+    form->Dir1->SetPath(album);
+    EXPECT_EQ(form->File1->count(), 2);
+    EXPECT_FALSE(form->Dir1->isVisible());
+
+    form->MenuMostraCartella->trigger();
+    form->Dir1->SetPath(empty);  // no track: back to the root
+    EXPECT_EQ(form->Dir1->Path(), root);
+    EXPECT_TRUE(form->Dir1->isVisible());
+
+    form->Dir1->SetPath(programFolder.Str());  // outside the tree: snaps back
+    EXPECT_EQ(form->Dir1->Path(), root);
+    EXPECT_TRUE(form->Dir1->isVisible());
+}
+
+TEST_F(BrowserTest, SelectAnalyseAndReport) {
+    const std::string album = Album("Album1");
+    Track(2000, 32767).Write(album + "/nome_01.wav");
+    Start();
+    form->Dir1->SetPath(album);
+    form->File1->setCurrentRow(0);
+    EXPECT_EQ(Text(form->Label3), "16/44,100 Stereo 2,000 campioni pari a 00.05 sec.\r\nFFT: 2^11 con padding di 048 campioni.");
+    EXPECT_TRUE(form->Command11->isEnabled());
+    EXPECT_EQ(Text(form->Label1), "Avanti... per calcolo della distrubuzione statistica ampiezza....");
+    EXPECT_EQ(form->Combo2->itemText(form->Combo2->count() - 1).toStdString(), "11 Tutto");
+
+    form->Command11->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, " fatto...(fare click sulla figura di Lissajous...)");
+    EXPECT_EQ(Text(form->Label1), "...fatto...selezionare un file");
+    EXPECT_TRUE(form->Picture8->isVisible());
+    EXPECT_FALSE(form->File1->isVisible());
+    EXPECT_EQ(Text(form->Label2).substr(0, 9), "CF__Left=");
+    EXPECT_EQ(form->Picture3->Background(), QColor(0, 0, 255));  // blue until the figures are saved
+
+    const std::string report = Report();
+    ASSERT_EQ(report.rfind("\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\nnome_01\t32767\t", 0), 0u) << report;
+    EXPECT_EQ(report.substr(report.size() - 6), "\t <<\r\n");
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 4);
+    EXPECT_EQ(form->ListaBuffa->count(), 1);
+
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form->File1->isVisible());
+    EXPECT_FALSE(form->Picture8->isVisible());
+}
+
+TEST_F(BrowserTest, RefusedTracksSayWhy) {
+    const std::string album = Album("Album1");
+    WavBuilder eight = Track(10, 100);
+    eight.bits = 8;
+    eight.Write(album + "/1_otto.wav");
+    WavBuilder slow = Track(10, 100);
+    slow.rate = 22049;
+    slow.Write(album + "/2_lento.wav");
+    WavBuilder ok = Track(10, 100);
+    ok.rate = 22050;
+    ok.Write(album + "/3_ok.wav");
+    WriteAll(album + "/4_testo.wav", "just some text, not a track");
+    Track(10, 100, 1).Write(album + "/5_mono.wav");
+    Track(10, 100).Write(album + "/6_sparito.wav");
+    Start();
+    form->Dir1->SetPath(album);
+    fs::remove(album + "/6_sparito.wav");
+
+    struct Case {
+        int row;
+        const char* label4;
+        bool accepted;
+    } cases[] = {
+        {0, "file a 8 bit: non viene analizzato....", false},
+        {1, "campionamento inferiore a 22100: non viene analizzato....", false},
+        {2, "", true},
+        {3, "ERRORE: LETTURA HEADER...", false},
+        {4, "", true},
+        {5, "ERRORE: file non disponibile....", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        messages.clear();
+        form->File1->setCurrentRow(c.row);
+        EXPECT_EQ(Text(form->Label4), c.label4);
+        EXPECT_EQ(zeva.state.FlagNoTrack == kFalse, c.accepted);
+        if (c.row == 3) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, "Formato sconosciuto");
+            EXPECT_EQ(messages[0].icon, ui::MsgIcon::Warning);
+        }
+        if (c.row == 4) {
+            EXPECT_NE(Text(form->Label3).find("Mono "), std::string::npos);
+            EXPECT_FALSE(form->Check3->isEnabled());
+            EXPECT_EQ(form->Check3->text().toStdString(), "canale SX");
+        }
+    }
+}
+
+TEST_F(BrowserTest, DeletingMovesTheTrackToTheTrash) {
+    const std::string album = Album("Album1");
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) Track(10, 100).Write(album + "/" + name);
+    Start();
+    form->Dir1->SetPath(album);
+    form->File1->setCurrentRow(1);
+    form->MenuCancella->trigger();
+    EXPECT_FALSE(fs::exists(album + "/b.wav"));
+    EXPECT_TRUE(fs::exists(trash->Path() / "Trash" / "files" / "b.wav"));
+    ASSERT_EQ(form->File1->count(), 2);
+    EXPECT_EQ(form->File1->currentRow(), 1);  // the next track, c.wav, is selected
+    EXPECT_EQ(zeva.state.TrackPath, album + "/c.wav");
+
+    QTest::keyClick(form->File1, Qt::Key_Delete);  // the last entry: nothing follows it
+    EXPECT_FALSE(fs::exists(album + "/c.wav"));
+    EXPECT_EQ(form->File1->count(), 1);
+    EXPECT_EQ(form->File1->currentRow(), -1);
+    EXPECT_TRUE(Text(form->Label3).empty());
+}
+
+TEST_F(BrowserTest, AutomaticModeAnalysesOnSelectionAndRunsOneAnalysisAtATime) {
+    const std::string album = Album("Album1");
+    Track(1000001, 20000).Write(album + "/lungo.wav");
+    Track(100, 20000).Write(album + "/corto.wav");
+    Start(true);
+    form->Dir1->SetPath(album);
+    QTest::qWait(30);  // let the window's next yield come due
+    // While the first analysis yields to the window, a second start and another selection arrive.
+    bool arrived = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        arrived = form->AnalysisRunning();
+        form->AnalyzeTrack();
+        form->File1->setCurrentRow(0);
+    });
+    form->File1->setCurrentRow(1);  // lungo.wav
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(form->File1->currentRow(), 1);
+    const std::string report = Report();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 4) << report;
+    EXPECT_NE(report.find("lungo\t"), std::string::npos);
+    EXPECT_EQ(zeva.state.SampleCount, 1000001);
+}
+
+TEST_F(BrowserTest, WaveformFollowsTheScrollBarAndTheMagnification) {
+    const std::string album = Album("Album1");
+    Track(5000, 16000).Write(album + "/a.wav");
+    Start();
+    form->Dir1->SetPath(album);
+    form->File1->setCurrentRow(0);
+    form->Command11->click();
+    const QImage first = form->Picture1->Image();
+    form->Combo2->setCurrentIndex(0);  // 128 samples
+    emit form->Combo2->activated(0);
+    form->HScroll1->setValue(1024);
+    EXPECT_EQ(zeva.state.ViewStart, 5000 - 128);
+    EXPECT_EQ(zeva.state.ViewEnd, 5000);
+    form->HScroll1->setValue(0);
+    form->Combo2->setCurrentIndex(form->Combo2->count() - 1);
+    emit form->Combo2->activated(form->Combo2->count() - 1);
+    EXPECT_EQ(form->Picture1->Image(), first);
+    for (const char* caption : {"x 2", "x 4", "x 1"}) {
+        form->Command9->click();
+        EXPECT_EQ(form->Command9->text().toStdString(), caption);
+    }
+    EXPECT_EQ(form->Picture1->Image(), first);
+}
+
+TEST_F(BrowserTest, TheHistoryReportOpensWithTheDesktopsProgram) {
+    Start();
+    std::vector<std::string> opened;
+    form->documentOpener = [&](const std::string& path) {
+        opened.push_back(path);
+        return false;
+    };
+    form->MenuReport->trigger();  // no report yet: nothing happens
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(messages.empty());
+    WriteAll(programFolder.File("cd_da_analizzare/report.txt"), "\r\n");
+    form->MenuReport->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Nessun eseguibile associato a  " + opened[0]);
+}
+
+}  // namespace
+}  // namespace zeva::test
