@@ -27,6 +27,24 @@ bool Inside(std::int32_t i, std::int64_t stride, std::int64_t need, std::size_t 
     return i >= 0 && stride > 0 && i * stride + need <= static_cast<std::int64_t>(size);
 }
 
+// The usual 16-bit stereo layout (frames four bytes apart), in a loop of its own so that it
+// vectorises.
+__attribute__((target_clones("avx2", "default"))) void DecodePacked16(const std::uint8_t* p, std::int32_t count,
+                                                                       std::int32_t* l, std::int32_t* r) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        l[i] = Le16(p + 4 * i);
+        r[i] = Le16(p + 4 * i + 2);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void DecodePacked24(const std::uint8_t* p, std::int32_t count,
+                                                                       std::int32_t* l, std::int32_t* r) {
+    for (std::int32_t i = 0; i < count; ++i, p += 6) {
+        l[i] = Decode24(p[0], p[1], p[2]);
+        r[i] = Decode24(p[3], p[4], p[5]);
+    }
+}
+
 // Frame decoders for the extraction: each decodes frames [first, first + count) into left and
 // (for stereo) right; the extraction only asks for frames that lie inside the store.
 struct Pcm16 {
@@ -37,12 +55,8 @@ struct Pcm16 {
         for (std::int32_t i = 0; i < count; ++i, p += stride) l[i] = Le16(p);
     }
     void Stereo(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) const {
-        if (stride == 4) {  // the usual packed layout, kept apart so it vectorises
-            const std::uint8_t* p = base + first * 4;
-            for (std::int32_t i = 0; i < count; ++i) {
-                l[i] = Le16(p + 4 * i);
-                r[i] = Le16(p + 4 * i + 2);
-            }
+        if (stride == 4) {
+            DecodePacked16(base + first * 4, count, l, r);
             return;
         }
         const std::uint8_t* p = base + first * stride;
@@ -60,11 +74,7 @@ struct Pcm24 {
         for (std::int32_t i = 0; i < count; ++i, p += 3) l[i] = Decode24(p[0], p[1], p[2]);
     }
     void Stereo(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) const {
-        const std::uint8_t* p = base + std::int64_t{first} * 6;
-        for (std::int32_t i = 0; i < count; ++i, p += 6) {
-            l[i] = Decode24(p[0], p[1], p[2]);
-            r[i] = Decode24(p[3], p[4], p[5]);
-        }
+        DecodePacked24(base + std::int64_t{first} * 6, count, l, r);
     }
 };
 
@@ -85,7 +95,7 @@ struct Pcm32 {
 };
 
 // The largest magnitude of a run of samples, formed in 64 bits so that -2^31 never overflows.
-std::int64_t MaxMagnitude(const std::int32_t* x, std::int32_t count) {
+__attribute__((target_clones("avx2", "default"))) std::int64_t MaxMagnitude(const std::int32_t* x, std::int32_t count) {
     std::int32_t lo = 0, hi = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         lo = std::min(lo, x[i]);
@@ -214,11 +224,6 @@ bool NotLoaded(AnalysisState& s, const Progress& progress) {
 }
 
 }  // namespace
-
-std::int32_t Decode24(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
-    const std::int32_t v = b0 + b1 * 256 + b2 * 65536;
-    return v >= 8388608 ? v - 16777216 : v;
-}
 
 std::int32_t ReadMono16(const AnalysisState& s, std::int32_t i) {
     if (!Inside(i, s.BlockAlign, 2, s.SampleBlock.size())) return 0;

@@ -39,28 +39,50 @@ std::array<std::int64_t, 8> IntegerThresholds(const std::array<double, 8>& limit
 bool Ascending(const std::array<std::int64_t, 8>& t) { return std::is_sorted(t.begin(), t.end()); }
 
 // 16-bit samples: exact integer sums, and the band counts as how many limits lie below each
-// magnitude, so that the loop vectorises. Every sample is at most 2^15 in magnitude.
-__attribute__((target_clones("avx2", "default"))) void Pass16(const std::int32_t* x, std::int32_t n,
-                                                               std::int32_t prev, const std::int32_t* t,
-                                                               ChannelSums& out) {
-    std::int64_t sum = 0, squares = 0;
-    std::int32_t above[8] = {};
+// magnitude. Each quantity has a loop of its own over a block small enough for the first-level
+// cache and for 32-bit partial sums (every sample is at most 2^15 in magnitude), so that every
+// loop vectorises.
+constexpr std::int32_t kBlock = 4096;
+
+__attribute__((target_clones("avx2", "default"))) void Block16(const std::int32_t* x, std::int32_t n,
+                                                                const std::int32_t* t, ChannelSums& out) {
+    const std::int32_t t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4], t5 = t[5], t6 = t[6], t7 = t[7];
+    std::int32_t sum = 0, a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t v = x[i];
         const std::int32_t m = v < 0 ? -v : v;
         sum += v;
-        squares += v * v;
-        for (int k = 0; k < 8; ++k) above[k] += m > t[k] ? 1 : 0;
+        a0 += m > t0;
+        a1 += m > t1;
+        a2 += m > t2;
+        a3 += m > t3;
+        a4 += m > t4;
+        a5 += m > t5;
+        a6 += m > t6;
+        a7 += m > t7;
     }
-    std::int32_t step = n > 0 ? std::abs(x[0] - prev) : 0;
+    std::int64_t squares = 0;
+    for (std::int32_t i = 0; i < n; ++i) squares += static_cast<std::int64_t>(x[i]) * x[i];
+    std::int32_t step = 0;
     for (std::int32_t i = 1; i < n; ++i) {
         const std::int32_t d = x[i] - x[i - 1];
         step = std::max(step, d < 0 ? -d : d);
     }
+    const std::int32_t above[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+    for (std::size_t k = 0; k < 8; ++k) out.above[k] += above[k];
     out.sum += sum;
     out.sumSquares += squares;
-    for (int k = 0; k < 8; ++k) out.above[static_cast<std::size_t>(k)] += above[k];
     out.maxStep = std::max<std::int64_t>(out.maxStep, step);
+}
+
+void Pass16(const std::int32_t* x, std::int32_t n, std::int32_t prev, const std::int32_t* t, ChannelSums& out) {
+    if (n > 0) out.maxStep = std::max<std::int64_t>(out.maxStep, std::abs(x[0] - prev));
+    for (std::int32_t first = 0; first < n; first += kBlock) {
+        // Blocks overlap by one sample so that every step between neighbours is seen.
+        const std::int32_t count = std::min(kBlock, n - first);
+        Block16(x + first, count, t, out);
+        if (first > 0) out.maxStep = std::max<std::int64_t>(out.maxStep, std::abs(x[first] - x[first - 1]));
+    }
 }
 
 // Wider samples: the sums in double, as the samples over full scale.
@@ -128,6 +150,17 @@ private:
     double fullScale_;
     ChannelSums sums_;
 };
+
+// Samples whose magnitude equals the peak (a whole number below 2^31, as the limited peaks are).
+__attribute__((target_clones("avx2", "default"))) std::int32_t CountAtPeak(const std::int32_t* x, std::size_t n,
+                                                                            double peak) {
+    if (peak != std::floor(peak) || peak < 0 || peak > 2147483647.0) return 0;
+    const auto p = static_cast<std::int32_t>(peak);
+    std::int32_t c = 0;
+    // |x| == p as x == p or x == -p, which never forms the magnitude of -2^31.
+    for (std::size_t i = 0; i < n; ++i) c += (x[i] == p) | (x[i] == -p) ? 1 : 0;
+    return c;
+}
 
 std::string Plain(double v, const Separators& seps) { return PlainNumber(v, seps); }
 
@@ -202,11 +235,7 @@ void ContaSaturazioni(AnalysisState& s, const Progress& progress, const Separato
     progress.Show("Conteggio saturazioni...Attendere.." + FormatNumber(0, "#0.00", seps) + "%");
     auto count = [&](const HugeArray<std::int32_t>& x, double peak) {
         const auto n = std::min<std::size_t>(x.size(), static_cast<std::size_t>(std::max(0, s.SampleCount)));
-        if (peak != std::floor(peak)) return std::int32_t{0};
-        const auto p = static_cast<std::int64_t>(peak);
-        std::int32_t c = 0;
-        for (std::size_t i = 0; i < n; ++i) c += std::llabs(std::int64_t{x[i]}) == p ? 1 : 0;
-        return c;
+        return CountAtPeak(x.data(), n, peak);
     };
     s.FullScaleCountSX = count(s.ChannelSX, s.PeakSX);
     if (s.Channels == 2) s.FullScaleCountDX = count(s.ChannelDX, s.PeakDX);
