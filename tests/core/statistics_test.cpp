@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -71,6 +72,20 @@ TEST(Statistics, HandCheckedSignals) {
         EXPECT_NEAR(s.SlewRate, 40 * c.maxStep * 44100 / 1e6, 1e-9);
         EXPECT_EQ(s.MeanSX, 0);  // shown, then cleared
     }
+}
+
+TEST(Statistics, ASineSpendsHalfItsTimeAbove70Percent) {
+    std::vector<std::int32_t> sine(44100);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<std::int32_t>(std::lround(32767 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 100)));
+    AnalysisState s = Extracted(sine, sine);
+    Analyse(s);
+    EXPECT_NEAR(s.CrestMax / s.FullScale, std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(s.RmsSX, 32767 / std::sqrt(2.0) / 32768, 1e-4);
+    const int above = s.CountSX[6] + s.CountSX[7];  // |sin| > 0.707 for half of every period
+    EXPECT_NEAR(above, 22050, 441);
+    EXPECT_EQ(s.CountSX, s.CountDX);
+    EXPECT_NEAR(s.MaxStep, 32767 * 2 * std::numbers::pi / 100, 10);
 }
 
 TEST(Statistics, NonAscendingLimitsTakeTheFirstThatHolds) {
@@ -161,29 +176,42 @@ TEST(Statistics, AgreesWithThePlainDoubleLoop) {
     }
 }
 
-TEST(Statistics, ResultTextsInItalianAndEnglish) {
-    AnalysisState stereo = Extracted({0, 0, 16384, 0}, {0, -8192, 0, 0});
-    StatTexts t = Analyse(stereo, Settings{}, kItalian);
-    EXPECT_EQ(t.label4,
-              "MediaSX=4096,00  MediaDX=-2048,00\r\n"
-              "pk__left=50,00% (16384)  pk_right=25,00% (8192)\r\n"
-              "SX Supera il 70% per 1 volte: pari a 0,0 milli sec\r\n"
-              "DX Supera il 70% per 0 volte: pari a 0,0 milli sec\r\n"
-              "Slew_Rate minimo per ampli da 100 Watt/8ohm = 0,9 V/us\r\n"
-              "RMS sx = 20,00 Vrms (100 Watt)\r\n"
-              "RMS dx = 20,00 Vrms (100 Watt)\r\n");
-    EXPECT_EQ(t.label2, "CF__Left=2,00\r\nCF_Right=2,00");
+// The texts hold no grouped numbers: the English form is the Italian one with points for commas.
+std::string English(std::string italian) {
+    for (char& c : italian)
+        if (c == ',') c = '.';
+    return italian;
+}
 
-    AnalysisState mono = Extracted({0, 0, 16384, 0}, {});
-    t = Analyse(mono, Settings{}, kEnglish);
-    EXPECT_EQ(t.label4,
-              "MediaSX=4096.00\r\n"
-              "pk__left=50.00% (16384)  \r\n"
-              "SX Supera il 70% per 1 volte: pari a 0.0 milli sec\r\n"
-              "Slew_Rate minimo per ampli da 100 Watt/8ohm = 0.9 V/us\r\n"
-              "RMS sx = 20.00 Vrms (100 Watt)\r\n"
-              "RMS dx = 0.00 Vrms (100 Watt)\r\n");
-    EXPECT_EQ(t.label2, "CF__Left=2.00\r\nCF_Right=0.00");
+TEST(Statistics, ResultTextsInItalianAndEnglish) {
+    const std::string stereoText =
+        "MediaSX=4096,00  MediaDX=-2048,00\r\n"
+        "pk__left=50,00% (16384)  pk_right=25,00% (8192)\r\n"
+        "SX Supera il 70% per 1 volte: pari a 0,0 milli sec\r\n"
+        "DX Supera il 70% per 0 volte: pari a 0,0 milli sec\r\n"
+        "Slew_Rate minimo per ampli da 100 Watt/8ohm = 0,9 V/us\r\n"
+        "RMS sx = 20,00 Vrms (100 Watt)\r\n"
+        "RMS dx = 20,00 Vrms (100 Watt)\r\n";
+    const std::string monoText =
+        "MediaSX=4096,00\r\n"
+        "pk__left=50,00% (16384)  \r\n"
+        "SX Supera il 70% per 1 volte: pari a 0,0 milli sec\r\n"
+        "Slew_Rate minimo per ampli da 100 Watt/8ohm = 0,9 V/us\r\n"
+        "RMS sx = 20,00 Vrms (100 Watt)\r\n"
+        "RMS dx = 0,00 Vrms (100 Watt)\r\n";  // a silent channel: its true RMS, 0
+    for (const bool italian : {true, false}) {
+        SCOPED_TRACE(italian ? "Italian" : "English");
+        const Separators& seps = italian ? kItalian : kEnglish;
+        auto form = [&](const std::string& t) { return italian ? t : English(t); };
+        AnalysisState stereo = Extracted({0, 0, 16384, 0}, {0, -8192, 0, 0});
+        StatTexts t = Analyse(stereo, Settings{}, seps);
+        EXPECT_EQ(t.label4, form(stereoText));
+        EXPECT_EQ(t.label2, form("CF__Left=2,00\r\nCF_Right=2,00"));
+        AnalysisState mono = Extracted({0, 0, 16384, 0}, {});
+        t = Analyse(mono, Settings{}, seps);
+        EXPECT_EQ(t.label4, form(monoText));
+        EXPECT_EQ(t.label2, form("CF__Left=2,00\r\nCF_Right=0,00"));
+    }
 }
 
 TEST(Statistics, ProgressEvery441000Samples) {

@@ -221,6 +221,23 @@ TEST_F(BrowserTest, WaveformFollowsTheScrollBarAndTheMagnification) {
     form->Combo2->setCurrentIndex(form->Combo2->count() - 1);
     emit form->Combo2->activated(form->Combo2->count() - 1);
     EXPECT_EQ(form->Picture1->Image(), first);
+    // The sample-count label shows at the top left, except for the last two lengths.
+    auto labelled = [&] {
+        const QImage& image = form->Picture1->Image();
+        for (int y = 1; y < 14; ++y)
+            for (int x = 1; x < 60; ++x)
+                if (image.pixelColor(x, y) != form->Picture1->Background() && image.pixelColor(x, y) != QColor(255, 0, 0))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(labelled());
+    for (int index : {0, form->Combo2->count() - 3, form->Combo2->count() - 2}) {
+        form->Combo2->setCurrentIndex(index);
+        emit form->Combo2->activated(index);
+        EXPECT_EQ(labelled(), index < form->Combo2->count() - 2) << index;
+    }
+    form->Combo2->setCurrentIndex(form->Combo2->count() - 1);
+    emit form->Combo2->activated(form->Combo2->count() - 1);
     for (const char* caption : {"x 2", "x 4", "x 1"}) {
         form->Command9->click();
         EXPECT_EQ(form->Command9->text().toStdString(), caption);
