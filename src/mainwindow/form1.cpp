@@ -19,6 +19,7 @@
 
 #include "mainwindow/list_controls.h"
 #include "mainwindow/picture_box.h"
+#include "mainwindow/twips.h"
 #include "mainwindow/ui_services.h"
 #include "mainwindow/window_geometry.h"
 #include "settings/options_dialog.h"
@@ -30,14 +31,6 @@ namespace zeva::ui {
 namespace {
 
 constexpr int kBottomBarHeightTwips = 705;
-
-int Px(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
-
-void Place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
-int Twips(int px) { return px * kTwipsPerPixel; }
 
 QLabel* MakeLabel(QWidget* parent) {
     auto* label = new QLabel(parent);

@@ -17,6 +17,7 @@
 #include "mainwindow/form1.h"
 #include "mainwindow/list_controls.h"
 #include "mainwindow/picture_box.h"
+#include "mainwindow/twips.h"
 #include "mainwindow/ui_services.h"
 #include "reports/report.h"
 #include "spectrum/fft.h"
@@ -26,8 +27,6 @@
 namespace zeva::ui {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Moves a file to the user's trash, making the trash folders first (without them the file would
 // be moved beside the working folder); where there is no trash the file is deleted.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "mainwindow/twips.h"
 #include "settings/drives.h"
 
 namespace zeva::ui {
@@ -10,8 +11,6 @@ namespace zeva::ui {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<std::string> Ancestors(const std::string& folder) {
     std::vector<std::string> chain{"/"};

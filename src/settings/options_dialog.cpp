@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "mainwindow/list_controls.h"
+#include "mainwindow/twips.h"
 #include "reports/on_top.h"
 #include "settings/options_rules.h"
 #include "state/paths.h"
@@ -26,13 +27,6 @@ constexpr int kBrowsing = 9105;
 constexpr int kInstaller = 11955;
 constexpr int kHeight = 5190;
 
-int Px(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
-
-void Place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string Trimmed(const QLineEdit* t) { return std::string(TrimBlanks(t->text().toStdString())); }
 
 QCheckBox* MakeCheck(QWidget* parent, const char* caption, int l, int t, int w, int h, const char* tip = nullptr) {
