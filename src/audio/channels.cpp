@@ -37,35 +37,32 @@ __attribute__((target_clones("avx2", "default"))) void DecodePacked16(const std:
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void DecodePacked24(const std::uint8_t* p, std::int32_t count,
-                                                                       std::int32_t* l, std::int32_t* r) {
-    for (std::int32_t i = 0; i < count; ++i, p += 6) {
-        l[i] = Decode24(p[0], p[1], p[2]);
-        r[i] = Decode24(p[3], p[4], p[5]);
-    }
-}
-
 // Frame decoders for the extraction: each decodes frames [first, first + count) into left and
 // (for stereo) right; the extraction only asks for frames that lie inside the store.
-struct Pcm16 {
+// 16- and 32-bit frames, `stride` (the block align) bytes apart; the right sample follows the left.
+template <int Bytes>
+struct PcmStrided {
     const std::uint8_t* base;
     std::int64_t stride;
+    static std::int32_t Read(const std::uint8_t* p) { return Bytes == 2 ? Le16(p) : Le32(p); }
     void Mono(std::int32_t first, std::int32_t count, std::int32_t* l) const {
         const std::uint8_t* p = base + first * stride;
-        for (std::int32_t i = 0; i < count; ++i, p += stride) l[i] = Le16(p);
+        for (std::int32_t i = 0; i < count; ++i, p += stride) l[i] = Read(p);
     }
     void Stereo(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) const {
-        if (stride == 4) {
+        if (Bytes == 2 && stride == 4) {
             DecodePacked16(base + first * 4, count, l, r);
             return;
         }
         const std::uint8_t* p = base + first * stride;
         for (std::int32_t i = 0; i < count; ++i, p += stride) {
-            l[i] = Le16(p);
-            r[i] = Le16(p + 2);
+            l[i] = Read(p);
+            r[i] = Read(p + Bytes);
         }
     }
 };
+using Pcm16 = PcmStrided<2>;
+using Pcm32 = PcmStrided<4>;
 
 struct Pcm24 {
     const std::uint8_t* base;
@@ -74,22 +71,10 @@ struct Pcm24 {
         for (std::int32_t i = 0; i < count; ++i, p += 3) l[i] = Decode24(p[0], p[1], p[2]);
     }
     void Stereo(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) const {
-        DecodePacked24(base + std::int64_t{first} * 6, count, l, r);
-    }
-};
-
-struct Pcm32 {
-    const std::uint8_t* base;
-    std::int64_t stride;
-    void Mono(std::int32_t first, std::int32_t count, std::int32_t* l) const {
-        const std::uint8_t* p = base + first * stride;
-        for (std::int32_t i = 0; i < count; ++i, p += stride) l[i] = Le32(p);
-    }
-    void Stereo(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) const {
-        const std::uint8_t* p = base + first * stride;
-        for (std::int32_t i = 0; i < count; ++i, p += stride) {
-            l[i] = Le32(p);
-            r[i] = Le32(p + 4);
+        const std::uint8_t* p = base + std::int64_t{first} * 6;
+        for (std::int32_t i = 0; i < count; ++i, p += 6) {
+            l[i] = Decode24(p[0], p[1], p[2]);
+            r[i] = Decode24(p[3], p[4], p[5]);
         }
     }
 };
