@@ -5,6 +5,7 @@
 #include "audio/channels.h"
 #include "audio/wav_loader.h"
 #include "bench_track.h"
+#include "stats/full_scale_count.h"
 #include "stats/statistics.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "mainwindow/form1.h"
-#include "mainwindow/ui_services.h"
+#include "widgets/ui_services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -66,15 +66,16 @@ using Pcm32 = PcmStrided<4>;
 
 struct Pcm24 {
     const std::uint8_t* base;
+    std::int32_t limit, range;  // the sign folding
     void Mono(std::int32_t first, std::int32_t count, std::int32_t* l) const {
         const std::uint8_t* p = base + std::int64_t{first} * 3;
-        for (std::int32_t i = 0; i < count; ++i, p += 3) l[i] = Decode24(p[0], p[1], p[2]);
+        for (std::int32_t i = 0; i < count; ++i, p += 3) l[i] = Decode24(p[0], p[1], p[2], limit, range);
     }
     void Stereo(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) const {
         const std::uint8_t* p = base + std::int64_t{first} * 6;
         for (std::int32_t i = 0; i < count; ++i, p += 6) {
-            l[i] = Decode24(p[0], p[1], p[2]);
-            r[i] = Decode24(p[3], p[4], p[5]);
+            l[i] = Decode24(p[0], p[1], p[2], limit, range);
+            r[i] = Decode24(p[3], p[4], p[5], limit, range);
         }
     }
 };
@@ -226,15 +227,15 @@ void ReadStereo16(const AnalysisState& s, std::int32_t i, std::int32_t& left, st
 std::int32_t ReadMono24(const AnalysisState& s, std::int32_t i) {
     if (!Inside(i, 3, 3, s.TrackBytes.size())) return 0;
     const std::uint8_t* p = s.TrackBytes.data() + std::int64_t{i} * 3;
-    return Decode24(p[0], p[1], p[2]);
+    return Decode24(p[0], p[1], p[2], s.Sign24Limit, s.Sign24Range);
 }
 
 void ReadStereo24(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right) {
     left = right = 0;
     if (!Inside(i, 6, 6, s.TrackBytes.size())) return;
     const std::uint8_t* p = s.TrackBytes.data() + std::int64_t{i} * 6;
-    left = Decode24(p[0], p[1], p[2]);
-    right = Decode24(p[3], p[4], p[5]);
+    left = Decode24(p[0], p[1], p[2], s.Sign24Limit, s.Sign24Range);
+    right = Decode24(p[3], p[4], p[5], s.Sign24Limit, s.Sign24Range);
 }
 
 std::int32_t ReadMono32(const AnalysisState& s, std::int32_t i) {
@@ -285,7 +286,7 @@ bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarge
     s.SampleCount =
         std::min(s.SampleCount, WholeFrames(s.SampleBlock.size(), s.BlockAlign, FrameReadBytes(16, s.Channels)));
     const bool done = Extract(s, o, plot, progress, seps, Pcm16{s.SampleBlock.data(), s.BlockAlign},
-                              Pass{s.SampleCount, 32768.0, true});
+                              Pass{s.SampleCount, kFullScale16, true});
     if (done) progress.Show("Calcolo il massimo ...100% ");
     return done;
 }
@@ -297,7 +298,7 @@ bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarge
     s.SampleCount = static_cast<std::int32_t>(s.TrackBytes.size() / 3 / static_cast<std::size_t>(channels));
     const bool frame = IsTrue(o.FlagLissa) && channels == 2;
     const bool done =
-        Extract(s, o, plot, progress, seps, Pcm24{s.TrackBytes.data()}, Pass{s.SampleCount, 8388608.0, frame});
+        Extract(s, o, plot, progress, seps, Pcm24{s.TrackBytes.data(), s.Sign24Limit, s.Sign24Range}, Pass{s.SampleCount, kFullScale24, frame});
     if (done) s.TrackBytes.Clear();
     return done;
 }
@@ -309,7 +310,7 @@ bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarge
         std::min(s.SampleCount, WholeFrames(s.SampleBlock.size(), s.BlockAlign, FrameReadBytes(32, s.Channels)));
     const bool frame = IsTrue(o.FlagLissa) && s.Channels == 2;
     return Extract(s, o, plot, progress, seps, Pcm32{s.SampleBlock.data(), s.BlockAlign},
-                   Pass{s.SampleCount, 1073741824.0, frame});
+                   Pass{s.SampleCount, kLissajousScale32, frame});
 }
 
 }  // namespace zeva

@@ -21,9 +21,10 @@ std::int32_t ReadMono32(const AnalysisState& s, std::int32_t i);
 void ReadStereo32(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right);
 
 // A 24-bit sample: three bytes, little-endian, sign-folded at 2^23.
-inline std::int32_t Decode24(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
-    const std::int32_t v = b0 + b1 * 256 + b2 * 65536;
-    return v >= 8388608 ? v - 16777216 : v;
+inline std::int32_t Decode24(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::int32_t signLimit = kSign24Limit,
+                             std::int32_t signRange = kSign24Range) {
+    const std::int32_t v = b0 | b1 << 8 | b2 << 16;
+    return v >= signLimit ? v - signRange : v;
 }
 
 // The picture the Lissajous figure is plotted in, W × W pixels; no picture, no figure.

@@ -70,7 +70,7 @@ HeaderSummary SummariseHeader(const std::vector<std::uint8_t>& head, AnalysisSta
     }
     const int divisor = s.BitsPerSample == 16 ? 2 : s.BitsPerSample == 24 ? 3 : s.BitsPerSample == 32 ? 4 : 1;
     frames = std::nearbyint(frames / divisor);
-    const double rate = s.SampleRate > 0 ? s.SampleRate : 44100;
+    const double rate = EffectiveRate(s.SampleRate);
     out.text += FormatNumber(frames, "###,###,###,###,000", seps) + " campioni pari a " +
                 DurationText(frames / rate, seps) + s.CrLf;
     sp.Risoluzione = frames > 0 ? rate / frames : 0;

@@ -17,10 +17,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "mainwindow/list_controls.h"
-#include "mainwindow/picture_box.h"
-#include "mainwindow/twips.h"
-#include "mainwindow/ui_services.h"
+#include "widgets/controls.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
+#include "widgets/twips.h"
+#include "widgets/ui_services.h"
 #include "mainwindow/window_geometry.h"
 #include "settings/options_dialog.h"
 #include "state/chart_placeholder.h"
@@ -31,20 +32,6 @@ namespace zeva::ui {
 namespace {
 
 constexpr int kBottomBarHeightTwips = 705;
-
-QLabel* MakeLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setAutoFillBackground(true);
-    return label;
-}
-
-void SetBackground(QWidget* w, QColor colour) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-}
 
 }  // namespace
 
@@ -91,13 +78,13 @@ void Form1::CreateControls() {
     Place(Picture2, 2790, 60, 2955, 3855);
     Picture2->setToolTip("Distribuzione dell'ampiezza");
     Picture2->SetBackground(Picture2->palette().color(QPalette::Button));
-    Label3 = MakeLabel(client_);
+    Label3 = MakeTextLabel(client_);
     Place(Label3, 5790, 60, 4335, 465);
     Label3->setToolTip("Proprietà della traccia selezionata");
-    Label4 = MakeLabel(client_);
+    Label4 = MakeTextLabel(client_);
     Place(Label4, 5790, 540, 4335, 2625);
     Label4->setToolTip("Dati traccia");
-    Label1 = MakeLabel(client_);
+    Label1 = MakeTextLabel(client_);
     Place(Label1, 5790, 3180, 2835, 735);
     Command11 = new QPushButton("Avanti...", client_);
     Place(Command11, 8700, 3240, 1395, 315);
@@ -253,7 +240,7 @@ void Form1::StartupFolders() {
 bool Form1::MenuPreferenze_Click() {
     AnalysisState& s = zeva.state;
     s.FlagOpzioniAperto = kFalse;
-    Opzioni dialog(zeva, [this](std::string_view state) { SetCommandState(state); }, this);
+    Opzioni dialog(zeva.state, zeva.settings, zeva.programFolder, [this](std::string_view state) { SetCommandState(state); }, this);
     dialog.Open();
     if (onOptionsShown) onOptionsShown(dialog);
     while (s.FlagOpzioniAperto == kTrue) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+#include "mainwindow/track_road.h"
 #include "mainwindow/zeva.h"
 
 class QAction;
@@ -72,8 +73,6 @@ public:
     void AnalyzeTrack();
     bool AnalysisRunning() const { return analysisBusy_; }
 
-    // The statistics of the analysed track, with their chart and texts.
-    void CalcolaStat();
     // The waveform window of the analysed track.
     void VistaOnda();
     void DrawWaves();
@@ -157,10 +156,15 @@ private:
     void ConnectBrowser();
     void ConnectWaveform();
     bool AcceptTrack();
-    std::string ShowHeaderSummary(const std::string& path);
+    void ShowSummary(const HeaderSummary& summary);
     bool OpenDocument(const std::string& path);
-    void PrintOnPicture2(const char* text);
-    void ExtractBothFigures();
+    void PrintOnPicture2(std::string_view text);
+    // What the window lends the road of a track.
+    TrackHooks WindowHooks();
+    // Sets up `picture` for one Lissajous pass, runs it there and brings the thumbnail over the
+    // track list when it is done.
+    bool LissajousPicture(const LissajousPass& pass, PictureBox* picture,
+                          const std::function<bool(const LissajousTarget&)>& run);
 
     QWidget* client_ = nullptr;
     bool analysisBusy_ = false;   // the analysis chain is running

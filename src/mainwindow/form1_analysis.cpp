@@ -1,27 +1,20 @@
-// The analysis of one track, from "Avanti..." (or the selection in automatic mode) to the end:
-// load, extract, statistics, report line, waveform.
+// The window's side of the analysis of one track, from "Avanti..." (or the selection in automatic
+// mode) to the end: the road of the track in the core, with the window's labels, pictures, lamp
+// and message boxes lent to it.
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
-#include "audio/channels.h"
 #include "mainwindow/form1.h"
-#include "mainwindow/list_controls.h"
-#include "mainwindow/picture_box.h"
-#include "mainwindow/ui_services.h"
-#include "reports/report.h"
+#include "mainwindow/track_road.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
+#include "widgets/twips.h"
+#include "widgets/ui_services.h"
 
 namespace zeva::ui {
-
-namespace {
-// Durations are shown as single-precision numbers in their plain text.
-std::string Seconds(const QElapsedTimer& since) {
-    return PlainNumber(static_cast<float>(static_cast<double>(since.nsecsElapsed()) / 1e9), UserSeparators(), 7);
-}
-}  // namespace
 
 void Form1::Command11_Click() {
     if (zeva.state.FlagNoTrack == kTrue) return;  // no accepted track to analyse
@@ -33,90 +26,74 @@ void Form1::Command11_Click() {
     ShowMessage(" fatto...(fare click sulla figura di Lissajous...)", "ZEVA", MsgIcon::Information);
 }
 
-void Form1::PrintOnPicture2(const char* text) {
-    ImageSurface surface = Picture2->Surface();
-    surface.Clear();
-    surface.Text(0, 0, text);
+void Form1::PrintOnPicture2(std::string_view text) {
+    {
+        ImageSurface surface = Picture2->Surface();
+        surface.Clear();
+        surface.Text(0, 0, text);
+    }
     Picture2->repaint();
 }
 
-void Form1::AnalyzeTrack() {
-    AnalysisState& s = zeva.state;
-    Settings& o = zeva.settings;
-    if (analysisBusy_ || s.FlagNoTrack == kTrue) return;                              // 1
-    analysisBusy_ = true;
-    runningRow_ = File1->currentRow();
-    o.FlagFaiZEVA = FaiZEVA->isChecked() ? kFalse : kTrue;                            // 2
-    SetCommandState("NO");                                                            // 3
-    Label1->clear();                                                                  // 4
-    Label2->clear();
-    for (PictureBox* p : {Picture1, Picture2}) {
-        p->Surface().Clear();
-        p->Show();
-    }
-    Label4->setText("Inizio Lettura: Attendere....");
-    QElapsedTimer t0;                                                                 // 5
-    t0.start();
-    PrintOnPicture2("Caricamento file in corso...");                                 // 6
-    LoadTrack(s.TrackPath);                                                           // 7
-    PrintOnPicture2("Estrazione canali....");                                        // 8
-    ExtractBothFigures();                                                             // 9
-    repaint();                                                                        // 10
-    PrintOnPicture2("Elaborazione in corso....");
-    Label1->setText(QString::fromStdString("file caricato in " + Seconds(t0) + " sec." + s.CrLf));
-    repaint();
-    if (IsTrue(o.FlagFaiZEVA)) {                                                      // 11
-        Label4->setText("Inizio calcolo statistica: Attendere....");
-        Label4->repaint();
-        CalcolaStat();
-    } else {
-        Label4->setText("Statistica non calcolata....");
-        Label4->repaint();
-        Picture2->Surface().Clear();
+TrackHooks Form1::WindowHooks() {
+    TrackHooks h;
+    h.status = [this](std::string_view t) {
+        Label1->setText(Q(std::string(t)));
+        Label1->repaint();
+    };
+    h.crestText = [this](std::string_view t) { Label2->setText(Q(std::string(t))); };
+    h.progress = LabelProgress(Label4);
+    h.chartNotice = [this](std::string_view t) { PrintOnPicture2(t); };
+    h.chart = [this](const std::function<void(Surface&)>& draw) {
+        {
+            ImageSurface chart = Picture2->Surface();
+            draw(chart);
+        }
         Picture2->Show();
-    }
-    repaint();                                                                        // 12
-    ListaBuffa->addItem(QString::fromStdString(ScriviReport(s, File1->SelectedName(), UserSeparators())));
-    analysisBusy_ = false;
-    Label1->setText(Label1->text() +                                                  // 13
-                    QString::fromStdString("statistica calcolata in " + Seconds(t0) + " sec." + s.CrLf + s.CrLf));
-    Label1->repaint();
-    Command11->setEnabled(false);                                                     // 14
-    s.FlagWaveReady = kTrue;
-    VistaOnda();
-    setWindowTitle(QString::fromStdString(s.TrackPath));                              // 15
-    Label1->setText("FFT... per l'analisi spettrale...");
-    const bool stereo = s.Channels == 2;                                              // 17
-    Picture8->setVisible(stereo);
-    Label2->setVisible(stereo);
-    File1->setVisible(!stereo);
-    Command10->setEnabled(true);                                                      // 18
-    Command11->setEnabled(true);
-    Label1->setText("...fatto...selezionare un file");
-    Label1->repaint();
-    repaint();
+    };
+    // Eight whole rows: the picture is shortened to them.
+    h.chartHeight = [this](int twips) { Picture2->resize(Picture2->width(), Px(twips)); };
+    h.clearPictures = [this] {
+        for (PictureBox* p : {Picture1, Picture2}) {
+            p->Surface().Clear();
+            p->Show();
+        }
+    };
+    h.lissajous = [this](const LissajousPass& pass, const std::function<bool(const LissajousTarget&)>& run) {
+        return LissajousPicture(pass, pass.figure == LissajousFigure::Thumbnail ? Picture8 : Picture5, run);
+    };
+    h.message = [](std::string_view text, bool warning) {
+        ShowMessage(std::string(text), "ZEVA", warning ? MsgIcon::Warning : MsgIcon::None, MsgButtons::Ok);
+    };
+    h.commandState = [this](std::string_view state) { SetCommandState(state); };
+    h.repaint = [this] { repaint(); };
+    h.reportWritten = [this](const std::string& line) {
+        ListaBuffa->addItem(Q(line));
+        analysisBusy_ = false;  // the display steps may let a new analysis start
+    };
+    h.waveform = [this] {
+        Command11->setEnabled(false);
+        VistaOnda();
+    };
+    h.caption = [this](std::string_view caption) { setWindowTitle(Q(std::string(caption))); };
+    h.finished = [this](bool stereo) {
+        // The thumbnail and the crest factors cover the track list until it is clicked.
+        Picture8->setVisible(stereo);
+        Label2->setVisible(stereo);
+        File1->setVisible(!stereo);
+        Command10->setEnabled(true);
+        Command11->setEnabled(true);
+    };
+    return h;
 }
 
-void Form1::ExtractBothFigures() {
-    const AnalysisState& s = zeva.state;
-    const Settings& o = zeva.settings;
-    const int bits = s.BitsPerSample;
-    if (bits != 16 && bits != 24 && bits != 32) return;
-    ExtractChannels(181, 181, Picture8);
-    repaint();
-    if (!IsTrue(o.FlagSalvaLissa)) return;
-    if (bits != 24) {
-        ExtractChannels(o.DimZEVA, o.DimZEVA, Picture5);
-        return;
-    }
-    // The bytes of a 24-bit track are gone after the first pass: the large figure is plotted
-    // from the channel arrays, which stay as the first pass left them.
-    if (!IsTrue(o.FlagLissa) || s.Channels != 2) return;
-    Picture5->resize(o.DimZEVA, o.DimZEVA);
-    ImageSurface surface = Picture5->Surface();
-    surface.Clear();
-    PlotLissajous(s, LissajousTarget{&surface, Picture5->width()}, 8388608.0);
-    Picture5->update();
+void Form1::AnalyzeTrack() {
+    if (analysisBusy_ || zeva.state.FlagNoTrack == kTrue) return;
+    analysisBusy_ = true;
+    runningRow_ = File1->currentRow();
+    zeva.settings.FlagFaiZEVA = FaiZEVA->isChecked() ? kFalse : kTrue;
+    zeva::AnalyseTrack(zeva, File1->SelectedName(), WindowHooks(), UserSeparators());
+    analysisBusy_ = false;
 }
 
 }  // namespace zeva::ui

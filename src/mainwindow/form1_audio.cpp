@@ -3,12 +3,12 @@
 
 #include <QLabel>
 
-#include "audio/channels.h"
 #include "audio/wav_loader.h"
 #include "mainwindow/form1.h"
-#include "mainwindow/list_controls.h"
-#include "mainwindow/picture_box.h"
-#include "mainwindow/ui_services.h"
+#include "mainwindow/track_road.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
+#include "widgets/ui_services.h"
 
 namespace zeva::ui {
 
@@ -20,40 +20,52 @@ void Form1::LoadTrack(const std::string& path) {
 }
 
 void Form1::ExtractChannels(int width, int height, PictureBox* picture) {
-    AnalysisState& s = zeva.state;
-    const Settings& o = zeva.settings;
-    const int bits = s.BitsPerSample;
-    if (bits != 16 && bits != 24 && bits != 32) return;
-    const bool stereo = s.Channels == 2;
-    // The 16-bit pass always draws; the others only with the figure on (24 bits: and stereo).
-    const bool drawn = bits == 16 || (IsTrue(o.FlagLissa) && (bits == 32 || stereo));
+    const AnalysisState& s = zeva.state;
+    const LissajousPass pass{picture == Picture5 ? LissajousFigure::Large : LissajousFigure::Thumbnail, width, height,
+                             ExtractionDraws(s.BitsPerSample, s.Channels, zeva.settings.FlagLissa), false};
+    LissajousPicture(pass, picture, [&](const LissajousTarget& plot) {
+        return RunLissajousPass(zeva.state, zeva.settings, pass, plot, LabelProgress(Label4), UserSeparators());
+    });
+}
+
+bool Form1::LissajousPicture(const LissajousPass& pass, PictureBox* picture,
+                             const std::function<bool(const LissajousTarget&)>& run) {
+    const int bits = zeva.state.BitsPerSample;
+    if (bits != 16 && bits != 24 && bits != 32) return false;
+    if (pass.fromArrays) {
+        picture->resize(pass.width, pass.height);
+        {
+            ImageSurface surface = picture->Surface();
+            surface.Clear();
+            run(LissajousTarget{&surface, picture->width()});
+        }
+        picture->update();
+        return true;
+    }
+    // The 16-bit pass always draws; the others only when the track's format asks for it.
     if (bits == 16) {
         File1->hide();
         Label2->show();
-    } else if (drawn) {
+    } else if (pass.drawn) {
         File1->hide();
         picture->hide();
         Label2->hide();
     }
     repaint();
 
-    if (drawn) picture->resize(width, height);
+    if (pass.drawn) picture->resize(pass.width, pass.height);
     bool done = false;
     {
         ImageSurface surface = picture->Surface();
         LissajousTarget plot;
-        if (drawn) {
+        if (pass.drawn) {
             surface.Clear();
             picture->update();
             plot = LissajousTarget{&surface, picture->width()};
         }
-        const Progress progress = LabelProgress(Label4);
-        const Separators seps = UserSeparators();
-        if (bits == 16) done = ExtractChannels16(s, o, plot, progress, seps);
-        if (bits == 24) done = ExtractChannels24(s, o, plot, progress, seps);
-        if (bits == 32) done = ExtractChannels32(s, o, plot, progress, seps);
+        done = run(plot);
     }
-    if (!done || !drawn) return;
+    if (!done || !pass.drawn) return done;
     Picture8->show();
     Label2->show();
     picture->update();
@@ -62,6 +74,7 @@ void Form1::ExtractChannels(int width, int height, PictureBox* picture) {
         YieldEvents();
         YieldEvents();
     }
+    return done;
 }
 
 }  // namespace zeva::ui

@@ -15,10 +15,11 @@
 #include "audio/header_summary.h"
 #include "audio/wav_loader.h"
 #include "mainwindow/form1.h"
-#include "mainwindow/list_controls.h"
-#include "mainwindow/picture_box.h"
-#include "mainwindow/twips.h"
-#include "mainwindow/ui_services.h"
+#include "mainwindow/track_road.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
+#include "widgets/twips.h"
+#include "widgets/ui_services.h"
 #include "reports/report.h"
 #include "spectrum/fft.h"
 #include "state/chart_placeholder.h"
@@ -107,38 +108,19 @@ void Form1::File1_Click() {
 
 bool Form1::AcceptTrack() {
     AnalysisState& s = zeva.state;
-    if (!FileExists(s.TrackPath)) {
-        Label4->setText("ERRORE: file non disponibile....");
+    const Acceptance a = zeva::AcceptTrack(s, zeva.spectrum, s.TrackPath, UserSeparators());
+    if (a.summary.foreign) ShowMessage("Formato sconosciuto", "ZEVA", MsgIcon::Warning);
+    if (!a.summary.text.empty()) ShowSummary(a.summary);
+    if (!a.accepted) {
+        Label4->setText(Q(a.refusal));
         return false;
     }
-    Label3->setText(Q(ShowHeaderSummary(s.TrackPath)));
-    if (Label3->text().trimmed().isEmpty()) {
-        Label4->setText("ERRORE: LETTURA HEADER...");
-        return false;
-    }
-    if (s.BitsPerSample < 16) {
-        Label4->setText("file a 8 bit: non viene analizzato....");
-        s.FlagWaveReady = kFalse;
-        return false;
-    }
-    if (s.SampleRate < 22050) {
-        Label4->setText("campionamento inferiore a 22100: non viene analizzato....");
-        s.FlagWaveReady = kFalse;
-        return false;
-    }
-    s.FlagNoTrack = kFalse;
     Command11->setEnabled(true);
     repaint();
     return true;
 }
 
-std::string Form1::ShowHeaderSummary(const std::string& path) {
-    const HeaderSummary summary = ReadHeaderSummary(path, zeva.state, zeva.spectrum, UserSeparators());
-    if (summary.foreign) {
-        ShowMessage("Formato sconosciuto", "ZEVA", MsgIcon::Warning);
-        return "";
-    }
-    if (summary.text.empty()) return "";
+void Form1::ShowSummary(const HeaderSummary& summary) {
     if (zeva.state.Channels == 2) {
         Check3->setEnabled(true);
     } else {
@@ -150,7 +132,7 @@ std::string Form1::ShowHeaderSummary(const std::string& path) {
     for (const std::string& entry : summary.lengths) Combo2->addItem(Q(entry));
     Combo2->setCurrentIndex(Combo2->count() - 1);
     Combo2->show();
-    return summary.text;
+    Label3->setText(Q(summary.text));
 }
 
 void Form1::ResetTrack(const std::string& path) {
@@ -196,7 +178,7 @@ void Form1::DeleteKey() {
 }
 
 void Form1::Check3_Click() {
-    if (Check3->text() != "canale DX") {
+    if (zeva.state.FftChannel != "DX") {
         Check3->setText("canale DX");
         zeva.state.FftChannel = "DX";
     } else {

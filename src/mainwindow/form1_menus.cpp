@@ -4,7 +4,7 @@
 #include <QMenuBar>
 
 #include "mainwindow/form1.h"
-#include "mainwindow/list_controls.h"
+#include "widgets/list_controls.h"
 
 namespace zeva::ui {
 

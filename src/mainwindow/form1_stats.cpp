@@ -6,9 +6,8 @@
 #include <QScrollBar>
 
 #include "mainwindow/form1.h"
-#include "mainwindow/picture_box.h"
-#include "mainwindow/ui_services.h"
-#include "stats/statistics.h"
+#include "widgets/picture_box.h"
+#include "widgets/ui_services.h"
 #include "stats/waveform.h"
 
 namespace zeva::ui {
@@ -22,23 +21,6 @@ void Form1::ConnectWaveform() {
         scrollBusy_ = false;
     });
     connect(Command9, &QPushButton::clicked, this, &Form1::Command9_Click);
-}
-
-void Form1::CalcolaStat() {
-    Label1->setText("Inizio calcolo statistica: Attendere....");
-    Label1->repaint();
-    StatTexts texts;
-    {
-        ImageSurface chart = Picture2->Surface();
-        texts = a_CalcolaStat(zeva.state, zeva.settings, LabelProgress(Label4), &chart, UserSeparators());
-    }
-    if (texts.chartHeight > 0) {
-        // Eight whole rows: the picture is shortened to them.
-        Picture2->resize(Picture2->width(), texts.chartHeight / kTwipsPerPixel);
-    }
-    Picture2->Show();
-    Label4->setText(QString::fromStdString(texts.label4));
-    Label2->setText(QString::fromStdString(texts.label2));
 }
 
 void Form1::VistaOnda() {
@@ -65,14 +47,14 @@ void Form1::DrawWaves() {
 
 void Form1::Command9_Click() {
     AnalysisState& s = zeva.state;
-    const QString caption = Command9->text();
-    if (caption == "x 1") {
+    // The amplification in use steps x 1, x 2, x 4 and back.
+    if (s.ScaleNow == s.Scale1) {
         Command9->setText("x 2");
         s.ScaleNow = s.Scale2;
-    } else if (caption == "x 2") {
+    } else if (s.ScaleNow == s.Scale2) {
         Command9->setText("x 4");
         s.ScaleNow = s.Scale4;
-    } else if (caption == "x 4") {
+    } else if (s.ScaleNow == s.Scale4) {
         Command9->setText("x 1");
         s.ScaleNow = s.Scale1;
     }

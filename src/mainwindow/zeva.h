@@ -2,6 +2,7 @@
 // The program's one copy of each record.
 
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "spectrum/spectrum_state.h"
@@ -14,6 +15,9 @@ struct Zeva {
     Settings settings;
     SpectrumState spectrum;
     std::string programFolder;
+    // ListaBuffa: the report lines of the album in progress, in the order of analysis; the album's
+    // page reads them.
+    std::vector<std::string> ListaBuffa;
 };
 
 }  // namespace zeva

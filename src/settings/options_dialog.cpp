@@ -11,8 +11,9 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "mainwindow/list_controls.h"
-#include "mainwindow/twips.h"
+#include "widgets/controls.h"
+#include "widgets/list_controls.h"
+#include "widgets/twips.h"
 #include "reports/on_top.h"
 #include "settings/options_rules.h"
 #include "state/paths.h"
@@ -29,44 +30,12 @@ constexpr int kHeight = 5190;
 
 std::string Trimmed(const QLineEdit* t) { return std::string(TrimBlanks(t->text().toStdString())); }
 
-QCheckBox* MakeCheck(QWidget* parent, const char* caption, int l, int t, int w, int h, const char* tip = nullptr) {
-    auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
-    Place(c, l, t, w, h + 60);  // room for the platform's check mark
-    if (tip) c->setToolTip(QString::fromUtf8(tip));
-    return c;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* caption, int l, int t, int w, int h, const char* tip = nullptr) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    Place(b, l, t, w, h);
-    b->setAutoDefault(false);
-    if (tip) b->setToolTip(QString::fromUtf8(tip));
-    return b;
-}
-
-QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2) {
-    auto* line = new QFrame(parent);
-    line->setStyleSheet("background-color: rgb(0,0,255);");
-    line->setGeometry(Px(std::min(x1, x2)), Px(std::min(y1, y2)), std::max(2, Px(std::abs(x2 - x1))),
-                      std::max(2, Px(std::abs(y2 - y1))));
-    return line;
-}
-
-// A label may run past its designed width when the face is wider than the one it was designed for.
-void FitWidth(QLabel* label) {
-    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
-}
-
-void SetBackground(QWidget* w, QColor colour) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, colour);
-    w->setPalette(pal);
-}
-
 }  // namespace
 
-Opzioni::Opzioni(Zeva& zeva, CommandState setCommandState, QWidget* parent)
-    : QDialog(parent), zeva_(zeva), setCommandState_(std::move(setCommandState)) {
+Opzioni::Opzioni(AnalysisState& state, Settings& settings, std::string programFolder, CommandState setCommandState,
+                 QWidget* parent)
+    : QDialog(parent), state_(state), settings_(settings), programFolder_(std::move(programFolder)),
+      setCommandState_(std::move(setCommandState)) {
     setWindowTitle("Opzioni");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::ApplicationModal);
@@ -143,8 +112,8 @@ void Opzioni::SetWidth(int twips) {
 }
 
 void Opzioni::Open() {
-    Settings& o = zeva_.settings;
-    AnalysisState& s = zeva_.state;
+    Settings& o = settings_;
+    AnalysisState& s = state_;
     s.FlagOpzioniAperto = kTrue;                                     // 1
     File1->SetPattern("cdex*.exe");
     Combo1->clear();
@@ -157,7 +126,7 @@ void Opzioni::Open() {
     StatoSfoglia = 0;
     SetWidth(kCollapsed);
     Text2->setText(Q(o.DirCDex));                                     // 3
-    Text3->setText(Q(JoinPath(zeva_.programFolder, "cd_da_analizzare")));
+    Text3->setText(Q(JoinPath(programFolder_, "cd_da_analizzare")));
     if (s.SampleRate == 0) s.SampleRate = 44100;                     // 4
     Text7->setText(QString::number(s.SampleRate));
     o.FlagMostraBande = kFalse;                                       // 6
@@ -204,8 +173,8 @@ void Opzioni::Termina() {
 }
 
 void Opzioni::Closing() {
-    Settings& o = zeva_.settings;
-    AnalysisState& s = zeva_.state;
+    Settings& o = settings_;
+    AnalysisState& s = state_;
     if (setCommandState_) setCommandState_("NO");                     // 1
     o.DimZEVA = DimZevaFromText(Text1->text().toStdString());         // 2
     if (FileExists(s.CdexExePath)) {                                  // 3
@@ -242,11 +211,11 @@ void Opzioni::Closing() {
 void Opzioni::Finish() {
     finishing_ = true;
     hide();
-    zeva_.state.FlagOpzioniAperto = kFalse;
+    state_.FlagOpzioniAperto = kFalse;
 }
 
 void Opzioni::DefaultMusica() {
-    Settings& o = zeva_.settings;
+    Settings& o = settings_;
     SetWidth(kCollapsed);
     Text7->setText("44100");
     o.FlagPaginaHtm = kTrue;
@@ -311,12 +280,12 @@ void Opzioni::Installa() {
         return;
     }
     File1->SetPattern("*.exe");
-    const std::string util = JoinPath(ParentFolder(zeva_.programFolder), "util");
+    const std::string util = JoinPath(ParentFolder(programFolder_), "util");
     if (!FolderExists(util)) return;
     if (StatoSfoglia != 0) return;
     StatoSfoglia = 1;
     SetWidth(kInstaller);
-    Drive1->SetDriveOf(zeva_.programFolder);
+    Drive1->SetDriveOf(programFolder_);
     Dir1->SetPath(util);
 }
 
@@ -326,19 +295,19 @@ void Opzioni::Dir1_Change(const std::string& folder) {
     File1->SetPath(folder);
     if (widthTwips_ > 10000) return;
     if (StatoSfoglia == 1) {
-        zeva_.settings.DirCDex = folder;
-        zeva_.state.CdexExePath = JoinPath(folder, "cdex.exe");
-        if (FileExists(zeva_.state.CdexExePath)) {
-            SetBackground(Text2, QColor(0, 255, 0));
+        settings_.DirCDex = folder;
+        state_.CdexExePath = JoinPath(folder, "cdex.exe");
+        if (FileExists(state_.CdexExePath)) {
+            SetBackground(Text2, QColor(0, 255, 0), QPalette::Base);
             Text2->setText(Q(folder));
             Collapse();
         } else {
-            zeva_.state.CdexExePath.clear();
-            SetBackground(Text2, QColor(255, 0, 0));
+            state_.CdexExePath.clear();
+            SetBackground(Text2, QColor(255, 0, 0), QPalette::Base);
             Text2->clear();
         }
     } else if (StatoSfoglia == 2) {
-        zeva_.state.MusicFolder = folder;
+        state_.MusicFolder = folder;
         Text3->setText(Q(folder));
     }
 }

@@ -8,7 +8,8 @@
 
 #include <QDialog>
 
-#include "mainwindow/zeva.h"
+#include "settings/settings.h"
+#include "state/analysis_state.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,7 +29,8 @@ class Opzioni : public QDialog {
 
 public:
     using CommandState = std::function<void(std::string_view)>;
-    Opzioni(Zeva& zeva, CommandState setCommandState, QWidget* parent = nullptr);
+    Opzioni(AnalysisState& state, Settings& settings, std::string programFolder, CommandState setCommandState,
+            QWidget* parent = nullptr);
 
     // The opening steps, then shows the dialog modally.
     void Open();
@@ -88,11 +90,12 @@ private:
     void CreateControls();
     void SetWidth(int twips);
     void Check6_Click();
-    void SetChecks();
     void Closing();
     void Finish();
 
-    Zeva& zeva_;
+    AnalysisState& state_;
+    Settings& settings_;
+    std::string programFolder_;
     CommandState setCommandState_;
     int widthTwips_ = 11865;
     bool terminated_ = false;

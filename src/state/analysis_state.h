@@ -2,6 +2,7 @@
 // AnalysisState: the one record of the track being analysed, carried from stage to stage.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,22 @@ struct ChunkInfo {
 
 inline constexpr int kFormatChunkBytes = 18;
 
+// Full scale of a sample, 2^(bits - 1), for the sizes the program reads.
+inline constexpr double kFullScale16 = 32768;    // 2^15
+inline constexpr double kFullScale24 = 8388608;  // 2^23
+inline constexpr std::int32_t kSign24Limit = 8388608, kSign24Range = 16777216;  // 2^23, 2^24
+// The 32-bit Lissajous figure is plotted against 2^30, not 2^31.
+inline constexpr double kLissajousScale32 = 1073741824;
+// Readers that find a sample rate of 0 use this one.
+inline constexpr std::int32_t kDefaultSampleRate = 44100;
+// 100 W into 8 ohm: Vrms = sqrt(100 W x 8 ohm) = 28.28 V, whose sine peaks at sqrt(2) x 28.28 = 40 V.
+inline constexpr double kAmplifierPeakVolts = 40;
+// 1 / ln 10, for decibels.
+inline const double kInvLn10 = 1 / std::log(10.0);
+inline constexpr Rgb kColorRed{255, 0, 0}, kColorBlack{0, 0, 0}, kColorBlue{0, 0, 255}, kColorGrey{128, 128, 128};
+// The rate a track's samples are read at: its own, or the default when the header gave none.
+inline double EffectiveRate(std::int32_t sampleRate) { return sampleRate > 0 ? sampleRate : kDefaultSampleRate; }
+
 struct AnalysisState {
     // Track format and raw data.
     std::string TrackPath;
@@ -36,7 +53,7 @@ struct AnalysisState {
     ChunkInfo RiffChunkInfo;
     ChunkInfo DataChunkInfo;
     std::int32_t SampleCount = 0;  // sample frames (samples per channel)
-    double FullScale = 32768;      // 2^(BitsPerSample - 1)
+    double FullScale = kFullScale16;  // 2^(BitsPerSample - 1)
     HugeArray<std::uint8_t> SampleBlock;  // the data chunk (16 and 32 bits)
     HugeArray<std::uint8_t> TrackBytes;   // the data chunk's bytes (24 bits only)
     Flag FlagCaricato = kFalse;             // the current track's samples are loaded
@@ -67,16 +84,16 @@ struct AnalysisState {
     Flag FlagOpzioniAperto = kFalse;  // the options dialog is open
 
     // Display values and constants.
-    double Scale1 = 1.0 / 32768, Scale2 = 2.0 / 32768, Scale4 = 4.0 / 32768;
-    double ScaleNow = 1.0 / 32768;
+    double Scale1 = 1 / kFullScale16, Scale2 = 2 / kFullScale16, Scale4 = 4 / kFullScale16;
+    double ScaleNow = 1 / kFullScale16;
     std::int32_t ViewStart = 0, ViewEnd = 0;
     std::int16_t MinFftExponent = 7;
     double Pi = 0;
-    double InvLn10 = 0;
+    double InvLn10 = kInvLn10;
     std::int16_t SampleBytes16 = 2;
     std::int32_t Byte1Weight = 256, Byte2Weight = 65536;
-    std::int32_t Sign24Limit = 8388608, Sign24Range = 16777216;
-    Rgb ColorRed{255, 0, 0}, ColorBlack{0, 0, 0}, ColorBlue{0, 0, 255}, ColorGrey{128, 128, 128};
+    std::int32_t Sign24Limit = kSign24Limit, Sign24Range = kSign24Range;
+    Rgb ColorRed = kColorRed, ColorBlack = kColorBlack, ColorBlue = kColorBlue, ColorGrey = kColorGrey;
     std::string CrLf = "\r\n";
 
     // Paths and texts.

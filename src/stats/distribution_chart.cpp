@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include "stats/statistics.h"
+#include "stats/full_scale_count.h"
 
 namespace zeva {
 
 namespace {
-
-constexpr Rgb kBlack{0, 0, 0};
 
 Rgb LeftColour(int row) { return row % 2 ? Rgb{225, 0, 0} : Rgb{255, 0, 0}; }
 Rgb RightColour(int row) { return row % 2 ? Rgb{0, 225, 0} : Rgb{0, 255, 0}; }
@@ -50,7 +48,7 @@ int DisegnaDistribuzione(Surface& picture, AnalysisState& s, const Settings& o, 
     const double h = stereo ? b / 2.0 : 0;
     for (int k = 1; k <= 8; ++k)
         picture.FillBox(0, (k - 1) * b, BarLength(s.CountSX[k - 1], n, W), k * b - h, LeftColour(k));
-    picture.SetPen(kBlack, 1);
+    picture.SetPen(s.ColorBlack, 1);
     for (int k = 1; k <= 8; ++k)
         picture.Text(120, (k - 1) * b, CountLabel(k, s.CountSX[k - 1], s.FullScaleCountSX, peakCounts, seps));
     if (stereo) {

@@ -151,17 +151,6 @@ private:
     ChannelSums sums_;
 };
 
-// Samples whose magnitude equals the peak (a whole number below 2^31, as the limited peaks are).
-__attribute__((target_clones("avx2", "default"))) std::int32_t CountAtPeak(const std::int32_t* x, std::size_t n,
-                                                                            double peak) {
-    if (peak != std::floor(peak) || peak < 0 || peak > 2147483647.0) return 0;
-    const auto p = static_cast<std::int32_t>(peak);
-    std::int32_t c = 0;
-    // |x| == p as x == p or x == -p, which never forms the magnitude of -2^31.
-    for (std::size_t i = 0; i < n; ++i) c += (x[i] == p) | (x[i] == -p) ? 1 : 0;
-    return c;
-}
-
 std::string Plain(double v, const Separators& seps) { return PlainNumber(v, seps); }
 
 }  // namespace
@@ -218,8 +207,8 @@ StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& pro
     s.CrestSX = s.RmsSX > 0 ? s.PeakSX / s.RmsSX : 0;
     s.CrestDX = s.RmsDX > 0 ? s.PeakDX / s.RmsDX : 0;
     s.CrestMax = std::max(s.CrestSX, s.CrestDX);
-    const double rate = s.SampleRate > 0 ? s.SampleRate : 44100;
-    s.SlewRate = 40 * s.MaxStep * rate / 1000000;
+    const double rate = EffectiveRate(s.SampleRate);
+    s.SlewRate = kAmplifierPeakVolts * s.MaxStep * rate / 1000000;
 
     StatTexts texts;
     if (chart) texts.chartHeight = DisegnaDistribuzione(*chart, s, o, progress, seps);
@@ -230,22 +219,10 @@ StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& pro
     return texts;
 }
 
-void ContaSaturazioni(AnalysisState& s, const Progress& progress, const Separators& seps) {
-    s.FullScaleCountSX = s.FullScaleCountDX = 0;
-    progress.Show("Conteggio saturazioni...Attendere.." + FormatNumber(0, "#0.00", seps) + "%");
-    auto count = [&](const HugeArray<std::int32_t>& x, double peak) {
-        const auto n = std::min<std::size_t>(x.size(), static_cast<std::size_t>(std::max(0, s.SampleCount)));
-        return CountAtPeak(x.data(), n, peak);
-    };
-    s.FullScaleCountSX = count(s.ChannelSX, s.PeakSX);
-    if (s.Channels == 2) s.FullScaleCountDX = count(s.ChannelDX, s.PeakDX);
-    progress.Show("");
-}
-
 StatTexts ResultTexts(AnalysisState& s, const Progress& progress, const Separators& seps) {
     const double fs = s.FullScale;
     const std::string& crlf = s.CrLf;
-    const double rate = s.SampleRate > 0 ? s.SampleRate : 44100;
+    const double rate = EffectiveRate(s.SampleRate);
     StatTexts t;
     std::string line1 = "MediaSX=" + FormatNumber(s.MeanSX, "#0.00", seps);
     if (s.Channels == 2) line1 += "  MediaDX=" + FormatNumber(s.MeanDX, "#0.00", seps);
@@ -266,7 +243,7 @@ StatTexts ResultTexts(AnalysisState& s, const Progress& progress, const Separato
                FormatNumber(over / rate * 1000, "#0.0", seps) + " milli sec" + crlf;
     };
     // A silent channel has no crest factor; its RMS voltage is then truly 0.
-    auto rmsVolts = [&](double crest) { return crest > 0 ? 40 / (crest / fs) : 0.0; };
+    auto rmsVolts = [&](double crest) { return crest > 0 ? kAmplifierPeakVolts / (crest / fs) : 0.0; };
 
     t.label4 = line1 + crlf + line2 + crlf + above("SX", s.CountSX);
     if (s.PeakDX != 0) t.label4 += above("DX", s.CountDX);

@@ -34,9 +34,6 @@ void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits, std::
 StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& progress, Surface* chart,
                         const Separators& seps);
 
-// The samples of each channel whose magnitude equals the channel's peak.
-void ContaSaturazioni(AnalysisState& s, const Progress& progress, const Separators& seps);
-
 // The result texts of the track-data label and of the crest-factor label.
 StatTexts ResultTexts(AnalysisState& s, const Progress& progress, const Separators& seps);
 

@@ -8,7 +8,7 @@ namespace zeva {
 
 namespace {
 
-constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0}, kGrey{128, 128, 128}, kYellow{255, 255, 0};
+constexpr Rgb kYellow{255, 255, 0};
 
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -44,19 +44,19 @@ void DrawStereo(Surface& surface, const AnalysisState& s, double W, double H) {
     const int r = Round(H / 4);
     const double k = s.ScaleNow * r;
     if (H / 2 >= r + (r * s.PeakSX * s.ScaleNow - 15)) {
-        HorizontalLine(surface, r - s.PeakSX * k + 15, W, kRed);
-        HorizontalLine(surface, r + s.PeakSX * k + 15, W, kRed);
-        HorizontalLine(surface, 3 * r - s.PeakDX * k + 15, W, kBlue);
-        HorizontalLine(surface, 3 * r + s.PeakDX * k + 15, W, kBlue);
+        HorizontalLine(surface, r - s.PeakSX * k + 15, W, s.ColorRed);
+        HorizontalLine(surface, r + s.PeakSX * k + 15, W, s.ColorRed);
+        HorizontalLine(surface, 3 * r - s.PeakDX * k + 15, W, s.ColorBlue);
+        HorizontalLine(surface, 3 * r + s.PeakDX * k + 15, W, s.ColorBlue);
     }
     const Columns columns(s, W);
     double px = 0, pl = r, pr = 3 * r;
     for (int x = 0; x <= W; x += columns.Step()) {
         const double yl = r + Round(k * columns.Sample(s.ChannelSX, x));
         const double yr = 3 * r + Round(k * columns.Sample(s.ChannelDX, x));
-        surface.SetPen(kBlack, 1);
+        surface.SetPen(s.ColorBlack, 1);
         surface.Line(px, pl, x, yl);
-        surface.SetPen(kGrey, 1);
+        surface.SetPen(s.ColorGrey, 1);
         surface.Line(px, pr, x, yr);
         px = x;
         pl = yl;
@@ -67,11 +67,11 @@ void DrawStereo(Surface& surface, const AnalysisState& s, double W, double H) {
 void DrawMono(Surface& surface, const AnalysisState& s, double W, double H) {
     const int r = Round(H / 2);
     if (s.ScaleNow == s.Scale1) {
-        HorizontalLine(surface, r * (1 - s.PeakSX / s.FullScale), W, kRed);
-        HorizontalLine(surface, r * (1 + s.PeakSX / s.FullScale), W, kRed);
+        HorizontalLine(surface, r * (1 - s.PeakSX / s.FullScale), W, s.ColorRed);
+        HorizontalLine(surface, r * (1 + s.PeakSX / s.FullScale), W, s.ColorRed);
     }
     const Columns columns(s, W);
-    surface.SetPen(kBlack, 1);
+    surface.SetPen(s.ColorBlack, 1);
     double px = 0, pl = r;
     for (int x = 0; x <= W; x += columns.Step()) {
         const double yl = r + Round(s.ScaleNow * columns.Sample(s.ChannelSX, x) * r);
@@ -80,7 +80,7 @@ void DrawMono(Surface& surface, const AnalysisState& s, double W, double H) {
         pl = yl;
     }
     HorizontalLine(surface, r, W, kYellow);
-    surface.SetPen(kBlack, 1);  // the labels take the trace's colour
+    surface.SetPen(s.ColorBlack, 1);  // the labels take the trace's colour
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ bool DrawWaveform(Surface& surface, const AnalysisState& s, bool labels) {
             surface.Text(kTwipsPerPixel, H - 16 * kTwipsPerPixel, text);
         }
     }
-    surface.SetPen(kBlack, 1);
+    surface.SetPen(s.ColorBlack, 1);
     return true;
 }
 

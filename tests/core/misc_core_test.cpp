@@ -4,7 +4,7 @@
 
 #include "mainwindow/window_geometry.h"
 #include "recording_surface.h"
-#include "settings/drives.h"
+#include "state/drives.h"
 #include "settings/options_rules.h"
 #include "state/analysis_state.h"
 #include "state/chart_placeholder.h"

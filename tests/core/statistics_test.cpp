@@ -7,6 +7,7 @@
 
 #include "stats/decibel.h"
 #include "stats/statistics.h"
+#include "stats/full_scale_count.h"
 
 namespace zeva {
 namespace {

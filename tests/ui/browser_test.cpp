@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include "mainwindow/form1.h"
-#include "mainwindow/list_controls.h"
-#include "mainwindow/picture_box.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
 #include "settings/options_dialog.h"
 #include "ui_test_support.h"
 #include "wav_builder.h"

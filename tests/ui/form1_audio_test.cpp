@@ -2,8 +2,8 @@
 #include <QPushButton>
 
 #include "mainwindow/form1.h"
-#include "mainwindow/list_controls.h"
-#include "mainwindow/picture_box.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
 #include "ui_test_support.h"
 #include "wav_builder.h"
 

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "mainwindow/form1.h"
-#include "mainwindow/list_controls.h"
-#include "mainwindow/picture_box.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
 #include "settings/options_dialog.h"
 #include "ui_test_support.h"
 

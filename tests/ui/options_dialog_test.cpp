@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "mainwindow/list_controls.h"
+#include "widgets/list_controls.h"
 #include "settings/options_dialog.h"
 #include "settings/profile_file.h"
 #include "state/paths.h"
@@ -27,7 +27,7 @@ protected:
     std::unique_ptr<Opzioni> OpenDialog() {
         LeggiOpzioni(zeva.settings, zeva.state);
         zeva.settings.Flag_Musica = kFalse;
-        auto d = std::make_unique<Opzioni>(zeva, [this](std::string_view s) { commandStates.push_back(std::string(s)); });
+        auto d = std::make_unique<Opzioni>(zeva.state, zeva.settings, zeva.programFolder, [this](std::string_view s) { commandStates.push_back(std::string(s)); });
         d->Open();
         return d;
     }

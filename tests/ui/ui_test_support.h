@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainwindow/ui_services.h"
+#include "widgets/ui_services.h"
 #include "mainwindow/zeva.h"
 #include "temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "settings/drives.h"
+#include "state/drives.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "mainwindow/ui_services.h"
+#include "widgets/ui_services.h"
 
 #include <QApplication>
 #include <QCoreApplication>

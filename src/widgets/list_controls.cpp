@@ -1,10 +1,10 @@
-#include "mainwindow/list_controls.h"
+#include "widgets/list_controls.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
-#include "mainwindow/twips.h"
-#include "settings/drives.h"
+#include "widgets/twips.h"
+#include "state/drives.h"
 
 namespace zeva::ui {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/picture_box.h"
+#include "widgets/picture_box.h"
 
 #include <QMouseEvent>
 
