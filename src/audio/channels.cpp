@@ -111,15 +111,13 @@ struct PeakTracker {
 // progress step and at the end.
 class LissajousPlotter {
 public:
-    LissajousPlotter(const LissajousTarget& t, double F)
-        : picture_(t.picture), W_(t.W), k_(0.45 * t.W / F), c_(static_cast<int>(std::nearbyint(t.W / 2.0))) {
+    LissajousPlotter(const LissajousTarget& t, double F, Rgb ink) : picture_(t.picture), W_(t.W), scale_(t.W, F), ink_(ink) {
         if (picture_ && W_ > 0) mask_.assign(static_cast<std::size_t>(W_) * static_cast<std::size_t>(W_), 0);
     }
     bool Active() const { return !mask_.empty(); }
     void Block(const std::int32_t* l, const std::int32_t* r, std::int32_t first, std::int32_t count) {
         for (std::int32_t i = (8 - first % 8) % 8; i < count; i += 8) {
-            const int x = c_ + static_cast<int>(std::nearbyint(-k_ * l[i]));
-            const int y = c_ + static_cast<int>(std::nearbyint(k_ * r[i]));
+            const auto [x, y] = scale_.Pixel(l[i], r[i]);
             if (x < 0 || y < 0 || x >= W_ || y >= W_) continue;
             std::uint8_t& seen = mask_[static_cast<std::size_t>(y) * static_cast<std::size_t>(W_) + static_cast<std::size_t>(x)];
             if (!seen) {
@@ -129,15 +127,15 @@ public:
         }
     }
     void Flush() {
-        for (const PixelPoint& p : pending_) picture_->Pixel(p.x, p.y, Rgb{0, 0, 0});
+        for (const PixelPoint& p : pending_) picture_->Pixel(p.x, p.y, ink_);
         pending_.clear();
     }
 
 private:
     Surface* picture_;
     int W_;
-    double k_;
-    int c_;
+    LissajousScale scale_;
+    Rgb ink_;
     std::vector<std::uint8_t> mask_;
     std::vector<PixelPoint> pending_;
 };
@@ -170,7 +168,7 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
         s.ChannelDX.Clear();
         return false;
     }
-    LissajousPlotter lissajous(IsTrue(o.FlagLissa) && stereo ? plot : LissajousTarget{}, pass.F);
+    LissajousPlotter lissajous(IsTrue(o.FlagLissa) && stereo ? plot : LissajousTarget{}, pass.F, s.ColorBlack);
     PeakTracker peakL, peakR;
     std::int32_t* L = s.ChannelSX.data();
     std::int32_t* R = s.ChannelDX.data();
@@ -251,10 +249,14 @@ void ReadStereo32(const AnalysisState& s, std::int32_t i, std::int32_t& left, st
     right = Le32(p + 4);
 }
 
-PixelPoint LissajousPixel(std::int32_t left, std::int32_t right, int W, double F) {
-    const double k = 0.45 * W / F;
-    const int c = static_cast<int>(std::nearbyint(W / 2.0));
+LissajousScale::LissajousScale(int W, double F) : k(0.45 * W / F), c(static_cast<int>(std::nearbyint(W / 2.0))) {}
+
+PixelPoint LissajousScale::Pixel(std::int32_t left, std::int32_t right) const {
     return {c + static_cast<int>(std::nearbyint(-k * left)), c + static_cast<int>(std::nearbyint(k * right))};
+}
+
+PixelPoint LissajousPixel(std::int32_t left, std::int32_t right, int W, double F) {
+    return LissajousScale(W, F).Pixel(left, right);
 }
 
 void DrawLissajousFrame(Surface& picture, int W, Rgb red) {
@@ -271,7 +273,7 @@ void DrawLissajousFrame(Surface& picture, int W, Rgb red) {
 
 void PlotLissajous(const AnalysisState& s, const LissajousTarget& plot, double F) {
     if (!plot.picture) return;
-    LissajousPlotter lissajous(plot, F);
+    LissajousPlotter lissajous(plot, F, s.ColorBlack);
     const auto n = static_cast<std::int32_t>(std::min(s.ChannelSX.size(), s.ChannelDX.size()));
     for (std::int32_t first = 0; lissajous.Active() && first < n; first += kPeakBlock)
         lissajous.Block(s.ChannelSX.data() + first, s.ChannelDX.data() + first, first, std::min(kPeakBlock, n - first));

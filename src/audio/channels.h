@@ -38,6 +38,12 @@ struct LissajousTarget {
 struct PixelPoint {
     int x, y;
 };
+struct LissajousScale {
+    LissajousScale(int W, double F);
+    PixelPoint Pixel(std::int32_t left, std::int32_t right) const;
+    double k;  // 0.45 W / F: full scale lands at 0.05 W and 0.95 W
+    int c;     // the centre, W / 2 rounded
+};
 PixelPoint LissajousPixel(std::int32_t left, std::int32_t right, int W, double F);
 
 // The red frame: the square where full scale falls and the diagonal of equal channels.

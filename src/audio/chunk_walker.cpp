@@ -62,6 +62,18 @@ bool ChunkWalker::Descend(std::uint32_t id, const ChunkInfo& parent, ChunkInfo& 
     return false;
 }
 
+std::vector<ChunkInfo> ChunkWalker::List(const ChunkInfo& parent) {
+    std::vector<ChunkInfo> chunks;
+    const std::uint64_t end = parent.dataOffset + std::uint64_t{parent.size};
+    for (std::uint64_t at = position_; at + 8 <= end;) {
+        std::uint32_t id = 0, size = 0;
+        if (!ReadHeader(at, id, size)) break;
+        chunks.push_back(ChunkInfo{id, size, 0, static_cast<std::uint32_t>(at + 8), 0});
+        at += 8 + std::uint64_t{size} + (size & 1);
+    }
+    return chunks;
+}
+
 long long ChunkWalker::Read(void* buffer, std::size_t n) {
     const long long got = source_.ReadAt(position_, buffer, n);
     if (got > 0) position_ += static_cast<std::uint64_t>(got);

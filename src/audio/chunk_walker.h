@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "audio/byte_source.h"
 #include "state/analysis_state.h"
@@ -32,6 +33,10 @@ public:
     long long Read(void* buffer, std::size_t n);
     // Moves past the end of a chunk (and its pad byte).
     void Ascend(const ChunkInfo& chunk);
+
+    // Every sub-chunk of the parent from the current position on, in file order, without moving:
+    // id, size as the file claims it and data offset. Stops where a header can no longer be read.
+    std::vector<ChunkInfo> List(const ChunkInfo& parent);
 
     std::uint64_t Position() const { return position_; }
     // The bytes of a chunk's data that the file really holds.

@@ -88,16 +88,25 @@ LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::st
 }
 
 void LoadTrackBytes(AnalysisState& state, const std::string& path) {
-    state.TrackBytes.Clear();
     FileSource file;
+    if (file.Open(path) == 0) {
+        LoadTrackBytes(state, file);
+    } else {
+        state.TrackBytes.Clear();
+        state.FlagCaricato = kTrue;
+    }
+}
+
+void LoadTrackBytes(AnalysisState& state, ByteSource& source) {
+    state.TrackBytes.Clear();
     const std::uint64_t start = state.DataStart > 0 ? static_cast<std::uint64_t>(state.DataStart) - 1 : 0;
-    if (file.Open(path) == 0 && state.DataStart > 0 && start < file.Size()) {
-        // DataBytes is the header's unsigned size; the store holds what the file really has of it.
+    if (state.DataStart > 0 && start < source.Size()) {
+        // DataBytes is the header's unsigned size; the store holds what the source really has of it.
         const std::uint64_t claimed = static_cast<std::uint32_t>(state.DataBytes);
-        const std::uint64_t bytes = std::min(claimed, file.Size() - start);
+        const std::uint64_t bytes = std::min(claimed, source.Size() - start);
         try {
             state.TrackBytes.Assign(static_cast<std::size_t>(bytes));
-            const long long got = file.ReadAt(start, state.TrackBytes.data(), state.TrackBytes.size());
+            const long long got = source.ReadAt(start, state.TrackBytes.data(), state.TrackBytes.size());
             if (got < 0 || static_cast<std::uint64_t>(got) < bytes) state.TrackBytes.Clear();
         } catch (const std::bad_alloc&) {
             state.TrackBytes.Clear();

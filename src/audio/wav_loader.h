@@ -25,6 +25,7 @@ LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::st
 
 // The 24-bit store: the data chunk's bytes, from DataStart on.
 void LoadTrackBytes(AnalysisState& state, const std::string& path);
+void LoadTrackBytes(AnalysisState& state, ByteSource& source);
 
 void FreeSampleBlock(AnalysisState& state);
 

@@ -1,5 +1,7 @@
 #include "settings/profile_file.h"
 
+#include "state/file_write.h"
+
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -91,25 +93,9 @@ std::string OneLine(std::string_view value) {
 }
 
 bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& line : lines) out << line << "\r\n";
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return ReplaceFileContents(path, bytes);
 }
 
 }  // namespace
