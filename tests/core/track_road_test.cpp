@@ -1,0 +1,210 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mainwindow/track_road.h"
+#include "recording_surface.h"
+#include "temp_dir.h"
+#include "wav_builder.h"
+
+namespace zeva {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadAll;
+using test::WriteAll;
+
+// A program folder of its own: the album tree and report.txt live in it.
+class TrackRoadTest : public ::testing::Test {
+protected:
+    TrackRoadTest() {
+        InitialiseConstants(z.state);
+        z.state.RootFolder = dir.File("cd_da_analizzare");
+        fs::create_directories(z.state.RootFolder + "/Album");
+    }
+    std::string Write(const test::WavBuilder& b, const std::string& name) {
+        const std::string path = z.state.RootFolder + "/Album/" + name;
+        b.Write(path);
+        return path;
+    }
+    // Selects and, when accepted, analyses the track, recording what the road tells its caller.
+    TrackResult Analyse(const std::string& path, const std::string& name) {
+        z.state.TrackPath = path;
+        const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
+        EXPECT_TRUE(a.accepted) << a.refusal;
+        return AnalyseTrack(z, name, Recorder(), kEnglish);
+    }
+    TrackHooks Recorder() {
+        TrackHooks h;
+        auto note = [this](std::string what) { events.push_back(std::move(what)); };
+        h.status = [note](std::string_view t) { note("status " + std::string(t)); };
+        h.crestText = [note](std::string_view t) { note("crest " + std::string(t)); };
+        h.progress.show = [note](std::string_view t) { note("data " + std::string(t)); };
+        h.chartNotice = [note](std::string_view t) { note("chart " + std::string(t)); };
+        h.chart = [this](const std::function<void(Surface&)>& draw) { draw(chart); };
+        h.lissajous = [this, note](const LissajousPass& p, const std::function<bool(const LissajousTarget&)>& run) {
+            note("lissajous " + std::to_string(p.width) + (p.fromArrays ? " arrays" : ""));
+            return run(LissajousTarget{&figure, p.width});
+        };
+        h.message = [note](std::string_view t, bool) { note("message " + std::string(t)); };
+        h.commandState = [note](std::string_view t) { note("commands " + std::string(t)); };
+        h.reportWritten = [note](const std::string& line) { note("report " + line); };
+        h.waveform = [note] { note("waveform"); };
+        h.saveFigures = [note](const std::string&) { note("figures"); };
+        h.spectrum = [note] { note("spectrum"); };
+        h.finished = [note](bool stereo) { note(stereo ? "finished stereo" : "finished mono"); };
+        return h;
+    }
+    bool Saw(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    static test::WavBuilder Stereo(int frames, std::int32_t peak) {
+        test::WavBuilder b;
+        for (int i = 0; i < frames; ++i) b.samples.insert(b.samples.end(), {i % 2 ? peak : -peak / 4, peak / 2});
+        return b;
+    }
+
+    test::TempDir dir;
+    Zeva z;
+    std::vector<std::string> events;
+    test::RecordingSurface chart{2955, 3855};
+    test::RecordingSurface figure{181 * 15, 181 * 15};
+};
+
+TEST_F(TrackRoadTest, SelectionRefusesWhatCannotBeAnalysed) {
+    struct Case {
+        const char* name;
+        std::uint16_t bits;
+        std::uint32_t rate;
+        bool accepted;
+        const char* refusal;
+    } cases[] = {
+        {"cd.wav", 16, 44100, true, ""},
+        {"low.wav", 16, 22050, true, ""},
+        {"lower.wav", 16, 22049, false, "campionamento inferiore a 22100: non viene analizzato...."},
+        {"eight.wav", 8, 44100, false, "file a 8 bit: non viene analizzato...."},
+        {"twenty.wav", 20, 44100, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WavBuilder b = Stereo(8, 100);
+        b.bits = c.bits;
+        b.rate = c.rate;
+        const Acceptance a = AcceptTrack(z.state, z.spectrum, Write(b, c.name), kEnglish);
+        EXPECT_EQ(a.accepted, c.accepted);
+        EXPECT_EQ(a.refusal, c.refusal);
+        EXPECT_EQ(z.state.FlagNoTrack, c.accepted ? kFalse : kTrue);
+        EXPECT_FALSE(a.summary.text.empty());  // the summary shows even for a refused track
+    }
+    const Acceptance missing = AcceptTrack(z.state, z.spectrum, dir.File("none.wav"), kEnglish);
+    EXPECT_EQ(missing.refusal, "ERRORE: file non disponibile....");
+    WriteAll(dir.File("text.wav"), "this is not a wave file at all");
+    const Acceptance foreign = AcceptTrack(z.state, z.spectrum, dir.File("text.wav"), kEnglish);
+    EXPECT_TRUE(foreign.summary.foreign);
+    EXPECT_EQ(foreign.refusal, "ERRORE: LETTURA HEADER...");
+}
+
+TEST_F(TrackRoadTest, LissajousPassesFollowTheFormatAndTheOptions) {
+    struct Case {
+        const char* what;
+        std::int16_t bits, channels;
+        Flag lissa, saveLissa;
+        std::vector<std::string> passes;  // width, drawn, from the arrays
+    } cases[] = {
+        {"16-bit, figure saved", 16, 2, kTrue, kTrue, {"181 drawn", "500 drawn"}},
+        {"16-bit, figure off: the thumbnail still frames", 16, 2, kFalse, kFalse, {"181 drawn"}},
+        {"24-bit stereo: the large figure from the arrays", 24, 2, kTrue, kTrue, {"181 drawn", "500 drawn arrays"}},
+        {"24-bit mono: no figure", 24, 1, kTrue, kTrue, {"181 blank"}},
+        {"32-bit, figure off", 32, 2, kFalse, kTrue, {"181 blank", "500 blank"}},
+        {"20-bit: no extraction", 20, 2, kTrue, kTrue, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z.state.BitsPerSample = c.bits;
+        z.state.Channels = c.channels;
+        z.settings.FlagLissa = c.lissa;
+        z.settings.FlagSalvaLissa = c.saveLissa;
+        std::vector<std::string> got;
+        for (const LissajousPass& p : LissajousPasses(z.state, z.settings))
+            got.push_back(std::to_string(p.width) + (p.drawn ? " drawn" : " blank") + (p.fromArrays ? " arrays" : ""));
+        EXPECT_EQ(got, c.passes);
+    }
+}
+
+TEST_F(TrackRoadTest, AnAnalysisRunsTheChainInOrderAndLeavesItsReportLine) {
+    const std::string path = Write(Stereo(1000, 16384), "01 Brano.wav");
+    const TrackResult r = Analyse(path, "01 Brano.wav");
+
+    EXPECT_EQ(r.label2, "CF__Left=1.37\r\nCF_Right=1.00");
+    EXPECT_EQ(r.label4.substr(0, r.label4.find("\r\n")), "MediaSX=6144.00  MediaDX=8192.00");
+    EXPECT_NE(r.label4.find("SX Supera il 70% per 500 volte: pari a 11.3 milli sec\r\n"), std::string::npos);
+    EXPECT_EQ(r.reportLine, "01 Brano\t16384\t1.37\t1.10\t");
+    EXPECT_EQ(ReadAll(z.state.RootFolder + "/report.txt"),
+              "\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\n01 Brano\t16384\t1.37\t1.10\t\r\n");
+    EXPECT_EQ(z.ListaBuffa, std::vector<std::string>{r.reportLine});
+    // The statistics' own text stays in the timings label, and the chain's time is added to it.
+    EXPECT_EQ(r.label1.rfind("Inizio calcolo statistica: Attendere....statistica calcolata in ", 0), 0u);
+    EXPECT_EQ(r.label1.substr(r.label1.size() - 9), " sec.\r\n\r\n");
+    EXPECT_TRUE(Saw("status " + r.label1));
+    EXPECT_EQ(z.state.FlagWaveReady, kTrue);
+    EXPECT_GT(r.chartHeight, 0);
+    EXPECT_FALSE(chart.calls.empty());
+
+    // The stages in the order the user sees them.
+    std::vector<std::string> stages;
+    for (const std::string& e : events)
+        if (e.rfind("data Calcolo", 0) != 0 && e.rfind("data Statistica:", 0) != 0 && e.rfind("data Conteggio", 0) != 0)
+            stages.push_back(e.substr(0, e.find(' ', e.find(' ') + 1)));
+    const std::vector<std::string> expected = {
+        "commands NO", "status ", "crest ", "data Inizio", "chart Caricamento", "chart Estrazione",
+        "lissajous 181", "lissajous 500", "chart Elaborazione", "status file", "data Inizio",
+        "status Inizio", "data ", "data MediaSX=6144.00", "data MediaSX=6144.00", "crest CF__Left=1.37\r\nCF_Right=1.00", "report 01",
+        "status Inizio", "waveform", "status FFT...", "figures", "finished stereo", "commands SI", "status ...fatto...selezionare"};
+    EXPECT_EQ(stages, expected);
+
+    // A second analysis of the same track appends a second, identical line.
+    Analyse(path, "01 Brano.wav");
+    EXPECT_EQ(z.ListaBuffa.size(), 2u);
+    EXPECT_EQ(z.ListaBuffa[1], r.reportLine);
+}
+
+TEST_F(TrackRoadTest, SkippedStatisticsStillLeaveAReportLine) {
+    z.settings.FlagFaiZEVA = kFalse;
+    z.settings.FlagSoloZEVA = kFalse;
+    z.settings.Flag_FaiTutto = kTrue;
+    const TrackResult r = Analyse(Write(Stereo(100, 1000), "a.wav"), "a.wav");
+    EXPECT_EQ(r.label4, "Statistica non calcolata....");
+    EXPECT_EQ(r.chartHeight, 0);
+    EXPECT_TRUE(chart.calls.empty());
+    EXPECT_EQ(z.ListaBuffa.size(), 1u);
+    EXPECT_TRUE(Saw("spectrum"));  // automatic mode goes on to the spectrum
+    EXPECT_FALSE(Saw("figures"));
+}
+
+TEST_F(TrackRoadTest, AFailedLoadIsReportedAndTheChainGoesOn) {
+    test::WavBuilder b = Stereo(100, 1000);
+    b.withData = false;
+    b.afterData.push_back({"LIST", {'d', 'a', 't', 'a', 0, 0, 0, 0}});  // "data" in sight, but no data chunk
+    const std::string path = Write(b, "broken.wav");
+    z.state.TrackPath = path;
+    const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
+    ASSERT_TRUE(a.accepted);
+    const TrackResult r = AnalyseTrack(z, "broken.wav", Recorder(), kEnglish);
+    EXPECT_TRUE(Saw("message Impossibile trovare il chunc data"));
+    EXPECT_TRUE(Saw("data file non caricato ...statistica abortita...."));
+    EXPECT_EQ(r.reportLine, "broken\t00000\t0.00\t0.00\t");
+    EXPECT_EQ(events.back(), "status ...fatto...selezionare un file");
+}
+
+TEST_F(TrackRoadTest, RunsWithoutAnyHooks) {
+    const std::string path = Write(Stereo(100, 32767), "loud.wav");
+    z.state.TrackPath = path;
+    ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kItalian).accepted);
+    const TrackResult r = AnalyseTrack(z, "loud.wav", TrackHooks{}, kItalian);
+    EXPECT_EQ(r.reportLine, "loud\t32767\t1,37\t2,20\t <<");
+}
+
+}  // namespace
+}  // namespace zeva
