@@ -1,6 +1,8 @@
 #include "mainwindow/form1.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -233,7 +235,16 @@ bool Form1::Load() {
 void Form1::StartupFolders() {
     const std::string& root = zeva.state.RootFolder;
     for (const std::string& folder : {root, JoinPath(root, "CD_varie"), JoinPath(root, "CD_esempio")}) {
-        if (!FolderExists(folder)) QDir().mkdir(QString::fromStdString(folder));
+        if (FolderExists(folder)) continue;
+        std::error_code ec;
+        std::filesystem::create_directory(folder, ec);
+        if (FolderExists(folder)) continue;
+        // The program goes on (tracks elsewhere can still be analysed), but the user learns why the
+        // album list is empty and nothing will be saved.
+        ShowMessage("Impossibile creare la cartella " + folder + zeva.state.CrLf + "(" + ec.message() + ")" +
+                        zeva.state.CrLf + "Report e figure non potranno essere salvati.",
+                    "ZEVA", MsgIcon::Warning);
+        return;
     }
 }
 
@@ -275,7 +286,9 @@ void Form1::ApplyOptionsLayout() {
 }
 
 void Form1::HoldSize() {
-    const QSize target(Px(FixedWidth), Px(FixedHeight));
+    // The platform draws its own frame and title; the menu bar is ours and sits over the client area.
+    const ClientTwips client = ClientArea(FixedWidth, FixedHeight);
+    const QSize target(Px(client.width), menuBar()->sizeHint().height() + Px(client.height));
     if (size() != target) setFixedSize(target);
     ScopeFFT->setGeometry(Picture1->x(), ScopeFFT->y(), ScopeFFT->width(), Picture1->height());
 }

@@ -15,4 +15,22 @@ WindowTwips MainWindowTwips(double twipsPerPixelX, double twipsPerPixelY);
 
 inline constexpr int kScopeFftHeightTwips = 1875;
 
+// The layout's sizes are those of the outer window, frame, title and menu bar included. The controls
+// are placed in the client area under the menu bar: as wide as the bottom bar that spans it (10245
+// twips), and as high as the bottom bar's top (7770) plus its own height (705). The rest is the
+// frame, title and menu bar of the platform the layout was drawn on.
+inline constexpr int kClientWidthTwips = 10245;
+inline constexpr int kClientHeightTwips = 7770 + 705;
+inline constexpr int kNonClientWidthTwips = 10290 - kClientWidthTwips;
+inline constexpr int kNonClientHeightTwips = 9165 - kClientHeightTwips;
+
+// The client area for an outer size, twips.
+struct ClientTwips {
+    int width;
+    int height;
+};
+inline ClientTwips ClientArea(int outerWidth, int outerHeight) {
+    return {outerWidth - kNonClientWidthTwips, outerHeight - kNonClientHeightTwips};
+}
+
 }  // namespace zeva

@@ -19,6 +19,10 @@ struct Surface {
     // Prints at (x, y), the top-left corner of the text.
     virtual void Text(double x, double y, std::string_view text) = 0;
     virtual void Pixel(int x, int y, Rgb colour) = 0;  // pixels
+    // The width of a text in the face in use, twips.
+    virtual double TextWidth(std::string_view text) const = 0;
+    // The face's size for the texts that follow, relative to the picture's own (1 restores it).
+    virtual void SetTextScale(double scale) = 0;
     virtual ~Surface() = default;
 };
 

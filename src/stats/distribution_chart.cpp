@@ -19,6 +19,17 @@ std::string CountLabel(int row, std::int32_t count, std::int32_t atPeak, bool wi
     return text;
 }
 
+// A count is printed from the left edge of its row and must end before the range labels: a count
+// too long for that (" n.max=" on a long track) is printed in a smaller face.
+void CountText(Surface& picture, double y, double room, const std::string& text) {
+    constexpr double kLeft = 120, kGap = 60;
+    const double width = picture.TextWidth(text);
+    const double fit = (room - kLeft - kGap) / width;
+    if (width > 0 && fit < 1) picture.SetTextScale(fit);
+    picture.Text(kLeft, y, text);
+    if (width > 0 && fit < 1) picture.SetTextScale(1);
+}
+
 }  // namespace
 
 double BarLength(std::int32_t count, std::int32_t samples, double width) { return 0.5 * width / samples * count; }
@@ -49,15 +60,16 @@ int DisegnaDistribuzione(Surface& picture, AnalysisState& s, const Settings& o, 
     for (int k = 1; k <= 8; ++k)
         picture.FillBox(0, (k - 1) * b, BarLength(s.CountSX[k - 1], n, W), k * b - h, LeftColour(k));
     picture.SetPen(s.ColorBlack, 1);
+    const double x0 = std::nearbyint(0.6 * W);
     for (int k = 1; k <= 8; ++k)
-        picture.Text(120, (k - 1) * b, CountLabel(k, s.CountSX[k - 1], s.FullScaleCountSX, peakCounts, seps));
+        CountText(picture, (k - 1) * b, x0, CountLabel(k, s.CountSX[k - 1], s.FullScaleCountSX, peakCounts, seps));
     if (stereo) {
         for (int k = 1; k <= 8; ++k)
             picture.FillBox(0, (k - 0.5) * b, BarLength(s.CountDX[k - 1], n, W), k * b, RightColour(k));
         for (int k = 1; k <= 8; ++k)
-            picture.Text(120, (k - 0.5) * b, CountLabel(k, s.CountDX[k - 1], s.FullScaleCountDX, peakCounts, seps));
+            CountText(picture, (k - 0.5) * b, x0,
+                      CountLabel(k, s.CountDX[k - 1], s.FullScaleCountDX, peakCounts, seps));
     }
-    const double x0 = std::nearbyint(0.6 * W);
     for (int k = 1; k <= 8; ++k) picture.Text(x0, (k - 1) * b, RangeLabel(k, o, seps));
     picture.Text(x0, 7.5 * b, " Max=" + PlainNumber(std::trunc(s.PeakMax), seps));
     return 8 * b;

@@ -5,13 +5,37 @@
 #include <QColor>
 #include <QPalette>
 
+#include <QLabel>
+#include <QPushButton>
+
 class QCheckBox;
 class QFrame;
-class QLabel;
-class QPushButton;
 class QWidget;
 
 namespace zeva::ui {
+
+// A button whose caption wraps onto as many lines as the button's height holds, so that a caption
+// wider than its button is never cut.
+class CaptionButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A label whose lines are never broken: when a line is wider than the label, the whole text takes
+// the largest smaller face (down to a legible floor) in which every line fits; only when none does
+// are the words wrapped. The text itself is unchanged.
+class FitLabel : public QLabel {
+public:
+    explicit FitLabel(QWidget* parent = nullptr);
+    // The pixel size the text is drawn at, 0 when it is word-wrapped at the label's own face.
+    int FittedPixelSize() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, int width, int height,
                      const char* tip = nullptr);
@@ -19,8 +43,8 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top,
                         const char* tip = nullptr);
 // A blue line from (x1, y1) to (x2, y2), at least two pixels thick.
 QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2);
-// A label that wraps its text from the top left over a background of its own.
-QLabel* MakeTextLabel(QWidget* parent);
+// A text label over a background of its own, from the top left, its lines kept whole.
+FitLabel* MakeTextLabel(QWidget* parent);
 
 // A label may run past its designed width when the face is wider than the one it was designed for.
 void FitWidth(QLabel* label);

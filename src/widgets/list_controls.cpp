@@ -27,12 +27,35 @@ std::vector<std::string> Ancestors(const std::string& folder) {
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { SetPath(item->data(kPathRole).toString().toStdString()); });
+    // A folder added, removed or renamed in the open folder shows at once.
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Relist(); });
 }
 
 bool FolderList::SetPath(const std::string& folder) {
     QDir dir(Q(folder));
     if (folder.empty() || !dir.exists() || !dir.isReadable()) return false;
     const std::string clean = QDir::cleanPath(dir.absolutePath()).toStdString();
+    Fill(clean);
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    watcher_.addPath(Q(clean));
+    const bool changed = clean != path_;
+    path_ = clean;
+    if (changed && onChange) onChange(path_);
+    return true;
+}
+
+void FolderList::Relist() {
+    if (path_.empty()) return;
+    if (!QDir(Q(path_)).exists()) return;  // the folder itself went: it stays listed until left
+    const QString current = currentItem() ? currentItem()->data(kPathRole).toString() : QString();
+    const QSignalBlocker block(this);
+    Fill(path_);
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->data(kPathRole).toString() == current) setCurrentRow(i);
+    }
+}
+
+void FolderList::Fill(const std::string& clean) {
     clear();
     int depth = 0;
     for (const std::string& a : Ancestors(clean)) {
@@ -42,16 +65,13 @@ bool FolderList::SetPath(const std::string& folder) {
         item->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
         ++depth;
     }
-    const QStringList children = QDir(Q(clean)).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList children =
+        QDir(Q(clean)).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& child : children) {
         auto* item = new QListWidgetItem(QString(depth * 2, ' ') + child, this);
         item->setData(kPathRole, QDir(Q(clean)).filePath(child));
         item->setIcon(style()->standardIcon(QStyle::SP_DirClosedIcon));
     }
-    const bool changed = clean != path_;
-    path_ = clean;
-    if (changed && onChange) onChange(path_);
-    return true;
 }
 
 std::string FolderList::SelectedPath() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QFileSystemWatcher>
 #include <QListWidget>
 
 namespace zeva::ui {
@@ -24,7 +25,11 @@ public:
     std::function<void(const std::string&)> onChange;
 
 private:
+    void Fill(const std::string& folder);
+    void Relist();
+
     std::string path_;
+    QFileSystemWatcher watcher_;
 };
 
 // A file list: the files of a folder whose names match a pattern such as "*.wav" (case-insensitive).

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace zeva::ui {
 
 namespace {
@@ -10,7 +12,7 @@ double Px(double twips) { return twips / kTwipsPerPixel; }
 }  // namespace
 
 ImageSurface::ImageSurface(QImage& image, QColor background, const QFont& font, int* busy)
-    : image_(image), background_(background), busy_(busy), painter_(&image) {
+    : image_(image), background_(background), busy_(busy), painter_(&image), font_(font) {
     if (busy_) ++*busy_;
     painter_.setFont(font);
     painter_.setPen(QPen(pen_, 1));
@@ -51,6 +53,21 @@ void ImageSurface::FillBox(double x1, double y1, double x2, double y2, Rgb colou
 void ImageSurface::Text(double x, double y, std::string_view text) {
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     painter_.drawText(QPointF(Px(x), Px(y) + painter_.fontMetrics().ascent()), s);
+}
+
+double ImageSurface::TextWidth(std::string_view text) const {
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return painter_.fontMetrics().horizontalAdvance(s) * double{kTwipsPerPixel};
+}
+
+void ImageSurface::SetTextScale(double scale) {
+    QFont f = font_;
+    if (f.pixelSize() > 0) {
+        f.setPixelSize(std::max(1, static_cast<int>(f.pixelSize() * scale)));
+    } else {
+        f.setPointSizeF(f.pointSizeF() * scale);
+    }
+    painter_.setFont(f);
 }
 
 void ImageSurface::Pixel(int x, int y, Rgb colour) {

@@ -30,12 +30,15 @@ public:
     void FillBox(double x1, double y1, double x2, double y2, Rgb colour) override;
     void Text(double x, double y, std::string_view text) override;
     void Pixel(int x, int y, Rgb colour) override;
+    double TextWidth(std::string_view text) const override;
+    void SetTextScale(double scale) override;
 
 private:
     QImage& image_;
     QColor background_;
     int* busy_;
     QPainter painter_;
+    QFont font_;
     QColor pen_{Qt::black};
 };
 

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include <memory>
+
 namespace zeva::ui {
 
 namespace {
@@ -23,8 +25,16 @@ std::string& FolderOverride() {
     return folder;
 }
 
-MsgAnswer RealMessageBox(const MessageRequest& r) {
-    QMessageBox box;
+// The window the box belongs to: the modal dialog or the active window, else the program's main window.
+QWidget* MessageOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QMainWindow")) return w;
+    return nullptr;
+}
+
+void Fill(QMessageBox& box, const MessageRequest& r) {
     box.setWindowTitle(QString::fromStdString(r.title));
     box.setText(QString::fromStdString(r.text));
     switch (r.icon) {
@@ -39,7 +49,11 @@ MsgAnswer RealMessageBox(const MessageRequest& r) {
         case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
         case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     }
-    switch (box.exec()) {
+}
+
+MsgAnswer RealMessageBox(const MessageRequest& r) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(r, MessageOwner());
+    switch (box->exec()) {
         case QMessageBox::Cancel: return MsgAnswer::Cancel;
         case QMessageBox::Yes: return MsgAnswer::Yes;
         case QMessageBox::No: return MsgAnswer::No;
@@ -48,6 +62,18 @@ MsgAnswer RealMessageBox(const MessageRequest& r) {
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidget* owner) {
+    auto box = std::make_unique<QMessageBox>(owner);
+    Fill(*box, request);
+    if (owner) {
+        // Centred on the window that shows it, frame included, whatever the window manager does.
+        box->adjustSize();
+        const QRect frame = owner->window()->frameGeometry();
+        box->move(frame.center() - QPoint(box->width() / 2, box->height() / 2));
+    }
+    return box;
+}
 
 MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons) {
     MessageRequest request{text, title, icon, buttons};

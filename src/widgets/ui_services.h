@@ -3,12 +3,15 @@
 // number separators and the event-loop yield.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "state/number_format.h"
 #include "state/progress.h"
 
 class QLabel;
+class QMessageBox;
+class QWidget;
 
 namespace zeva::ui {
 
@@ -26,6 +29,9 @@ struct MessageRequest {
 // Every message box of the program goes through here.
 MsgAnswer ShowMessage(const std::string& text, const std::string& title = "ZEVA",
                       MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+
+// The box a request shows, centred on the window that owns it (none: where the system puts it).
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidget* owner);
 
 // Replaces the message box (tests record the request and answer); an empty handler restores it.
 using MessageHandler = std::function<MsgAnswer(const MessageRequest&)>;

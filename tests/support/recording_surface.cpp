@@ -41,4 +41,13 @@ void RecordingSurface::Pixel(int x, int y, Rgb colour) {
     calls.push_back("pixel " + std::to_string(x) + "," + std::to_string(y) + " " + Hex(colour));
 }
 
+double RecordingSurface::TextWidth(std::string_view text) const {
+    return static_cast<double>(text.size()) * kCharTwips * textScale;
+}
+
+void RecordingSurface::SetTextScale(double scale) {
+    textScale = scale;
+    calls.push_back("textscale " + N(scale));
+}
+
 }  // namespace zeva::test

@@ -21,6 +21,12 @@ public:
     void FillBox(double x1, double y1, double x2, double y2, Rgb colour) override;
     void Text(double x, double y, std::string_view text) override;
     void Pixel(int x, int y, Rgb colour) override;
+    // Every character is kCharTwips wide at scale 1.
+    double TextWidth(std::string_view text) const override;
+    void SetTextScale(double scale) override;
+
+    static constexpr double kCharTwips = 90;
+    double textScale = 1;
 
     std::vector<std::string> calls;
 

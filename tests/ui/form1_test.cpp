@@ -74,12 +74,13 @@ TEST_F(Form1Test, TheSpectrumAreaFollowsTheChosenMode) {
     struct Case {
         bool soloZeva;
         bool faiTutto;
-        int height;
+        int height;  // the client area under the menu bar, pixels
         bool scope, fft, saltaZeva, musica;
     } cases[] = {
-        {true, false, 486, false, false, false, false},
-        {false, false, 611, true, true, true, true},
-        {false, true, 611, true, false, true, true},
+        // The outer 686 x 611 (or 486) of the layout less the frame, title and menu bar it counts.
+        {true, false, 440, false, false, false, false},
+        {false, false, 565, true, true, true, true},
+        {false, true, 565, true, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
@@ -87,7 +88,14 @@ TEST_F(Form1Test, TheSpectrumAreaFollowsTheChosenMode) {
             d.Check6->setChecked(c.soloZeva);
             d.Check4->setChecked(c.faiTutto);
         }));
-        EXPECT_EQ(form->size(), QSize(686, c.height));
+        const QSize window(683, form->menuBar()->height() + c.height);
+        EXPECT_EQ(form->size(), window);
+        EXPECT_EQ(form->centralWidget()->size(), QSize(683, c.height));
+        // The bottom bar lies right under the lowest picture, as the layout places it.
+        const QWidget* lowest = c.scope ? form->ScopeFFT : form->Picture1;
+        EXPECT_EQ(form->Picture4->y(), c.scope ? 518 : 393);  // 7770 twips, less the spectrum area's 1875
+        EXPECT_LE(form->Picture4->y() - lowest->geometry().bottom(), 3);
+        EXPECT_EQ(form->Picture4->geometry().bottom(), c.height - 1);
         EXPECT_EQ(form->ScopeFFT->isVisible(), c.scope);
         EXPECT_EQ(form->Command10->isVisible(), c.fft);
         EXPECT_EQ(form->FaiZEVA->isVisible(), c.saltaZeva);
@@ -95,7 +103,7 @@ TEST_F(Form1Test, TheSpectrumAreaFollowsTheChosenMode) {
         EXPECT_TRUE(form->Command11->isVisible());
         // Whatever the attempt, the window keeps its size.
         form->resize(900, 300);
-        EXPECT_EQ(form->size(), QSize(686, c.height));
+        EXPECT_EQ(form->size(), window);
     }
 }
 
@@ -148,13 +156,13 @@ TEST_F(Form1Test, StopRequestEscapeAndCommandState) {
 
 TEST_F(Form1Test, ReopeningTheOptionsAppliesTheNewMode) {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(form->height(), 486);
+    EXPECT_EQ(form->centralWidget()->height(), 440);
     form->onOptionsShown = [](Opzioni& d) {
         d.Check6->setChecked(false);
         d.Command1->click();
     };
     form->MenuPreferenze->trigger();
-    EXPECT_EQ(form->height(), 611);
+    EXPECT_EQ(form->centralWidget()->height(), 565);
     EXPECT_TRUE(form->ScopeFFT->isVisible());
     EXPECT_EQ(form->ScopeFFT->geometry().left(), form->Picture1->geometry().left());
 }
