@@ -98,6 +98,7 @@ void Form1::CreateControls() {
     FaiZEVA = new QCheckBox("Salta ZEVA", client_);
     Place(FaiZEVA, 7380, 3570, 1185, 255);
     FaiZEVA->setToolTip("Salta la ZEVA (per passare rapidamente allo spettro)");
+    FitCaption(FaiZEVA);
     Picture1 = new PictureBox(client_);
     Place(Picture1, 60, 3990, 10065, 1875);
     ScopeFFT = new PictureBox(client_);

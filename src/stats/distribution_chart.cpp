@@ -19,16 +19,18 @@ std::string CountLabel(int row, std::int32_t count, std::int32_t atPeak, bool wi
     return text;
 }
 
-// A count is printed from the left edge of its row and must end before the range labels: a count
-// too long for that (" n.max=" on a long track) is printed in a smaller face.
-void CountText(Surface& picture, double y, double room, const std::string& text) {
-    constexpr double kLeft = 120, kGap = 60;
+// Prints a text that must end before `right`: one too long for its room (a count with " n.max=" on
+// a long track, a range label in a wide face) is printed in a smaller face.
+void FittedText(Surface& picture, double x, double y, double right, const std::string& text) {
+    constexpr double kGap = 60;
     const double width = picture.TextWidth(text);
-    const double fit = (room - kLeft - kGap) / width;
-    if (width > 0 && fit < 1) picture.SetTextScale(fit);
-    picture.Text(kLeft, y, text);
-    if (width > 0 && fit < 1) picture.SetTextScale(1);
+    const double fit = width > 0 ? (right - kGap - x) / width : 1;
+    if (fit < 1) picture.SetTextScale(fit);
+    picture.Text(x, y, text);
+    if (fit < 1) picture.SetTextScale(1);
 }
+
+constexpr double kCountLeft = 120;
 
 }  // namespace
 
@@ -62,16 +64,16 @@ int DisegnaDistribuzione(Surface& picture, AnalysisState& s, const Settings& o, 
     picture.SetPen(s.ColorBlack, 1);
     const double x0 = std::nearbyint(0.6 * W);
     for (int k = 1; k <= 8; ++k)
-        CountText(picture, (k - 1) * b, x0, CountLabel(k, s.CountSX[k - 1], s.FullScaleCountSX, peakCounts, seps));
+        FittedText(picture, kCountLeft, (k - 1) * b, x0, CountLabel(k, s.CountSX[k - 1], s.FullScaleCountSX, peakCounts, seps));
     if (stereo) {
         for (int k = 1; k <= 8; ++k)
             picture.FillBox(0, (k - 0.5) * b, BarLength(s.CountDX[k - 1], n, W), k * b, RightColour(k));
         for (int k = 1; k <= 8; ++k)
-            CountText(picture, (k - 0.5) * b, x0,
-                      CountLabel(k, s.CountDX[k - 1], s.FullScaleCountDX, peakCounts, seps));
+            FittedText(picture, kCountLeft, (k - 0.5) * b, x0,
+                       CountLabel(k, s.CountDX[k - 1], s.FullScaleCountDX, peakCounts, seps));
     }
-    for (int k = 1; k <= 8; ++k) picture.Text(x0, (k - 1) * b, RangeLabel(k, o, seps));
-    picture.Text(x0, 7.5 * b, " Max=" + PlainNumber(std::trunc(s.PeakMax), seps));
+    for (int k = 1; k <= 8; ++k) FittedText(picture, x0, (k - 1) * b, W, RangeLabel(k, o, seps));
+    FittedText(picture, x0, 7.5 * b, W, " Max=" + PlainNumber(std::trunc(s.PeakMax), seps));
     return 8 * b;
 }
 

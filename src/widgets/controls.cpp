@@ -16,11 +16,25 @@
 
 namespace zeva::ui {
 
+namespace {
+constexpr int kSmallestFace = 8;  // pixels: the smallest face a caption or a text is shrunk to
+}  // namespace
+
 QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, int width, int height, const char* tip) {
     auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
     Place(c, left, top, width, height + 60);  // room for the platform's check mark
     if (tip) c->setToolTip(QString::fromUtf8(tip));
+    FitCaption(c);
     return c;
+}
+
+void FitCaption(QCheckBox* box) {
+    QFont f = box->font();
+    int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    while (box->sizeHint().width() > box->width() && px > kSmallestFace) {
+        f.setPixelSize(--px);
+        box->setFont(f);
+    }
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width, int height,
@@ -48,8 +62,6 @@ FitLabel* MakeTextLabel(QWidget* parent) {
 
 namespace {
 
-constexpr int kSmallestFace = 8;  // pixels
-
 QStringList Lines(const QString& text) { return text.split(QRegularExpression("\\r?\\n")); }
 
 bool LinesFit(const QStringList& lines, const QFont& font, const QRect& room) {
@@ -68,7 +80,7 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     initStyleOption(&option);
     const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     const int flags = Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextWordWrap;
-    if (fontMetrics().boundingRect(room, flags, text()).width() <= room.width()) {
+    if (fontMetrics().horizontalAdvance(QString(text()).remove('&')) <= room.width()) {
         p.drawControl(QStyle::CE_PushButton, option);
         return;
     }

@@ -23,40 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using ui::Form1;
 
-// The program started as a user starts it, with album folders made by the test.
-class BrowserTest : public UiTest {
-protected:
-    BrowserTest() {
-        trash.emplace();
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trash->Str()));
-    }
-    ~BrowserTest() override { qunsetenv("XDG_DATA_HOME"); }
-
-    void Start(bool automatic = false) {
-        if (automatic) WriteAll(programFolder.File("ZEVA.ini"), "[Options]\r\nFlag_FaiTutto=-1\r\n");
-        form = std::make_unique<Form1>(zeva);
-        form->onOptionsShown = [](ui::Opzioni& d) { d.Command1->click(); };
-        ASSERT_TRUE(form->Load());
-        form->show();
-    }
-    std::string Album(const std::string& name) {
-        const fs::path p = programFolder.Path() / "cd_da_analizzare" / name;
-        fs::create_directories(p);
-        return p.string();
-    }
-    static WavBuilder Track(std::uint32_t frames, std::int32_t peak, std::uint16_t channels = 2) {
-        WavBuilder b;
-        b.channels = channels;
-        for (std::uint32_t i = 0; i < frames; ++i)
-            for (int c = 0; c < channels; ++c) b.samples.push_back(i % 4 == 1 ? peak : (i % 4 == 3 ? -peak / 2 : 0));
-        return b;
-    }
-    std::string Report() { return ReadAll(programFolder.File("cd_da_analizzare/report.txt")); }
-    std::string Text(QLabel* l) { return l->text().toStdString(); }
-
-    std::optional<TempDir> trash;
-    std::unique_ptr<Form1> form;
-};
+using BrowserTest = StartedWindowTest;
 
 TEST_F(BrowserTest, TheFolderListStaysInsideTheAlbumTree) {
     const std::string album = Album("Album1");

@@ -1,5 +1,11 @@
 #include "ui_test_support.h"
 
+#include <filesystem>
+
+#include <QPushButton>
+
+#include "settings/options_dialog.h"
+
 namespace zeva::test {
 
 UiTest::UiTest() {
@@ -14,5 +20,38 @@ UiTest::~UiTest() {
     ui::SetMessageHandler({});
     ui::SetProgramFolder("");
 }
+
+StartedWindowTest::StartedWindowTest() {
+    trash.emplace();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trash->Str()));
+}
+
+StartedWindowTest::~StartedWindowTest() { qunsetenv("XDG_DATA_HOME"); }
+
+void StartedWindowTest::Start(bool automatic) {
+    if (automatic) WriteAll(programFolder.File("ZEVA.ini"), "[Options]\r\nFlag_FaiTutto=-1\r\n");
+    form = std::make_unique<ui::Form1>(zeva);
+    form->onOptionsShown = [](ui::Opzioni& d) { d.Command1->click(); };
+    ASSERT_TRUE(form->Load());
+    form->show();
+}
+
+std::string StartedWindowTest::Album(const std::string& name) {
+    const std::filesystem::path p = programFolder.Path() / "cd_da_analizzare" / name;
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+WavBuilder StartedWindowTest::Track(std::uint32_t frames, std::int32_t peak, std::uint16_t channels) {
+    WavBuilder b;
+    b.channels = channels;
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) b.samples.push_back(i % 4 == 1 ? peak : (i % 4 == 3 ? -peak / 2 : 0));
+    return b;
+}
+
+std::string StartedWindowTest::Report() { return ReadAll(programFolder.File("cd_da_analizzare/report.txt")); }
+
+std::string StartedWindowTest::Text(QLabel* l) { return l->text().toStdString(); }
 
 }  // namespace zeva::test
