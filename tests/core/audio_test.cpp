@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/channels.h"
+#include "audio/chunk_walker.h"
 #include "audio/wav_loader.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
@@ -38,6 +39,11 @@ protected:
         }
     }
     std::vector<std::int32_t> Channel(const HugeArray<std::int32_t>& c) { return {c.begin(), c.end()}; }
+    static std::pair<std::int32_t, std::int32_t> ReadStereo24Pair(const AnalysisState& s) {
+        std::int32_t l = 0, r = 0;
+        ReadStereo24(s, 0, l, r);
+        return {l, r};
+    }
 
     test::TempDir dir;
     AnalysisState state;
@@ -108,6 +114,20 @@ TEST_F(AudioTest, TheChunkWalkSkipsOtherChunksAndPadsOddOnes) {
     ASSERT_TRUE(Extract());
     EXPECT_EQ(Channel(state.ChannelSX), (std::vector<std::int32_t>{100, 200}));
     EXPECT_EQ(Channel(state.ChannelDX), (std::vector<std::int32_t>{-100, -200}));
+
+    // The same walk lists every chunk in file order, with where its data starts.
+    const std::vector<std::uint8_t> bytes = b.Build();
+    MemorySource source(bytes);
+    ChunkWalker walker(source);
+    ChunkInfo riff;
+    ASSERT_TRUE(walker.DescendRiff(Fourcc("WAVE"), riff));
+    std::vector<std::string> listed;
+    for (const ChunkInfo& c : walker.List(riff))
+        listed.push_back(std::string(reinterpret_cast<const char*>(&c.id), 4) + " " + std::to_string(c.size) + " @" +
+                         std::to_string(c.dataOffset));
+    EXPECT_EQ(listed, (std::vector<std::string>{"LIST 7 @20", "fmt  16 @36", "JUNK 3 @60", "fact 4 @72",
+                                                 "data 8 @84", "LIST 10 @100"}));
+    EXPECT_EQ(walker.Position(), 12u);  // listing does not move the walk
 }
 
 TEST_F(AudioTest, The24BitStoreHoldsOnlyTheDataChunk) {
@@ -120,6 +140,14 @@ TEST_F(AudioTest, The24BitStoreHoldsOnlyTheDataChunk) {
     ASSERT_TRUE(Extract());
     EXPECT_EQ(state.SampleCount, 2);
     EXPECT_TRUE(state.TrackBytes.empty());  // emptied once the channels are built
+
+    // From memory as from a file: the bytes from DataStart on, never more than DataBytes.
+    const std::vector<std::uint8_t> bytes = b.Build();
+    MemorySource source(bytes);
+    state.DataBytes = 6;
+    LoadTrackBytes(state, source);
+    ASSERT_EQ(state.TrackBytes.size(), 6u);
+    EXPECT_EQ(ReadStereo24Pair(state), (std::pair<std::int32_t, std::int32_t>{1, 2}));
 }
 
 TEST_F(AudioTest, SampleCountFromTheDataChunkAndBlockAlign) {

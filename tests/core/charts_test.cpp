@@ -8,6 +8,7 @@
 #include "stats/distribution_chart.h"
 #include "stats/statistics.h"
 #include "stats/waveform.h"
+#include "state/chart_placeholder.h"
 
 namespace zeva {
 namespace {
@@ -151,7 +152,9 @@ TEST(Waveform, MonoPeakLinesOnlyAtX1) {
     AnalysisState s = Analysed(false, 16384);
     test::RecordingSurface w(10065, 1875);
     DrawWaveform(w, s, true);
-    EXPECT_TRUE(Has(w.calls, "line 0,469 10065,469") || Has(w.calls, "line 0,468.8 10065,468.8"));
+    // r = 938 (1875 / 2, halves to even): the half-scale peak lies half of r from the middle.
+    EXPECT_TRUE(Has(w.calls, "line 0,469 10065,469"));
+    EXPECT_TRUE(Has(w.calls, "line 0,1407 10065,1407"));
     EXPECT_TRUE(Has(w.calls, "pen #ff0000 1"));
     EXPECT_TRUE(Has(w.calls, "pen #ffff00 1"));  // the zero line over the trace
     s.ScaleNow = s.Scale2;
@@ -165,7 +168,25 @@ TEST(Waveform, ColumnsNeverReadPastTheArrays) {
     s.ViewStart = 1900;
     s.ViewEnd = 2048;  // the window may end one past the last sample
     test::RecordingSurface w(10065, 1875);
-    EXPECT_TRUE(DrawWaveform(w, s, true));
+    ASSERT_TRUE(DrawWaveform(w, s, true));
+    // The last column picks the last sample (index 2047: +1000 left, -500 right), not one past the
+    // arrays: r = 469, and 1000 x 469 / 32768 rounds to 14, -500 x 469 / 32768 to -7.
+    auto endsAt = [&](const std::string& point) {
+        return std::any_of(w.calls.begin(), w.calls.end(), [&](const std::string& c) {
+            return c.rfind("line", 0) == 0 && c.size() > point.size() && c.substr(c.size() - point.size()) == point;
+        });
+    };
+    EXPECT_TRUE(endsAt(" 10064,483"));
+    EXPECT_TRUE(endsAt(" 10064,1400"));
+}
+
+TEST(ChartPlaceholder, RedAndGreenBandsOverTheTopEighth) {
+    test::RecordingSurface surface(2955, 3855);
+    DrawChartPlaceholder(surface, false);
+    EXPECT_EQ(surface.calls, (std::vector<std::string>{"clear", "box 0,0 2955,240.5 #e10000",
+                                                        "box 0,240.5 2955,481 #00e100"}));
+    DrawChartPlaceholder(surface, true);
+    EXPECT_EQ(surface.calls.back(), "text 0,962 Automatico....");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "state/paths.h"
 #include "temp_dir.h"
+#include "state/drives.h"
 
 namespace zeva {
 namespace {
@@ -74,6 +75,22 @@ TEST(DurationText, SecondsUnderAMinuteMinutesAfter) {
         EXPECT_EQ(DurationText(c.seconds, kItalian), c.italian);
         EXPECT_EQ(DurationText(c.seconds, kEnglish), c.english);
     }
+}
+
+TEST(Drives, RootHomeAndMountPoints) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.Path() / "home");
+    fs::create_directories(dir.Path() / "media/user/USBKEY");
+    fs::create_directories(dir.Path() / "media/cdrom");
+    fs::create_directories(dir.Path() / "mnt/backup");
+    const std::vector<std::string> drives =
+        ListDrives(dir.File("home"), dir.File("media"), dir.File("mnt"));
+    EXPECT_EQ(drives, (std::vector<std::string>{"/", dir.File("home"), dir.File("media/cdrom"),
+                                                 dir.File("media/user/USBKEY"), dir.File("mnt/backup")}));
+    EXPECT_EQ(DriveOf(drives, dir.File("media/user/USBKEY/album")), dir.File("media/user/USBKEY"));
+    EXPECT_EQ(DriveOf(drives, dir.File("homework")), "/");
+    EXPECT_EQ(DriveOf(drives, "/etc"), "/");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "settings/profile_file.h"
 #include "settings/settings.h"
 #include "temp_dir.h"
+#include "settings/options_rules.h"
 
 namespace zeva {
 namespace {
@@ -126,6 +127,22 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
     EXPECT_EQ(RoundHalfEven(3.5), 4);
     EXPECT_EQ(RoundHalfEven(-2.5), -2);
     EXPECT_EQ(RoundHalfEven(2.6), 3);
+}
+
+TEST(OptionsRules, TypedValues) {
+    struct Case {
+        const char* text;
+        int dim;
+        int rate;
+    } cases[] = {
+        {"100", 500, 100},   {"181", 181, 181},     {"", 500, 44100},       {"abc", 500, 44100},
+        {"32767", 32767, 32767}, {"32768", 500, 32768}, {"0", 500, 44100},   {" 600.5 ", 600, 600}, {"601.5", 602, 602},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DimZevaFromText(c.text), c.dim);
+        EXPECT_EQ(SampleRateFromText(c.text), c.rate);
+    }
 }
 
 }  // namespace
