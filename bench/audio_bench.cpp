@@ -29,17 +29,21 @@ void LoadExtract(benchmark::State& bs, int bits) {
         state.DataBytes = static_cast<std::int32_t>(kFrames * 2 * static_cast<std::uint32_t>(bits / 8));
         zeva::LoadWaveData(state, path);
         const zeva::Progress progress;
-        const bool done = bits == 16
-                              ? zeva::ExtractChannels16(state, settings, {}, progress, zeva::kEnglish)
-                              : zeva::ExtractChannels24(state, settings, {}, progress, zeva::kEnglish);
-        if (!done || state.SampleCount != static_cast<std::int32_t>(kFrames)) bs.SkipWithError("extraction failed");
+        const bool done = bits == 16 ? zeva::ExtractChannels16(state, settings, {}, progress, zeva::kEnglish)
+                                     : zeva::ExtractChannels24(state, settings, {}, progress, zeva::kEnglish);
+        if (!done || state.SampleCount != static_cast<std::int32_t>(kFrames))
+            bs.SkipWithError("extraction failed");
         benchmark::DoNotOptimize(state.PeakSX);
     }
     bs.SetItemsProcessed(static_cast<std::int64_t>(bs.iterations()) * kFrames);
 }
 
-void BM_LoadExtract16(benchmark::State& bs) { LoadExtract(bs, 16); }
-void BM_LoadExtract24(benchmark::State& bs) { LoadExtract(bs, 24); }
+void BM_LoadExtract16(benchmark::State& bs) {
+    LoadExtract(bs, 16);
+}
+void BM_LoadExtract24(benchmark::State& bs) {
+    LoadExtract(bs, 24);
+}
 BENCHMARK(BM_LoadExtract16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadExtract24)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -35,13 +35,15 @@ std::string TrackFile(int bits) {
     for (std::uint32_t i = 0; i < kFrames; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
-        const auto l = static_cast<std::int32_t>(full * (0.6 * std::sin(static_cast<double>(i) * 0.0627) + 0.1 * noise));
-        const auto r = static_cast<std::int32_t>(full * (0.6 * std::sin(static_cast<double>(i) * 0.0631) + 0.1 * noise));
+        const auto l =
+            static_cast<std::int32_t>(full * (0.6 * std::sin(static_cast<double>(i) * 0.0627) + 0.1 * noise));
+        const auto r =
+            static_cast<std::int32_t>(full * (0.6 * std::sin(static_cast<double>(i) * 0.0631) + 0.1 * noise));
         put(static_cast<std::uint32_t>(l), bits / 8);
         put(static_cast<std::uint32_t>(r), bits / 8);
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                static_cast<std::streamsize>(out.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return path;
 }
 

@@ -9,7 +9,8 @@
 namespace {
 
 void Fill(float* x, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(10000 * std::sin(0.001 * static_cast<double>(i)));
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = static_cast<float>(10000 * std::sin(0.001 * static_cast<double>(i)));
 }
 
 void BM_FFTReale(benchmark::State& bs) {

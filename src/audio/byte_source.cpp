@@ -10,7 +10,9 @@
 
 namespace zeva {
 
-FileSource::~FileSource() { Close(); }
+FileSource::~FileSource() {
+    Close();
+}
 
 int FileSource::Open(const std::string& path) {
     Close();

@@ -9,7 +9,7 @@
 namespace zeva {
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual std::uint64_t Size() const = 0;
     // Reads up to n bytes at offset; the count read (fewer at the end), or -1 on a read error.
@@ -17,7 +17,7 @@ public:
 };
 
 class FileSource : public ByteSource {
-public:
+  public:
     FileSource() = default;
     ~FileSource() override;
     FileSource(const FileSource&) = delete;
@@ -29,18 +29,18 @@ public:
     std::uint64_t Size() const override { return size_; }
     long long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
 
-private:
+  private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
 };
 
 class MemorySource : public ByteSource {
-public:
+  public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint64_t Size() const override { return bytes_.size(); }
     long long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/wav_loader.h"
+#include "state/simd.h"
 
 namespace zeva {
 
@@ -15,10 +16,13 @@ namespace {
 constexpr std::int32_t kProgressFrames = 500000;
 constexpr std::int32_t kPeakBlock = 4096;
 
-inline std::int32_t Le16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8); }
+inline std::int32_t Le16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(p[0] | p[1] << 8);
+}
 inline std::int32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 // Whether frame i's `need` bytes, frames `stride` apart, lie inside a store of `size` bytes (with
@@ -29,8 +33,8 @@ bool Inside(std::int32_t i, std::int64_t stride, std::int64_t need, std::size_t 
 
 // The usual 16-bit stereo layout (frames four bytes apart), in a loop of its own so that it
 // vectorises.
-__attribute__((target_clones("avx2", "default"))) void DecodePacked16(const std::uint8_t* p, std::int32_t count,
-                                                                       std::int32_t* l, std::int32_t* r) {
+ZEVA_AVX2_CLONES void DecodePacked16(const std::uint8_t* p, std::int32_t count, std::int32_t* l,
+                                     std::int32_t* r) {
     for (std::int32_t i = 0; i < count; ++i) {
         l[i] = Le16(p + 4 * i);
         r[i] = Le16(p + 4 * i + 2);
@@ -81,7 +85,7 @@ struct Pcm24 {
 };
 
 // The largest magnitude of a run of samples, formed in 64 bits so that -2^31 never overflows.
-__attribute__((target_clones("avx2", "default"))) std::int64_t MaxMagnitude(const std::int32_t* x, std::int32_t count) {
+ZEVA_AVX2_CLONES std::int64_t MaxMagnitude(const std::int32_t* x, std::int32_t count) {
     std::int32_t lo = 0, hi = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         lo = std::min(lo, x[i]);
@@ -110,8 +114,9 @@ struct PeakTracker {
 // Plots one frame in eight, setting each pixel once; the points reach the picture at every
 // progress step and at the end.
 class LissajousPlotter {
-public:
-    LissajousPlotter(const LissajousTarget& t, double F, Rgb ink) : picture_(t.picture), W_(t.W), scale_(t.W, F), ink_(ink) {
+  public:
+    LissajousPlotter(const LissajousTarget& t, double F, Rgb ink)
+        : picture_(t.picture), W_(t.W), scale_(t.W, F), ink_(ink) {
         if (picture_ && W_ > 0) mask_.assign(static_cast<std::size_t>(W_) * static_cast<std::size_t>(W_), 0);
     }
     bool Active() const { return !mask_.empty(); }
@@ -119,7 +124,8 @@ public:
         for (std::int32_t i = (8 - first % 8) % 8; i < count; i += 8) {
             const auto [x, y] = scale_.Pixel(l[i], r[i]);
             if (x < 0 || y < 0 || x >= W_ || y >= W_) continue;
-            std::uint8_t& seen = mask_[static_cast<std::size_t>(y) * static_cast<std::size_t>(W_) + static_cast<std::size_t>(x)];
+            std::uint8_t& seen = mask_[static_cast<std::size_t>(y) * static_cast<std::size_t>(W_) +
+                                       static_cast<std::size_t>(x)];
             if (!seen) {
                 seen = 1;
                 pending_.push_back({x, y});
@@ -131,7 +137,7 @@ public:
         pending_.clear();
     }
 
-private:
+  private:
     Surface* picture_;
     int W_;
     LissajousScale scale_;
@@ -151,8 +157,8 @@ void ResetResults(AnalysisState& s) {
 
 struct Pass {
     std::int32_t frames;
-    double F;             // full scale of the plot
-    bool drawFrame;       // the red frame at the end
+    double F;        // full scale of the plot
+    bool drawFrame;  // the red frame at the end
 };
 
 template <class Decoder>
@@ -168,7 +174,8 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
         s.ChannelDX.Clear();
         return false;
     }
-    LissajousPlotter lissajous(IsTrue(o.FlagLissa) && stereo ? plot : LissajousTarget{}, pass.F, s.ColorBlack);
+    LissajousPlotter lissajous(IsTrue(o.FlagLissa) && stereo ? plot : LissajousTarget{}, pass.F,
+                               s.ColorBlack);
     PeakTracker peakL, peakR;
     std::int32_t* L = s.ChannelSX.data();
     std::int32_t* R = s.ChannelDX.data();
@@ -249,7 +256,8 @@ void ReadStereo32(const AnalysisState& s, std::int32_t i, std::int32_t& left, st
     right = Le32(p + 4);
 }
 
-LissajousScale::LissajousScale(int W, double F) : k(0.45 * W / F), c(static_cast<int>(std::nearbyint(W / 2.0))) {}
+LissajousScale::LissajousScale(int W, double F)
+    : k(0.45 * W / F), c(static_cast<int>(std::nearbyint(W / 2.0))) {}
 
 PixelPoint LissajousScale::Pixel(std::int32_t left, std::int32_t right) const {
     return {c + static_cast<int>(std::nearbyint(-k * left)), c + static_cast<int>(std::nearbyint(k * right))};
@@ -276,40 +284,42 @@ void PlotLissajous(const AnalysisState& s, const LissajousTarget& plot, double F
     LissajousPlotter lissajous(plot, F, s.ColorBlack);
     const auto n = static_cast<std::int32_t>(std::min(s.ChannelSX.size(), s.ChannelDX.size()));
     for (std::int32_t first = 0; lissajous.Active() && first < n; first += kPeakBlock)
-        lissajous.Block(s.ChannelSX.data() + first, s.ChannelDX.data() + first, first, std::min(kPeakBlock, n - first));
+        lissajous.Block(s.ChannelSX.data() + first, s.ChannelDX.data() + first, first,
+                        std::min(kPeakBlock, n - first));
     if (lissajous.Active()) lissajous.Flush();
     DrawLissajousFrame(*plot.picture, plot.W, s.ColorRed);
 }
 
-bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
-                       const Separators& seps) {
+bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
     // The frames the loader counted, never more than the block holds for this frame layout.
-    s.SampleCount =
-        std::min(s.SampleCount, WholeFrames(s.SampleBlock.size(), s.BlockAlign, FrameReadBytes(16, s.Channels)));
+    s.SampleCount = std::min(s.SampleCount,
+                             WholeFrames(s.SampleBlock.size(), s.BlockAlign, FrameReadBytes(16, s.Channels)));
     const bool done = Extract(s, o, plot, progress, seps, Pcm16{s.SampleBlock.data(), s.BlockAlign},
                               Pass{s.SampleCount, kFullScale16, true});
     if (done) progress.Show("Calcolo il massimo ...100% ");
     return done;
 }
 
-bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
-                       const Separators& seps) {
+bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
     const int channels = s.Channels == 2 ? 2 : 1;
     s.SampleCount = static_cast<std::int32_t>(s.TrackBytes.size() / 3 / static_cast<std::size_t>(channels));
     const bool frame = IsTrue(o.FlagLissa) && channels == 2;
     const bool done =
-        Extract(s, o, plot, progress, seps, Pcm24{s.TrackBytes.data(), s.Sign24Limit, s.Sign24Range}, Pass{s.SampleCount, kFullScale24, frame});
+        Extract(s, o, plot, progress, seps, Pcm24{s.TrackBytes.data(), s.Sign24Limit, s.Sign24Range},
+                Pass{s.SampleCount, kFullScale24, frame});
     if (done) s.TrackBytes.Clear();
     return done;
 }
 
-bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
-                       const Separators& seps) {
+bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
-    s.SampleCount =
-        std::min(s.SampleCount, WholeFrames(s.SampleBlock.size(), s.BlockAlign, FrameReadBytes(32, s.Channels)));
+    s.SampleCount = std::min(s.SampleCount,
+                             WholeFrames(s.SampleBlock.size(), s.BlockAlign, FrameReadBytes(32, s.Channels)));
     const bool frame = IsTrue(o.FlagLissa) && s.Channels == 2;
     return Extract(s, o, plot, progress, seps, Pcm32{s.SampleBlock.data(), s.BlockAlign},
                    Pass{s.SampleCount, kLissajousScale32, frame});

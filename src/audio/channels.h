@@ -21,8 +21,8 @@ std::int32_t ReadMono32(const AnalysisState& s, std::int32_t i);
 void ReadStereo32(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right);
 
 // A 24-bit sample: three bytes, little-endian, sign-folded at 2^23.
-inline std::int32_t Decode24(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::int32_t signLimit = kSign24Limit,
-                             std::int32_t signRange = kSign24Range) {
+inline std::int32_t Decode24(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
+                             std::int32_t signLimit = kSign24Limit, std::int32_t signRange = kSign24Range) {
     const std::int32_t v = b0 | b1 << 8 | b2 << 16;
     return v >= signLimit ? v - signRange : v;
 }
@@ -55,11 +55,11 @@ void PlotLissajous(const AnalysisState& s, const LissajousTarget& plot, double F
 
 // Each returns true when it ran to the end, false when there was no data or the stop request
 // ended it early.
-bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
-                       const Separators& seps);
-bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
-                       const Separators& seps);
-bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
-                       const Separators& seps);
+bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps);
+bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps);
+bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps);
 
 }  // namespace zeva

@@ -21,7 +21,8 @@ std::uint16_t ReadLE16(std::span<const std::uint8_t> bytes, std::size_t offset) 
 std::uint32_t ReadLE32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     if (offset > bytes.size() || bytes.size() - offset < 4) return 0;
     return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+           static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
 }
 
 bool ChunkWalker::ReadHeader(std::uint64_t at, std::uint32_t& id, std::uint32_t& size) {

@@ -22,7 +22,7 @@ std::uint16_t ReadLE16(std::span<const std::uint8_t> bytes, std::size_t offset);
 std::uint32_t ReadLE32(std::span<const std::uint8_t> bytes, std::size_t offset);
 
 class ChunkWalker {
-public:
+  public:
     explicit ChunkWalker(ByteSource& source) : source_(source) {}
 
     // Finds, from the current position, a RIFF chunk of the form type and enters it.
@@ -42,7 +42,7 @@ public:
     // The bytes of a chunk's data that the file really holds.
     std::uint64_t HeldBytes(const ChunkInfo& chunk) const;
 
-private:
+  private:
     bool ReadHeader(std::uint64_t at, std::uint32_t& id, std::uint32_t& size);
 
     ByteSource& source_;

@@ -16,12 +16,15 @@ namespace {
 // The first "data" or "DATA" from offset 23 on, within the bytes scanned and with its size field.
 std::optional<std::size_t> FindData(const std::vector<std::uint8_t>& head) {
     for (std::size_t p = 23; p < kHeaderScanBytes && p + 8 <= head.size(); ++p) {
-        if (std::memcmp(head.data() + p, "data", 4) == 0 || std::memcmp(head.data() + p, "DATA", 4) == 0) return p;
+        if (std::memcmp(head.data() + p, "data", 4) == 0 || std::memcmp(head.data() + p, "DATA", 4) == 0)
+            return p;
     }
     return std::nullopt;
 }
 
-std::string Grouped(double v, const Separators& seps) { return FormatNumber(v, "###,###,###,###,##0", seps); }
+std::string Grouped(double v, const Separators& seps) {
+    return FormatNumber(v, "###,###,###,###,##0", seps);
+}
 
 std::vector<std::string> LengthEntries(int minExponent, int n, const Separators& seps) {
     std::vector<std::string> out;
@@ -37,7 +40,8 @@ HeaderSummary SummariseHeader(const std::vector<std::uint8_t>& head, AnalysisSta
     s.FlagNoTrack = kTrue;
     s.FlagWaveReady = kFalse;
     HeaderSummary out;
-    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
+    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 ||
+        std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
         out.foreign = true;
         return out;
     }

@@ -10,7 +10,9 @@ namespace zeva {
 
 namespace {
 
-LoadOutcome Refuse(const std::string& text, bool restore) { return LoadOutcome{text, true, restore}; }
+LoadOutcome Refuse(const std::string& text, bool restore) {
+    return LoadOutcome{text, true, restore};
+}
 
 // The start of the format chunk up to and including block align must be readable.
 constexpr long long kFormatBytesNeeded = 14;
@@ -28,12 +30,16 @@ std::int32_t WholeFrames(std::uint64_t bytes, int blockAlign, int readBytes) {
     // A frame read wider than the block align: the last frame's read must still fit.
     if (readBytes > blockAlign) {
         const auto need = static_cast<std::uint64_t>(readBytes);
-        frames = bytes < need ? 0 : std::min(frames, (bytes - need) / static_cast<std::uint64_t>(blockAlign) + 1);
+        frames =
+            bytes < need ? 0 : std::min(frames, (bytes - need) / static_cast<std::uint64_t>(blockAlign) + 1);
     }
-    return static_cast<std::int32_t>(std::min<std::uint64_t>(frames, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::min<std::uint64_t>(frames, std::numeric_limits<std::int32_t>::max()));
 }
 
-void FreeSampleBlock(AnalysisState& state) { state.SampleBlock.Clear(); }
+void FreeSampleBlock(AnalysisState& state) {
+    state.SampleBlock.Clear();
+}
 
 LoadOutcome LoadWaveData(AnalysisState& state, const std::string& path) {
     if (state.BitsPerSample == 24) {
@@ -82,7 +88,8 @@ LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::st
     }
     const long long read = walker.Read(state.SampleBlock.data(), state.SampleBlock.size());
     const std::uint64_t usable = read > 0 ? static_cast<std::uint64_t>(read) : 0;
-    state.SampleCount = WholeFrames(usable, state.BlockAlign, FrameReadBytes(state.BitsPerSample, state.Channels));
+    state.SampleCount =
+        WholeFrames(usable, state.BlockAlign, FrameReadBytes(state.BitsPerSample, state.Channels));
     state.FlagCaricato = kTrue;
     return {};
 }

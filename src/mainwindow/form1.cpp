@@ -1,33 +1,32 @@
 #include "mainwindow/form1.h"
 
-#include <cmath>
-#include <filesystem>
-#include <system_error>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
 
+#include "mainwindow/window_geometry.h"
+#include "settings/options_dialog.h"
+#include "state/chart_placeholder.h"
+#include "state/paths.h"
 #include "widgets/controls.h"
 #include "widgets/list_controls.h"
 #include "widgets/picture_box.h"
 #include "widgets/twips.h"
 #include "widgets/ui_services.h"
-#include "mainwindow/window_geometry.h"
-#include "settings/options_dialog.h"
-#include "state/chart_placeholder.h"
-#include "state/paths.h"
 
 namespace zeva::ui {
 
@@ -151,86 +150,86 @@ void Form1::PlaceBottomBar() {
 
 bool Form1::Load() {
     AnalysisState& s = zeva.state;
-    InitialiseConstants(s);                                                     // 1, 3, 8, 17, 19
-    menupop->menuAction()->setVisible(false);                                   // 2
+    InitialiseConstants(s);                                                      // 1, 3, 8, 17, 19
+    menupop->menuAction()->setVisible(false);                                    // 2
     MenuVersione->setText(QString::fromStdString("Versione " + s.VersionText));  // 3
-    ListaNomi->hide();                                                          // 4
+    ListaNomi->hide();                                                           // 4
     ListaDir->hide();
     ListaBuffa->hide();
     ListaTitoli->hide();
     Dir1->show();
-    zeva.programFolder = ProgramFolder();                                      // 5
+    zeva.programFolder = ProgramFolder();  // 5
     s.RootFolder = JoinPath(zeva.programFolder, "cd_da_analizzare");
     s.MusicFolder = s.RootFolder;
-    StartupFolders();                                                           // 6
-    Dir1->SetPath(s.RootFolder);                                                // 7
-    s.IniPath = JoinPath(zeva.programFolder, "ZEVA.ini");                       // 9
+    StartupFolders();                                      // 6
+    Dir1->SetPath(s.RootFolder);                           // 7
+    s.IniPath = JoinPath(zeva.programFolder, "ZEVA.ini");  // 9
     LeggiOpzioni(zeva.settings, s);
     s.CdexIniPath = JoinPath(zeva.settings.DirCDex, "cdex.ini");
-    HScroll1->setRange(0, 1024);                                                // 10
+    HScroll1->setRange(0, 1024);  // 10
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(32);
     HScroll1->show();
-    zeva.settings.FlagPaginaHtm = kTrue;                                        // 11
+    zeva.settings.FlagPaginaHtm = kTrue;  // 11
     Label2->hide();
-    SetLamp(QColor(0, 255, 0));                                                 // 12
+    SetLamp(QColor(0, 255, 0));  // 12
     File1->move(Px(30), Px(60));
     for (QLabel* l : {Label1, Label3, Label4}) SetBackground(l, QColor(200, 200, 200));  // 13
-    const WindowTwips twips = MainWindowTwips(kTwipsPerPixel, kTwipsPerPixel);  // 14
+    const WindowTwips twips = MainWindowTwips(kTwipsPerPixel, kTwipsPerPixel);           // 14
     FixedWidth = twips.fixedWidth;
     FullHeight = twips.fullHeight;
     FixedHeight = FullHeight;
-    move(Px(120), Px(120));                                                     // 15
+    move(Px(120), Px(120));  // 15
     setWindowTitle("Statistica File Wave");
     HoldSize();
-    Check3->setText("canale SX");                                               // 16
+    Check3->setText("canale SX");  // 16
     s.FftChannel = "SX";
     Command1->setText("90 dB");
     zeva.spectrum.RangeDB = 90;
-    zeva.settings.Flag_Musica = kFalse;                                         // 18
+    zeva.settings.Flag_Musica = kFalse;                                                // 18
     Label4->setGeometry(Label1->x(), Label4->y(), Label3->width(), Label4->height());  // 20
     Label3->move(Label1->x(), Label3->y());
-    Label1->setText("selezionare un file...");                                  // 21
+    Label1->setText("selezionare un file...");  // 21
     Label4->clear();
     Label3->clear();
-    Combo2->clear();                                                            // 22
+    Combo2->clear();  // 22
     Combo2->addItem("07");
     Combo2->setCurrentIndex(0);
     Combo2->setEnabled(true);
-    File1->SetPattern("!");                                                     // 24
+    File1->SetPattern("!");  // 24
     File1->SetPattern("*.wav");
     File1->SetPath(s.RootFolder);
-    Label1->setText("scegli un file....oppure Fai_Tutto");                      // 25
+    Label1->setText("scegli un file....oppure Fai_Tutto");  // 25
     ScopeFFT->setGeometry(Picture1->x(), Picture1->y() + ScopeFFT->height() + Px(30), Picture1->width(),
-                          Picture1->height());                                  // 26
+                          Picture1->height());  // 26
     for (PictureBox* p : {nascosto, nascosto2}) {
         p->setGeometry(Picture1->geometry());
         p->hide();
     }
-    DrawChartPlaceholder();                                                     // 27
+    DrawChartPlaceholder();                                                         // 27
     Picture8->setGeometry(File1->x(), File1->y(), File1->width(), File1->width());  // 28
     Picture5->hide();
     Label2->setGeometry(File1->x(), Label2->y(), File1->width(), Label2->height());
     Picture8->hide();
     Label2->hide();
-    FixedHeight = FullHeight - Twips(ScopeFFT->height());                       // 29
+    FixedHeight = FullHeight - Twips(ScopeFFT->height());  // 29
     ScopeFFT->hide();
     Command10->hide();
     HoldSize();
     for (QCheckBox* c : {Check2, Check3}) c->setGeometry(c->x(), Px(300), c->width(), Px(255));  // 30
-    for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command9),
-                       static_cast<QWidget*>(Combo2)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command9), static_cast<QWidget*>(Combo2)})
         w->move(w->x(), Px(270));
-    Command11->show();                                                          // 31
+    Command11->show();  // 31
     Command10->show();
     setWindowTitle(QString::fromStdString(s.MainCaption));
-    Check2->setChecked(IsTrue(zeva.settings.Flag_Musica));                      // 32
+    Check2->setChecked(IsTrue(zeva.settings.Flag_Musica));  // 32
     Check2->setChecked(false);
     Check2->hide();
     Check2->setEnabled(true);
-    Dir1->setGeometry(File1->geometry());                                       // 33
+    Dir1->setGeometry(File1->geometry());  // 33
     Dir1->raise();
-    return MenuPreferenze_Click();                                              // 34
+    return MenuPreferenze_Click();  // 34
 }
 
 void Form1::StartupFolders() {
@@ -252,7 +251,9 @@ void Form1::StartupFolders() {
 bool Form1::MenuPreferenze_Click() {
     AnalysisState& s = zeva.state;
     s.FlagOpzioniAperto = kFalse;
-    Opzioni dialog(zeva.state, zeva.settings, zeva.programFolder, [this](std::string_view state) { SetCommandState(state); }, this);
+    Opzioni dialog(
+        zeva.state, zeva.settings, zeva.programFolder,
+        [this](std::string_view state) { SetCommandState(state); }, this);
     dialog.Open();
     if (onOptionsShown) onOptionsShown(dialog);
     while (s.FlagOpzioniAperto == kTrue) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -312,7 +313,9 @@ void Form1::SetCommandState(std::string_view state) {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
-void Form1::SetLamp(QColor colour) { Picture3->SetBackground(colour); }
+void Form1::SetLamp(QColor colour) {
+    Picture3->SetBackground(colour);
+}
 
 void Form1::MenuInterrompi_Click() {
     zeva.state.FlagInterrompi = kTrue;

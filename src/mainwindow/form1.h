@@ -1,11 +1,10 @@
 #pragma once
 // Form1: the main window, from which everything else is reached.
 
+#include <QMainWindow>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <QMainWindow>
 
 #include "mainwindow/track_road.h"
 #include "mainwindow/zeva.h"
@@ -29,7 +28,7 @@ class PictureBox;
 class Form1 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit Form1(Zeva& zeva, QWidget* parent = nullptr);
     ~Form1() override;
 
@@ -141,12 +140,12 @@ public:
     QAction* MenuVersione = nullptr;
     QAction* MenuInterrompi = nullptr;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void CreateControls();
     void CreateMenus();
     void CreateBottomBar();
@@ -171,7 +170,7 @@ private:
     bool selectionBusy_ = false;  // a track selection is being handled
     bool scrollBusy_ = false;     // the waveform is being redrawn for the scroll bar
     bool rowJustChanged_ = false;
-    int runningRow_ = -1;         // the entry of the track being analysed
+    int runningRow_ = -1;  // the entry of the track being analysed
 };
 
 }  // namespace zeva::ui

@@ -21,10 +21,12 @@ void Form1::LoadTrack(const std::string& path) {
 
 void Form1::ExtractChannels(int width, int height, PictureBox* picture) {
     const AnalysisState& s = zeva.state;
-    const LissajousPass pass{picture == Picture5 ? LissajousFigure::Large : LissajousFigure::Thumbnail, width, height,
-                             ExtractionDraws(s.BitsPerSample, s.Channels, zeva.settings.FlagLissa), false};
+    const LissajousPass pass{picture == Picture5 ? LissajousFigure::Large : LissajousFigure::Thumbnail, width,
+                             height, ExtractionDraws(s.BitsPerSample, s.Channels, zeva.settings.FlagLissa),
+                             false};
     LissajousPicture(pass, picture, [&](const LissajousTarget& plot) {
-        return RunLissajousPass(zeva.state, zeva.settings, pass, plot, LabelProgress(Label4), UserSeparators());
+        return RunLissajousPass(zeva.state, zeva.settings, pass, plot, LabelProgress(Label4),
+                                UserSeparators());
     });
 }
 

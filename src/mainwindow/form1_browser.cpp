@@ -16,14 +16,14 @@
 #include "audio/wav_loader.h"
 #include "mainwindow/form1.h"
 #include "mainwindow/track_road.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
-#include "widgets/twips.h"
-#include "widgets/ui_services.h"
 #include "reports/report.h"
 #include "spectrum/fft.h"
 #include "state/chart_placeholder.h"
 #include "state/paths.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
+#include "widgets/twips.h"
+#include "widgets/ui_services.h"
 
 namespace zeva::ui {
 
@@ -85,16 +85,16 @@ void Form1::File1_Click() {
         File1->setCurrentRow(runningRow_);
         return;
     }
-    s.FlagInterrompi = kFalse;                                                       // 1
+    s.FlagInterrompi = kFalse;  // 1
     ResetTrack("");
-    const std::string name = File1->SelectedName();                                  // 2
+    const std::string name = File1->SelectedName();  // 2
     if (name.empty() || selectionBusy_) return;
     selectionBusy_ = true;
-    s.TrackPath = JoinPath(File1->Path(), name);                                      // 3
+    s.TrackPath = JoinPath(File1->Path(), name);  // 3
     s.TrackCaption = s.TrackPath;
     setWindowTitle(Q(s.TrackPath));
-    if (AcceptTrack()) {                                                              // 4-8
-        if (IsTrue(zeva.settings.Flag_FaiTutto)) {                                    // 9
+    if (AcceptTrack()) {                            // 4-8
+        if (IsTrue(zeva.settings.Flag_FaiTutto)) {  // 9
             AnalyzeTrack();
         } else {
             Label4->clear();
@@ -103,7 +103,7 @@ void Form1::File1_Click() {
             Label1->repaint();
         }
     }
-    selectionBusy_ = false;                                                           // 10
+    selectionBusy_ = false;  // 10
 }
 
 bool Form1::AcceptTrack() {
@@ -137,23 +137,23 @@ void Form1::ShowSummary(const HeaderSummary& summary) {
 
 void Form1::ResetTrack(const std::string& path) {
     AnalysisState& s = zeva.state;
-    s.FlagNoTrack = kTrue;                                                            // 1
+    s.FlagNoTrack = kTrue;  // 1
     Command9->setText("x 1");
     s.ScaleNow = s.Scale1;
     s.SampleCount = 0;
-    for (PictureBox* p : {ScopeFFT, nascosto, Picture1, Picture2}) {                  // 2
+    for (PictureBox* p : {ScopeFFT, nascosto, Picture1, Picture2}) {  // 2
         p->Surface().Clear();
         p->Show();
     }
-    DrawChartPlaceholder();                                                           // 3
-    FreeSampleBlock(s);                                                               // 4
+    DrawChartPlaceholder();  // 3
+    FreeSampleBlock(s);      // 4
     LiberaVettori(zeva.spectrum, s);
-    Label3->clear();                                                                  // 5
+    Label3->clear();  // 5
     Label4->clear();
     Label1->setText("Attendere...Cancellazione file");
     repaint();
-    if (path.empty()) return;                                                         // 6
-    Label1->setText("cancello.......");                                              // 7
+    if (path.empty()) return;            // 6
+    Label1->setText("cancello.......");  // 7
     const int row = File1->currentRow();
     DiscardFile(path);
     RebuildTrackList();
@@ -210,8 +210,7 @@ void Form1::MenuReport_Click() {
 }
 
 void Form1::ApriDocumento(const std::string& path) {
-    if (!OpenDocument(path))
-        ShowMessage("Nessun eseguibile associato a  " + path, "ZEVA", MsgIcon::Warning);
+    if (!OpenDocument(path)) ShowMessage("Nessun eseguibile associato a  " + path, "ZEVA", MsgIcon::Warning);
 }
 
 bool Form1::OpenDocument(const std::string& path) {

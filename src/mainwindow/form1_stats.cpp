@@ -6,9 +6,9 @@
 #include <QScrollBar>
 
 #include "mainwindow/form1.h"
+#include "stats/waveform.h"
 #include "widgets/picture_box.h"
 #include "widgets/ui_services.h"
-#include "stats/waveform.h"
 
 namespace zeva::ui {
 
@@ -26,8 +26,8 @@ void Form1::ConnectWaveform() {
 void Form1::VistaOnda() {
     AnalysisState& s = zeva.state;
     if (s.FlagWaveReady != kTrue) return;
-    const ViewWindow view = ComputeViewWindow(s.SampleCount, HScroll1->value(), std::max(0, Combo2->currentIndex()),
-                                              s.MinFftExponent);
+    const ViewWindow view = ComputeViewWindow(s.SampleCount, HScroll1->value(),
+                                              std::max(0, Combo2->currentIndex()), s.MinFftExponent);
     s.ViewStart = view.start;
     s.ViewEnd = view.end;
     DrawWaves();

@@ -18,10 +18,10 @@ void Call(const F& f, Args&&... args) {
 
 // Durations come from a monotonic clock, so a run across midnight never shows a negative time.
 class Stopwatch {
-public:
+  public:
     double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point start_ = Clock::now();
 };
@@ -54,7 +54,8 @@ void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResul
     Call(h.status, r.label1);
     StatTexts texts;
     if (h.chart) {
-        h.chart([&](Surface& chart) { texts = a_CalcolaStat(z.state, z.settings, h.progress, &chart, seps); });
+        h.chart(
+            [&](Surface& chart) { texts = a_CalcolaStat(z.state, z.settings, h.progress, &chart, seps); });
     } else {
         texts = a_CalcolaStat(z.state, z.settings, h.progress, nullptr, seps);
     }
@@ -102,7 +103,8 @@ std::vector<LissajousPass> LissajousPasses(const AnalysisState& s, const Setting
     const int bits = s.BitsPerSample;
     if (bits != 16 && bits != 24 && bits != 32) return {};
     const bool drawn = ExtractionDraws(bits, s.Channels, o.FlagLissa);
-    std::vector<LissajousPass> passes{{LissajousFigure::Thumbnail, kThumbnailPixels, kThumbnailPixels, drawn, false}};
+    std::vector<LissajousPass> passes{
+        {LissajousFigure::Thumbnail, kThumbnailPixels, kThumbnailPixels, drawn, false}};
     if (!IsTrue(o.FlagSalvaLissa)) return passes;
     if (bits != 24) {
         passes.push_back({LissajousFigure::Large, o.DimZEVA, o.DimZEVA, drawn, false});
@@ -114,17 +116,21 @@ std::vector<LissajousPass> LissajousPasses(const AnalysisState& s, const Setting
     return passes;
 }
 
-bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& pass, const LissajousTarget& plot,
-                      const Progress& progress, const Separators& seps) {
+bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& pass,
+                      const LissajousTarget& plot, const Progress& progress, const Separators& seps) {
     if (pass.fromArrays) {
         PlotLissajous(s, plot, kFullScale24);
         return true;
     }
     switch (s.BitsPerSample) {
-        case 16: return ExtractChannels16(s, o, plot, progress, seps);
-        case 24: return ExtractChannels24(s, o, plot, progress, seps);
-        case 32: return ExtractChannels32(s, o, plot, progress, seps);
-        default: return false;
+        case 16:
+            return ExtractChannels16(s, o, plot, progress, seps);
+        case 24:
+            return ExtractChannels24(s, o, plot, progress, seps);
+        case 32:
+            return ExtractChannels32(s, o, plot, progress, seps);
+        default:
+            return false;
     }
 }
 

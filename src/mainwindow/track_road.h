@@ -56,8 +56,8 @@ std::vector<LissajousPass> LissajousPasses(const AnalysisState& s, const Setting
 
 // Runs one pass: the extraction for the track's sample size, or the plot from the arrays. True
 // when it ran to the end.
-bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& pass, const LissajousTarget& plot,
-                      const Progress& progress, const Separators& seps);
+bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& pass,
+                      const LissajousTarget& plot, const Progress& progress, const Separators& seps);
 
 // ---- The chain ----
 
@@ -67,8 +67,8 @@ using DrawOn = std::function<void(const std::function<void(Surface&)>&)>;
 using LissajousHook =
     std::function<bool(const LissajousPass&, const std::function<bool(const LissajousTarget&)>& run)>;
 
-struct TrackHooks {  // what a caller lends the road; every member may be empty
-    std::function<void(std::string_view)> status;       // instructions and timings (Label1)
+struct TrackHooks {                                // what a caller lends the road; every member may be empty
+    std::function<void(std::string_view)> status;  // instructions and timings (Label1)
     std::function<void(std::string_view)> crestText;    // the crest factors (Label2)
     Progress progress;                                  // progress and results (Label4) + yield
     std::function<void(std::string_view)> chartNotice;  // one line printed on the cleared chart
@@ -80,7 +80,7 @@ struct TrackHooks {  // what a caller lends the road; every member may be empty
     std::function<void(std::string_view)> commandState;           // SetCommandState "SI"/"NO"
     std::function<void()> repaint;
     std::function<void(const std::string&)> reportWritten;  // the track's report line, once written
-    std::function<void()> waveform;                          // draws the waveform window
+    std::function<void()> waveform;                         // draws the waveform window
     std::function<void(std::string_view)> caption;
     std::function<void(const std::string&)> saveFigures;  // SalvaFigure, with its text
     std::function<void()> spectrum;                       // CalcolaSpettro
@@ -97,7 +97,8 @@ struct TrackResult {
 
 // Analyses the accepted track zeva.state.TrackPath, whose file name in its album is fileName.
 // Reads FlagFaiZEVA, FlagSalvaLissa, DimZEVA, FlagSoloZEVA and Flag_FaiTutto; sets FlagWaveReady.
-TrackResult AnalyseTrack(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks, const Separators& seps);
+TrackResult AnalyseTrack(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks,
+                         const Separators& seps);
 
 // Seconds as the timings show them: a single-precision number in its plain text.
 std::string SecondsText(double seconds, const Separators& seps);

@@ -8,8 +8,9 @@
 
 namespace zeva {
 
-
-std::string ReportPath(const std::string& rootFolder) { return JoinPath(rootFolder, "report.txt"); }
+std::string ReportPath(const std::string& rootFolder) {
+    return JoinPath(rootFolder, "report.txt");
+}
 
 std::string TrackLine(const AnalysisState& s, const std::string& fileName, const Separators& seps) {
     const std::string name = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();

@@ -1,7 +1,5 @@
 #include "settings/options_dialog.h"
 
-#include <cmath>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -10,14 +8,15 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <cmath>
 
-#include "widgets/controls.h"
-#include "widgets/list_controls.h"
-#include "widgets/twips.h"
 #include "reports/on_top.h"
 #include "settings/options_rules.h"
 #include "state/paths.h"
 #include "state/text_util.h"
+#include "widgets/controls.h"
+#include "widgets/list_controls.h"
+#include "widgets/twips.h"
 
 namespace zeva::ui {
 
@@ -28,13 +27,18 @@ constexpr int kBrowsing = 9105;
 constexpr int kInstaller = 11955;
 constexpr int kHeight = 5190;
 
-std::string Trimmed(const QLineEdit* t) { return std::string(TrimBlanks(t->text().toStdString())); }
+std::string Trimmed(const QLineEdit* t) {
+    return std::string(TrimBlanks(t->text().toStdString()));
+}
 
 }  // namespace
 
-Opzioni::Opzioni(AnalysisState& state, Settings& settings, std::string programFolder, CommandState setCommandState,
-                 QWidget* parent)
-    : QDialog(parent), state_(state), settings_(settings), programFolder_(std::move(programFolder)),
+Opzioni::Opzioni(AnalysisState& state, Settings& settings, std::string programFolder,
+                 CommandState setCommandState, QWidget* parent)
+    : QDialog(parent),
+      state_(state),
+      settings_(settings),
+      programFolder_(std::move(programFolder)),
       setCommandState_(std::move(setCommandState)) {
     setWindowTitle("Opzioni");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -49,20 +53,23 @@ void Opzioni::CreateControls() {
     Text2 = new QLineEdit("c:\\Programmi\\CDex51", this);
     Place(Text2, 120, 360, 4605, 285);
     Command4 = MakeButton(this, "Installa...", 4770, 60, 1035, 285, "Installa CDex");
-    Command3 = MakeButton(this, "Sfoglia...", 4770, 390, 1035, 285, "Trova la cartella che contiene CDex.exe");
+    Command3 =
+        MakeButton(this, "Sfoglia...", 4770, 390, 1035, 285, "Trova la cartella che contiene CDex.exe");
     Label3 = new QLabel("Cartella con i file wav da analizare", this);
     Place(Label3, 150, 720, 2475, 195 + 60);
     FitWidth(Label3);
     Text3 = new QLineEdit("c", this);
     Place(Text3, 120, 960, 4605, 285);
     Text3->setToolTip(QString::fromUtf8("Unità disco che contiene la cartella musica.cd (per es. C)"));
-    Command6 = MakeButton(this, "Sfoglia...", 4770, 990, 1035, 285, "Trova la cartella che contiene i file da analizzare");
+    Command6 = MakeButton(this, "Sfoglia...", 4770, 990, 1035, 285,
+                          "Trova la cartella che contiene i file da analizzare");
     Line1 = MakeLine(this, 90, 1410, 5910, 1410);
     Check9 = MakeCheck(this, "Scrivi la pagina .htm con report e figure", 90, 1500, 5145, 195);
     Check10 = MakeCheck(this, "Converti immagini della pagina htm da bmp in jpg", 90, 1710, 5055, 195);
     Check1 = MakeCheck(this, "Salva BMP statistiche (solo le barre rosse e verdi)", 90, 1920, 5265, 195,
                        "Salva separatamente il bitmap con la ZEVA");
-    Check2 = MakeCheck(this, "Traccia le figure di Lissjous", 90, 2250, 2265, 195, "Disegna la figura di Lissajous");
+    Check2 = MakeCheck(this, "Traccia le figure di Lissjous", 90, 2250, 2265, 195,
+                       "Disegna la figura di Lissajous");
     Check8 = MakeCheck(this, "Salva Lissajous in file separati", 2370, 2250, 2505, 195,
                        "Salva la figura di Lissajous in un file separato");
     Label1 = new QLabel("Dimensione del grafico di Lissajuss", this);
@@ -70,7 +77,8 @@ void Opzioni::CreateControls() {
     Place(Label1, 1500, 2520, 2775, 195 + 60);
     Text1 = new QLineEdit(this);
     Place(Text1, 4320, 2490, 1005, 285);
-    Check6 = MakeCheck(this, "Esegui solo la ZEVA (niente Spettro)", 120, 3000, 4095, 195, "non calcola la FFT");
+    Check6 =
+        MakeCheck(this, "Esegui solo la ZEVA (niente Spettro)", 120, 3000, 4095, 195, "non calcola la FFT");
     Check6->setChecked(true);
     Check11 = MakeCheck(this, "Conta i campioni che raggiungono il picco massimo", 240, 3300, 4485, 195);
     Check4 = MakeCheck(this, "Calcola automaticamente lo Spettro dopo la ZEVA", 150, 3750, 5565, 195,
@@ -114,24 +122,24 @@ void Opzioni::SetWidth(int twips) {
 void Opzioni::Open() {
     Settings& o = settings_;
     AnalysisState& s = state_;
-    s.FlagOpzioniAperto = kTrue;                                     // 1
+    s.FlagOpzioniAperto = kTrue;  // 1
     File1->SetPattern("cdex*.exe");
     Combo1->clear();
     Combo1->addItems({"Decadi", "Ottave", "Mezze Ottave", "Terzi di Ottava"});
     Combo1->setCurrentIndex(o.FlagBanda);
     Text7->setEnabled(false);
-    Command3->move(Command4->x(), Command3->y());                     // 2
+    Command3->move(Command4->x(), Command3->y());  // 2
     Command6->move(Command4->x(), Command6->y());
     Command5->move(Command5->x(), Command1->y());
     StatoSfoglia = 0;
     SetWidth(kCollapsed);
-    Text2->setText(Q(o.DirCDex));                                     // 3
+    Text2->setText(Q(o.DirCDex));  // 3
     Text3->setText(Q(JoinPath(programFolder_, "cd_da_analizzare")));
-    if (s.SampleRate == 0) s.SampleRate = 44100;                     // 4
+    if (s.SampleRate == 0) s.SampleRate = 44100;  // 4
     Text7->setText(QString::number(s.SampleRate));
-    o.FlagMostraBande = kFalse;                                       // 6
+    o.FlagMostraBande = kFalse;  // 6
     o.FlagContaSaturazioni = kTrue;
-    Check1->setChecked(IsTrue(o.FlagSalvaBMP));                       // 7
+    Check1->setChecked(IsTrue(o.FlagSalvaBMP));  // 7
     Check2->setChecked(IsTrue(o.FlagLissa));
     Check3->setChecked(IsTrue(o.FlagMostraBande));
     Check4->setChecked(IsTrue(o.Flag_FaiTutto));
@@ -141,14 +149,14 @@ void Opzioni::Open() {
     Check9->setChecked(IsTrue(o.FlagPaginaHtm));
     Check10->setChecked(false);
     Check11->setChecked(IsTrue(o.FlagContaSaturazioni));
-    Check11->hide();                                                  // 8
+    Check11->hide();  // 8
     Check3->hide();
     Check3->setEnabled(false);
     Check5->setEnabled(true);
     Combo1->hide();
     Check10->setEnabled(false);
     Check10->setChecked(false);
-    Text1->setText(QString::number(o.DimZEVA));                       // 9
+    Text1->setText(QString::number(o.DimZEVA));  // 9
     show();
 }
 
@@ -175,9 +183,9 @@ void Opzioni::Termina() {
 void Opzioni::Closing() {
     Settings& o = settings_;
     AnalysisState& s = state_;
-    if (setCommandState_) setCommandState_("NO");                     // 1
-    o.DimZEVA = DimZevaFromText(Text1->text().toStdString());         // 2
-    if (FileExists(s.CdexExePath)) {                                  // 3
+    if (setCommandState_) setCommandState_("NO");              // 1
+    o.DimZEVA = DimZevaFromText(Text1->text().toStdString());  // 2
+    if (FileExists(s.CdexExePath)) {                           // 3
         Text2->setText(Q(o.DirCDex));
         s.CdexIniPath = JoinPath(o.DirCDex, "cdex.ini");
     } else {
@@ -185,12 +193,12 @@ void Opzioni::Closing() {
         o.DirCDex.clear();
         s.CdexIniPath.clear();
     }
-    s.SampleRate = SampleRateFromText(Text7->text().toStdString());   // 4
-    s.MusicFolder = Trimmed(Text3);                                   // 5
+    s.SampleRate = SampleRateFromText(Text7->text().toStdString());  // 4
+    s.MusicFolder = Trimmed(Text3);                                  // 5
     if (s.MusicFolder.empty()) s.MusicFolder = "c:\\Musica.cd";
-    o.DirCDex = Trimmed(Text2);                                       // 6
+    o.DirCDex = Trimmed(Text2);                                                    // 6
     o.FlagBanda = static_cast<std::int16_t>(std::max(0, Combo1->currentIndex()));  // 7
-    o.FlagSalvaBMP = ToFlag(Check1->isChecked());                     // 8
+    o.FlagSalvaBMP = ToFlag(Check1->isChecked());                                  // 8
     o.FlagLissa = ToFlag(Check2->isChecked());
     o.FlagMostraBande = ToFlag(Check3->isChecked());
     o.Flag_FaiTutto = ToFlag(Check4->isChecked());
@@ -203,8 +211,8 @@ void Opzioni::Closing() {
     o.FlagDinamica = kFalse;
     o.Fpa_ric = 20;
     o.Fpb_ric = 20000;
-    SalvaOpzioni(o, s);                                               // 9
-    if (setCommandState_) setCommandState_("SI");                     // 10
+    SalvaOpzioni(o, s);                            // 9
+    if (setCommandState_) setCommandState_("SI");  // 10
     Finish();
 }
 
@@ -289,7 +297,9 @@ void Opzioni::Installa() {
     Dir1->SetPath(util);
 }
 
-void Opzioni::Drive1_Change(const std::string& drive) { Dir1->SetPath(drive); }
+void Opzioni::Drive1_Change(const std::string& drive) {
+    Dir1->SetPath(drive);
+}
 
 void Opzioni::Dir1_Change(const std::string& folder) {
     File1->SetPath(folder);
@@ -343,6 +353,8 @@ void Opzioni::closeEvent(QCloseEvent* event) {
     }
 }
 
-void Opzioni::reject() { Collapse(); }
+void Opzioni::reject() {
+    Collapse();
+}
 
 }  // namespace zeva::ui

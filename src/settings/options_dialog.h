@@ -2,11 +2,10 @@
 // Opzioni: the options dialog. It opens at every start and from the menu "Opzioni", and is left
 // only through "&Continua" (which stores the options) or "&Termina" (which ends the program).
 
+#include <QDialog>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <QDialog>
 
 #include "settings/settings.h"
 #include "state/analysis_state.h"
@@ -27,7 +26,7 @@ class FolderList;
 class Opzioni : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     using CommandState = std::function<void(std::string_view)>;
     Opzioni(AnalysisState& state, Settings& settings, std::string programFolder, CommandState setCommandState,
             QWidget* parent = nullptr);
@@ -80,13 +79,13 @@ public:
     FileList* File1 = nullptr;
     QLineEdit* Text7 = nullptr;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
-private:
+  private:
     void CreateControls();
     void SetWidth(int twips);
     void Check6_Click();

@@ -15,7 +15,8 @@ std::int16_t DimZevaFromText(std::string_view text) {
 
 std::int32_t SampleRateFromText(std::string_view text) {
     const double v = std::nearbyint(LeadingNumber(text).value_or(0.0));
-    if (v == 0 || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    if (v == 0 || v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
         return 44100;
     return static_cast<std::int32_t>(v);
 }

@@ -1,14 +1,13 @@
 #include "settings/profile_file.h"
 
-#include "state/file_write.h"
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <system_error>
 #include <vector>
-#include <filesystem>
 
+#include "state/file_write.h"
 #include "state/text_util.h"
 
 namespace zeva {
@@ -52,7 +51,7 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line) {
 struct Location {
     std::optional<std::size_t> sectionLine;  // the "[Section]" line
     std::optional<std::size_t> keyLine;      // the key's line within it
-    std::size_t lastEntryLine = 0;            // the section's last key line, or its header
+    std::size_t lastEntryLine = 0;           // the section's last key line, or its header
 };
 
 Location Find(const std::vector<std::string>& lines, std::string_view section, std::string_view key) {
@@ -74,7 +73,8 @@ Location Find(const std::vector<std::string>& lines, std::string_view section, s
     return loc;
 }
 
-std::optional<std::string> FindValue(const std::string& path, std::string_view section, std::string_view key) {
+std::optional<std::string> FindValue(const std::string& path, std::string_view section,
+                                     std::string_view key) {
     const std::vector<std::string> lines = ReadLines(path);
     Location loc = Find(lines, section, key);
     if (!loc.keyLine) return std::nullopt;

@@ -31,12 +31,18 @@ std::int16_t ReadInt16(const std::string& ini, const char* key, std::int16_t fal
     return static_cast<std::int16_t>(v);
 }
 
-std::string FlagText(Flag f) { return f != 0 ? "-1" : "0"; }
-std::string Plain(double v) { return PlainNumber(v, kIniSeparators); }
+std::string FlagText(Flag f) {
+    return f != 0 ? "-1" : "0";
+}
+std::string Plain(double v) {
+    return PlainNumber(v, kIniSeparators);
+}
 
 }  // namespace
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+    return std::nearbyint(value);
+}
 
 void LeggiOpzioni(Settings& s, AnalysisState& state) {
     const std::string& ini = state.IniPath;
@@ -68,8 +74,8 @@ void LeggiOpzioni(Settings& s, AnalysisState& state) {
     if (s.CampioniRMS < 441 || s.CampioniRMS > 88200) s.CampioniRMS = 11025;
 
     const double dim = RoundHalfEven(ReadNumber(ini, "DimZEVA", "500"));
-    s.DimZEVA = (dim < 181 || dim > std::numeric_limits<std::int16_t>::max()) ? 500
-                                                                              : static_cast<std::int16_t>(dim);
+    s.DimZEVA =
+        (dim < 181 || dim > std::numeric_limits<std::int16_t>::max()) ? 500 : static_cast<std::int16_t>(dim);
 
     const double campioni = RoundHalfEven(ReadNumber(ini, "Campioni", "8820"));
     s.Campioni = (campioni < 400 || campioni > std::numeric_limits<std::int32_t>::max())

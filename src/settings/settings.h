@@ -17,21 +17,21 @@ struct Settings {
     std::int16_t DimZEVA = 500;  // side of the Lissajous picture, pixels
     std::int32_t Campioni = 8820;
     std::int32_t CampioniRMS = 11025;
-    Flag FlagSalvaBMP = kFalse;        // also save the distribution chart as a BMP
-    Flag FlagLissa = kTrue;            // draw the Lissajous figure
-    Flag Flag_FaiTutto = kFalse;       // analyse on selection, spectrum after the statistics
-    Flag Flag_Musica = kTrue;          // music mode of the spectrum plot
-    Flag FlagSoloZEVA = kTrue;         // statistics only, no spectrum
+    Flag FlagSalvaBMP = kFalse;   // also save the distribution chart as a BMP
+    Flag FlagLissa = kTrue;       // draw the Lissajous figure
+    Flag Flag_FaiTutto = kFalse;  // analyse on selection, spectrum after the statistics
+    Flag Flag_Musica = kTrue;     // music mode of the spectrum plot
+    Flag FlagSoloZEVA = kTrue;    // statistics only, no spectrum
     Flag Flag250mS = kFalse;
-    Flag FlagSalvaLissa = kTrue;       // also save the Lissajous figure as a BMP
-    Flag FlagContaSaturazioni = kTrue; // count the samples that reach the peak
+    Flag FlagSalvaLissa = kTrue;        // also save the Lissajous figure as a BMP
+    Flag FlagContaSaturazioni = kTrue;  // count the samples that reach the peak
     Flag FlagDinamica = kFalse;
-    Flag FlagFaiZEVA = kTrue;          // run the ZEVA statistics
+    Flag FlagFaiZEVA = kTrue;  // run the ZEVA statistics
     std::int16_t FlagBanda = 2;
     Flag FlagMostraBande = kFalse;
     double Fpa_ric = 20, Fpb_ric = 20000;
     std::string DirCDex = "c:\\programmi\\cdex51";
-    Flag FlagPaginaHtm = kTrue;        // write the album's HTML page; never stored
+    Flag FlagPaginaHtm = kTrue;  // write the album's HTML page; never stored
 };
 
 // Fills Settings from the file at state.IniPath (defaults for whatever is missing), then sets

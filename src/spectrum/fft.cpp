@@ -7,7 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "state/simd.h"
+
+#if ZEVA_X86_KERNELS
 #include <immintrin.h>
+#endif
 
 // Both loop orders below must do exactly the same arithmetic, so this file is built without
 // fused multiply-add contraction: the two stay bit-identical on every machine.
@@ -27,8 +31,14 @@ inline void Butterfly(float* d, std::size_t i, std::size_t j, double wr, double 
     d[i + 1] = static_cast<float>(d[i + 1] + ti);
 }
 
-// A run of butterflies (i0 + 2t, i0 + 2t + mmax) with twiddles (twr[t], twi[t]), t < count: the
-// same arithmetic as Butterfly, two lanes of double at a time. x - y is computed as x + (-y), which
+// A run of butterflies (i0 + 2t, i0 + 2t + mmax) with twiddles (twr[t], twi[t]), t < count.
+[[maybe_unused]] void ButterflyRunPlain(float* d, std::size_t i0, std::size_t mmax, const double* twr,
+                                        const double* twi, std::size_t count) {
+    for (std::size_t t = 0; t < count; ++t) Butterfly(d, i0 + 2 * t, i0 + 2 * t + mmax, twr[t], twi[t]);
+}
+
+#if ZEVA_X86_KERNELS
+// The same arithmetic as Butterfly, two lanes of double at a time. x - y is computed as x + (-y), which
 // IEEE arithmetic rounds identically.
 void ButterflyRunSse2(float* d, std::size_t i0, std::size_t mmax, const double* twr, const double* twi,
                       std::size_t count) {
@@ -48,7 +58,8 @@ void ButterflyRunSse2(float* d, std::size_t i0, std::size_t mmax, const double* 
 
 // The same, two butterflies at a time in four lanes.
 __attribute__((target("avx2"))) void ButterflyRunAvx2(float* d, std::size_t i0, std::size_t mmax,
-                                                      const double* twr, const double* twi, std::size_t count) {
+                                                      const double* twr, const double* twi,
+                                                      std::size_t count) {
     const __m256d sign = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
     std::size_t t = 0;
     for (; t + 2 <= count; t += 2) {
@@ -66,12 +77,18 @@ __attribute__((target("avx2"))) void ButterflyRunAvx2(float* d, std::size_t i0, 
     }
     if (t < count) ButterflyRunSse2(d, i0 + 2 * t, mmax, twr + t, twi + t, count - t);
 }
+#endif
 
 using ButterflyRun = void (*)(float*, std::size_t, std::size_t, const double*, const double*, std::size_t);
 
 ButterflyRun PickRun(FftKernel kernel) {
+#if ZEVA_X86_KERNELS
     if (kernel == FftKernel::Auto && __builtin_cpu_supports("avx2")) return ButterflyRunAvx2;
     return ButterflyRunSse2;
+#else
+    (void)kernel;
+    return ButterflyRunPlain;
+#endif
 }
 
 // The twiddle of one stage, advanced by the trigonometric recurrence (no tables).
@@ -92,7 +109,7 @@ struct Twiddle {
 // Lets the window breathe about every `kYieldSteps` units of work; the window's own yield is
 // throttled by the clock, so calling it this often costs nothing measurable.
 class Yielder {
-public:
+  public:
     explicit Yielder(const Progress& p) : progress_(p) {}
     void Steps(std::size_t k) {
         pending_ += k;
@@ -102,7 +119,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr std::size_t kYieldSteps = std::size_t{1} << 14;
     const Progress& progress_;
     std::size_t pending_ = 0;
@@ -198,7 +215,8 @@ void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Butterfl
     }
     for (std::size_t start = 0; start < n; start += block) {
         for (const Table& t : tables) {
-            for (std::size_t g = start; g < start + block; g += 2 * t.mmax) run(d, g, t.mmax, t.wr.data(), t.wi.data(), t.mmax / 2);
+            for (std::size_t g = start; g < start + block; g += 2 * t.mmax)
+                run(d, g, t.mmax, t.wr.data(), t.wi.data(), t.mmax / 2);
         }
         yielder.Steps(block / 2);
     }
@@ -217,7 +235,9 @@ void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, ButterflyR
     }
 }
 
-bool PowerOfTwoAtLeast4(std::size_t n) { return n >= 4 && std::has_single_bit(n); }
+bool PowerOfTwoAtLeast4(std::size_t n) {
+    return n >= 4 && std::has_single_bit(n);
+}
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace zeva {
 
 // A RIFF chunk descriptor as the chunk walk leaves it.
 struct ChunkInfo {
-    std::uint32_t id = 0;          // FOURCC
+    std::uint32_t id = 0;  // FOURCC
     std::uint32_t size = 0;
     std::uint32_t formType = 0;    // FOURCC, RIFF and LIST chunks only
     std::uint32_t dataOffset = 0;  // file offset of the chunk's data
@@ -24,8 +24,8 @@ struct ChunkInfo {
 inline constexpr int kFormatChunkBytes = 18;
 
 // Full scale of a sample, 2^(bits - 1), for the sizes the program reads.
-inline constexpr double kFullScale16 = 32768;    // 2^15
-inline constexpr double kFullScale24 = 8388608;  // 2^23
+inline constexpr double kFullScale16 = 32768;                                   // 2^15
+inline constexpr double kFullScale24 = 8388608;                                 // 2^23
 inline constexpr std::int32_t kSign24Limit = 8388608, kSign24Range = 16777216;  // 2^23, 2^24
 // The 32-bit Lissajous figure is plotted against 2^30, not 2^31.
 inline constexpr double kLissajousScale32 = 1073741824;
@@ -35,9 +35,12 @@ inline constexpr std::int32_t kDefaultSampleRate = 44100;
 inline constexpr double kAmplifierPeakVolts = 40;
 // 1 / ln 10, for decibels.
 inline const double kInvLn10 = 1 / std::log(10.0);
-inline constexpr Rgb kColorRed{255, 0, 0}, kColorBlack{0, 0, 0}, kColorBlue{0, 0, 255}, kColorGrey{128, 128, 128};
+inline constexpr Rgb kColorRed{255, 0, 0}, kColorBlack{0, 0, 0}, kColorBlue{0, 0, 255},
+    kColorGrey{128, 128, 128};
 // The rate a track's samples are read at: its own, or the default when the header gave none.
-inline double EffectiveRate(std::int32_t sampleRate) { return sampleRate > 0 ? sampleRate : kDefaultSampleRate; }
+inline double EffectiveRate(std::int32_t sampleRate) {
+    return sampleRate > 0 ? sampleRate : kDefaultSampleRate;
+}
 
 struct AnalysisState {
     // Track format and raw data.
@@ -45,18 +48,18 @@ struct AnalysisState {
     std::string TrackCaption;
     std::int32_t SampleRate = 0;  // readers that find 0 use 44100
     std::int16_t BitsPerSample = 0;
-    std::int16_t Channels = 0;    // 2 means stereo; anything else is stored as 1
-    std::int32_t DataStart = 0;   // 1-based position of the first sample byte
+    std::int16_t Channels = 0;   // 2 means stereo; anything else is stored as 1
+    std::int32_t DataStart = 0;  // 1-based position of the first sample byte
     std::int32_t DataBytes = 0;
     std::array<std::uint8_t, kFormatChunkBytes> FormatChunk{};
     std::int16_t BlockAlign = 0;
     ChunkInfo RiffChunkInfo;
     ChunkInfo DataChunkInfo;
-    std::int32_t SampleCount = 0;  // sample frames (samples per channel)
-    double FullScale = kFullScale16;  // 2^(BitsPerSample - 1)
+    std::int32_t SampleCount = 0;         // sample frames (samples per channel)
+    double FullScale = kFullScale16;      // 2^(BitsPerSample - 1)
     HugeArray<std::uint8_t> SampleBlock;  // the data chunk (16 and 32 bits)
     HugeArray<std::uint8_t> TrackBytes;   // the data chunk's bytes (24 bits only)
-    Flag FlagCaricato = kFalse;             // the current track's samples are loaded
+    Flag FlagCaricato = kFalse;           // the current track's samples are loaded
 
     // Channel data and peaks.
     HugeArray<std::int32_t> ChannelSX;  // left (first) channel

@@ -8,7 +8,11 @@ using Flag = std::int16_t;
 inline constexpr Flag kTrue = -1;
 inline constexpr Flag kFalse = 0;
 
-constexpr Flag ToFlag(bool b) { return b ? kTrue : kFalse; }
-constexpr bool IsTrue(Flag f) { return f == kTrue; }
+constexpr Flag ToFlag(bool b) {
+    return b ? kTrue : kFalse;
+}
+constexpr bool IsTrue(Flag f) {
+    return f == kTrue;
+}
 
 }  // namespace zeva

@@ -18,7 +18,9 @@ constexpr std::size_t kMapThreshold = SIZE_MAX;
 constexpr std::size_t kMapThreshold = std::size_t{1} << 20;
 #endif
 
-std::size_t MappedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+std::size_t MappedBytes(std::size_t bytes) {
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 }  // namespace
 
 void* AllocateZeroed(std::size_t bytes) {

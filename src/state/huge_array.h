@@ -18,7 +18,7 @@ void Release(void* p, std::size_t bytes) noexcept;
 
 template <class T>
 class HugeArray {
-public:
+  public:
     HugeArray() = default;
     explicit HugeArray(std::size_t n) { Assign(n); }
     HugeArray(std::initializer_list<T> values) {
@@ -26,7 +26,8 @@ public:
         std::size_t i = 0;
         for (const T& v : values) data_[i++] = v;
     }
-    HugeArray(HugeArray&& o) noexcept : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
+    HugeArray(HugeArray&& o) noexcept
+        : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
     HugeArray& operator=(HugeArray&& o) noexcept {
         if (this != &o) {
             Clear();
@@ -65,7 +66,7 @@ public:
     std::span<T> span() { return {data_, size_}; }
     std::span<const T> span() const { return {data_, size_}; }
 
-private:
+  private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/simd.h"
+
 namespace zeva {
 
 namespace {
 
 // Samples whose magnitude equals the peak (a whole number below 2^31, as the limited peaks are).
-__attribute__((target_clones("avx2", "default"))) std::int32_t CountAtPeak(const std::int32_t* x, std::size_t n,
-                                                                            double peak) {
+ZEVA_AVX2_CLONES std::int32_t CountAtPeak(const std::int32_t* x, std::size_t n, double peak) {
     if (peak != std::floor(peak) || peak < 0 || peak > 2147483647.0) return 0;
     const auto p = static_cast<std::int32_t>(peak);
     std::int32_t c = 0;

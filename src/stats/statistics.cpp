@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "state/simd.h"
 #include "stats/distribution_chart.h"
 
 namespace zeva {
@@ -15,10 +16,10 @@ constexpr std::int32_t kProgressSamples = 441000;
 
 // What one pass gathers from one channel.
 struct ChannelSums {
-    std::int64_t sum = 0, sumSquares = 0;    // exact, for 16-bit samples
-    double sumD = 0, sumSquaresD = 0;        // the samples over full scale, for wider ones
-    std::array<std::int64_t, 8> above{};     // samples above each limit (ascending limits)
-    std::array<std::int32_t, 8> counts{};    // band counts (limits in any order)
+    std::int64_t sum = 0, sumSquares = 0;  // exact, for 16-bit samples
+    double sumD = 0, sumSquaresD = 0;      // the samples over full scale, for wider ones
+    std::array<std::int64_t, 8> above{};   // samples above each limit (ascending limits)
+    std::array<std::int32_t, 8> counts{};  // band counts (limits in any order)
     std::int64_t maxStep = 0;
 };
 
@@ -36,7 +37,9 @@ std::array<std::int64_t, 8> IntegerThresholds(const std::array<double, 8>& limit
     return t;
 }
 
-bool Ascending(const std::array<std::int64_t, 8>& t) { return std::is_sorted(t.begin(), t.end()); }
+bool Ascending(const std::array<std::int64_t, 8>& t) {
+    return std::is_sorted(t.begin(), t.end());
+}
 
 // 16-bit samples: exact integer sums, and the band counts as how many limits lie below each
 // magnitude. Each quantity has a loop of its own over a block small enough for the first-level
@@ -44,8 +47,8 @@ bool Ascending(const std::array<std::int64_t, 8>& t) { return std::is_sorted(t.b
 // loop vectorises.
 constexpr std::int32_t kBlock = 4096;
 
-__attribute__((target_clones("avx2", "default"))) void Block16(const std::int32_t* x, std::int32_t n,
-                                                                const std::int32_t* t, ChannelSums& out) {
+ZEVA_AVX2_CLONES void Block16(const std::int32_t* x, std::int32_t n, const std::int32_t* t,
+                              ChannelSums& out) {
     const std::int32_t t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4], t5 = t[5], t6 = t[6], t7 = t[7];
     std::int32_t sum = 0, a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -75,7 +78,8 @@ __attribute__((target_clones("avx2", "default"))) void Block16(const std::int32_
     out.maxStep = std::max<std::int64_t>(out.maxStep, step);
 }
 
-void Pass16(const std::int32_t* x, std::int32_t n, std::int32_t prev, const std::int32_t* t, ChannelSums& out) {
+void Pass16(const std::int32_t* x, std::int32_t n, std::int32_t prev, const std::int32_t* t,
+            ChannelSums& out) {
     if (n > 0) out.maxStep = std::max<std::int64_t>(out.maxStep, std::abs(x[0] - prev));
     for (std::int32_t first = 0; first < n; first += kBlock) {
         // Blocks overlap by one sample so that every step between neighbours is seen.
@@ -86,8 +90,8 @@ void Pass16(const std::int32_t* x, std::int32_t n, std::int32_t prev, const std:
 }
 
 // Wider samples: the sums in double, as the samples over full scale.
-void PassWide(const std::int32_t* x, std::int32_t n, std::int32_t prev, const std::int64_t* t, double fullScale,
-              ChannelSums& out) {
+void PassWide(const std::int32_t* x, std::int32_t n, std::int32_t prev, const std::int64_t* t,
+              double fullScale, ChannelSums& out) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int64_t v = x[i];
         const std::int64_t m = v < 0 ? -v : v;
@@ -107,10 +111,14 @@ void FirstMatchCounts(const std::int32_t* x, std::int32_t n, const std::array<do
 }
 
 class ChannelPass {
-public:
+  public:
     ChannelPass(const AnalysisState& s, const std::array<double, 8>& limits, bool countBands)
-        : limits_(limits), thresholds_(IntegerThresholds(limits)), ascending_(Ascending(thresholds_)),
-          countBands_(countBands), sixteen_(s.BitsPerSample <= 16), fullScale_(s.FullScale) {
+        : limits_(limits),
+          thresholds_(IntegerThresholds(limits)),
+          ascending_(Ascending(thresholds_)),
+          countBands_(countBands),
+          sixteen_(s.BitsPerSample <= 16),
+          fullScale_(s.FullScale) {
         for (std::size_t k = 0; k < 8; ++k)
             t32_[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(thresholds_[k], -1, 1 << 20));
     }
@@ -126,23 +134,26 @@ public:
     }
 
     // The band counts, the mean, the RMS (over full scale) and the largest step of the channel.
-    void Finish(std::int32_t n, std::array<std::int32_t, 8>& counts, double& mean, double& rms, double& maxStep) const {
+    void Finish(std::int32_t n, std::array<std::int32_t, 8>& counts, double& mean, double& rms,
+                double& maxStep) const {
         counts.fill(0);
         if (countBands_ && ascending_) {
             counts[0] = static_cast<std::int32_t>(n - sums_.above[0]);
-            for (std::size_t k = 1; k < 8; ++k) counts[k] = static_cast<std::int32_t>(sums_.above[k - 1] - sums_.above[k]);
+            for (std::size_t k = 1; k < 8; ++k)
+                counts[k] = static_cast<std::int32_t>(sums_.above[k - 1] - sums_.above[k]);
         } else if (countBands_) {
             counts = sums_.counts;
         }
         const double fs = fullScale_;
         const double sum = sixteen_ ? static_cast<double>(sums_.sum) / fs : sums_.sumD;
-        const double squares = sixteen_ ? static_cast<double>(sums_.sumSquares) / (fs * fs) : sums_.sumSquaresD;
+        const double squares =
+            sixteen_ ? static_cast<double>(sums_.sumSquares) / (fs * fs) : sums_.sumSquaresD;
         mean = n > 0 ? sum * fs / n : 0;
         rms = n > 0 ? std::sqrt(squares / n) : 0;
         maxStep = std::max(maxStep, static_cast<double>(sums_.maxStep));
     }
 
-private:
+  private:
     std::array<double, 8> limits_;
     std::array<std::int64_t, 8> thresholds_;
     std::int32_t t32_[8] = {};
@@ -151,16 +162,19 @@ private:
     ChannelSums sums_;
 };
 
-std::string Plain(double v, const Separators& seps) { return PlainNumber(v, seps); }
+std::string Plain(double v, const Separators& seps) {
+    return PlainNumber(v, seps);
+}
 
 }  // namespace
 
 std::array<double, 8> ThresholdLimits(const Settings& o, double peakMax) {
     return {peakMax / o.Lrange0, peakMax / o.Lrange1, peakMax / o.Lrange2, peakMax / o.Lrange3,
-            peakMax / o.Lrange4, o.Lrange5 * peakMax,  o.Lrange6 * peakMax,  peakMax};
+            peakMax / o.Lrange4, o.Lrange5 * peakMax, o.Lrange6 * peakMax, peakMax};
 }
 
-void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits, std::array<std::int32_t, 8>& counts) {
+void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits,
+                 std::array<std::int32_t, 8>& counts) {
     const double m = std::fabs(static_cast<double>(sample));
     for (std::size_t k = 0; k < 8; ++k) {
         if (m <= limits[k]) {
@@ -182,14 +196,16 @@ StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& pro
     const std::array<double, 8> limits = ThresholdLimits(o, s.PeakMax);
     s.ThresholdAmplitudes = limits;
     // A limit that cannot be computed (a divisor of 0) leaves the distribution uncounted.
-    const bool limitsValid = std::all_of(limits.begin(), limits.end(), [](double l) { return std::isfinite(l); });
+    const bool limitsValid =
+        std::all_of(limits.begin(), limits.end(), [](double l) { return std::isfinite(l); });
 
     const bool stereo = s.Channels == 2;
     std::int32_t n = std::min<std::int32_t>(s.SampleCount, static_cast<std::int32_t>(s.ChannelSX.size()));
     if (stereo) n = std::min<std::int32_t>(n, static_cast<std::int32_t>(s.ChannelDX.size()));
     ChannelPass left(s, limits, limitsValid), right(s, limits, limitsValid);
     for (std::int32_t first = 0; first < n; first += kProgressSamples) {
-        progress.Show("Statistica: Attendere.." + FormatNumber(static_cast<double>(first) / n * 100, "#0.00", seps) + "%");
+        progress.Show("Statistica: Attendere.." +
+                      FormatNumber(static_cast<double>(first) / n * 100, "#0.00", seps) + "%");
         const std::int32_t count = std::min(kProgressSamples, n - first);
         if (stereo) right.Run(s.ChannelDX.data(), first, count);
         left.Run(s.ChannelSX.data(), first, count);
@@ -215,7 +231,8 @@ StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& pro
     const StatTexts result = ResultTexts(s, progress, seps);
     texts.label4 = result.label4;
     texts.label2 = result.label2;
-    if (!limitsValid) texts.label4 += "ATTENZIONE: limiti di ampiezza non validi, distribuzione non calcolata" + s.CrLf;
+    if (!limitsValid)
+        texts.label4 += "ATTENZIONE: limiti di ampiezza non validi, distribuzione non calcolata" + s.CrLf;
     return texts;
 }
 
@@ -231,11 +248,13 @@ StatTexts ResultTexts(AnalysisState& s, const Progress& progress, const Separato
 
     std::string line2;
     if (s.PeakSX != 0)
-        line2 += "pk__left=" + FormatNumber(100 * s.PeakSX / fs, "#0.00", seps) + "% (" + Plain(s.PeakSX, seps) + ")  ";
+        line2 += "pk__left=" + FormatNumber(100 * s.PeakSX / fs, "#0.00", seps) + "% (" +
+                 Plain(s.PeakSX, seps) + ")  ";
     if (s.PeakDX != 0)
-        line2 += "pk_right=" + FormatNumber(100 * s.PeakDX / fs, "#0.00", seps) + "% (" + Plain(s.PeakDX, seps) + ")";
-    t.label2 = "CF__Left=" + FormatNumber(s.CrestSX / fs, "#0.00", seps) + crlf + "CF_Right=" +
-               FormatNumber(s.CrestDX / fs, "#0.00", seps);
+        line2 += "pk_right=" + FormatNumber(100 * s.PeakDX / fs, "#0.00", seps) + "% (" +
+                 Plain(s.PeakDX, seps) + ")";
+    t.label2 = "CF__Left=" + FormatNumber(s.CrestSX / fs, "#0.00", seps) + crlf +
+               "CF_Right=" + FormatNumber(s.CrestDX / fs, "#0.00", seps);
 
     auto above = [&](const char* side, const std::array<std::int32_t, 8>& counts) {
         const double over = static_cast<double>(counts[6]) + counts[7];
@@ -247,8 +266,9 @@ StatTexts ResultTexts(AnalysisState& s, const Progress& progress, const Separato
 
     t.label4 = line1 + crlf + line2 + crlf + above("SX", s.CountSX);
     if (s.PeakDX != 0) t.label4 += above("DX", s.CountDX);
-    t.label4 += "Slew_Rate minimo per ampli da 100 Watt/8ohm = " + FormatNumber(s.SlewRate / fs, "#0.0", seps) +
-                " V/us" + crlf;
+    t.label4 +=
+        "Slew_Rate minimo per ampli da 100 Watt/8ohm = " + FormatNumber(s.SlewRate / fs, "#0.0", seps) +
+        " V/us" + crlf;
     t.label4 += "RMS sx = " + FormatNumber(rmsVolts(s.CrestSX), "#0.00", seps) + " Vrms (100 Watt)" + crlf;
     t.label4 += "RMS dx = " + FormatNumber(rmsVolts(s.CrestDX), "#0.00", seps) + " Vrms (100 Watt)" + crlf;
     return t;

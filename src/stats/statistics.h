@@ -16,9 +16,9 @@
 namespace zeva {
 
 struct StatTexts {
-    std::string label4;  // lines 1 to 7, each ending CR LF
-    std::string label2;  // the crest factors
-    int chartHeight = 0; // twips, when the chart was drawn (0 otherwise)
+    std::string label4;   // lines 1 to 7, each ending CR LF
+    std::string label2;   // the crest factors
+    int chartHeight = 0;  // twips, when the chart was drawn (0 otherwise)
 };
 
 // The eight limits of a track in sample units, from the larger peak.
@@ -26,7 +26,8 @@ std::array<double, 8> ThresholdLimits(const Settings& o, double peakMax);
 
 // ContaFascia: puts one sample into its amplitude band: the first limit (in the fixed order) that
 // its magnitude does not exceed; a magnitude above every limit counts nowhere.
-void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits, std::array<std::int32_t, 8>& counts);
+void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits,
+                 std::array<std::int32_t, 8>& counts);
 
 // One pass over both channels: counts, peaks (limited to 2^(bits-1) - 1), means, RMS, crest
 // factors, largest step and slew rate; then the chart on `chart` (when given) and the result

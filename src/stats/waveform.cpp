@@ -10,12 +10,14 @@ namespace {
 
 constexpr Rgb kYellow{255, 255, 0};
 
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+int Round(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 // Samples are picked, not averaged: column x shows the sample at ViewStart + spt × x, never one
 // outside the channel arrays.
 class Columns {
-public:
+  public:
     Columns(const AnalysisState& s, double width) : s_(s) {
         spt_ = (s.ViewEnd - s.ViewStart) / (width + 30);
         const double step = spt_ > 0 && spt_ < 1 ? 1 / spt_ : 1;
@@ -29,7 +31,7 @@ public:
         return channel[static_cast<std::size_t>(std::clamp(index, 0.0, last))];
     }
 
-private:
+  private:
     const AnalysisState& s_;
     double spt_ = 0;
     int step_ = 1;

@@ -1,8 +1,5 @@
 #include "widgets/controls.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -11,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
+#include <cstdlib>
 
 #include "widgets/twips.h"
 
@@ -20,7 +19,8 @@ namespace {
 constexpr int kSmallestFace = 8;  // pixels: the smallest face a caption or a text is shrunk to
 }  // namespace
 
-QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, int width, int height, const char* tip) {
+QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, int width, int height,
+                     const char* tip) {
     auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
     Place(c, left, top, width, height + 60);  // room for the platform's check mark
     if (tip) c->setToolTip(QString::fromUtf8(tip));
@@ -62,7 +62,9 @@ FitLabel* MakeTextLabel(QWidget* parent) {
 
 namespace {
 
-QStringList Lines(const QString& text) { return text.split(QRegularExpression("\\r?\\n")); }
+QStringList Lines(const QString& text) {
+    return text.split(QRegularExpression("\\r?\\n"));
+}
 
 bool LinesFit(const QStringList& lines, const QFont& font, const QRect& room) {
     const QFontMetrics fm(font);
@@ -126,7 +128,9 @@ void FitLabel::paintEvent(QPaintEvent* event) {
     }
 }
 
-void FitWidth(QLabel* label) { label->resize(std::max(label->width(), label->sizeHint().width()), label->height()); }
+void FitWidth(QLabel* label) {
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+}
 
 void SetBackground(QWidget* w, QColor colour, QPalette::ColorRole role) {
     QPalette pal = w->palette();

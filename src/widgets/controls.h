@@ -3,9 +3,8 @@
 // tool tip.
 
 #include <QColor>
-#include <QPalette>
-
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 class QCheckBox;
@@ -17,10 +16,10 @@ namespace zeva::ui {
 // A button whose caption wraps onto as many lines as the button's height holds, so that a caption
 // wider than its button is never cut.
 class CaptionButton : public QPushButton {
-public:
+  public:
     using QPushButton::QPushButton;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -28,12 +27,12 @@ protected:
 // the largest smaller face (down to a legible floor) in which every line fits; only when none does
 // are the words wrapped. The text itself is unchanged.
 class FitLabel : public QLabel {
-public:
+  public:
     explicit FitLabel(QWidget* parent = nullptr);
     // The pixel size the text is drawn at, 0 when it is word-wrapped at the label's own face.
     int FittedPixelSize() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "widgets/twips.h"
 #include "state/drives.h"
+#include "widgets/twips.h"
 
 namespace zeva::ui {
 
@@ -102,7 +102,8 @@ void FileList::Refresh() {
     if (path_.empty()) return;
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(Q(pattern_)),
                                 QRegularExpression::CaseInsensitiveOption);
-    const QStringList files = QDir(Q(path_)).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QStringList files =
+        QDir(Q(path_)).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString& f : files)
         if (re.match(f).hasMatch()) addItem(f);
 }

@@ -1,20 +1,19 @@
 #pragma once
 // The folder, file and drive lists of the windows.
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <QComboBox>
 #include <QFileSystemWatcher>
 #include <QListWidget>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace zeva::ui {
 
 // A folder list: the folders from the root down to the open one, then the open one's sub-folders.
 // A double-click opens the entry; opening a folder (by the user or by SetPath) calls onChange.
 class FolderList : public QListWidget {
-public:
+  public:
     explicit FolderList(QWidget* parent = nullptr);
     const std::string& Path() const { return path_; }
     // Opens a folder; false (and nothing changes) when it cannot be listed.
@@ -24,7 +23,7 @@ public:
 
     std::function<void(const std::string&)> onChange;
 
-private:
+  private:
     void Fill(const std::string& folder);
     void Relist();
 
@@ -34,7 +33,7 @@ private:
 
 // A file list: the files of a folder whose names match a pattern such as "*.wav" (case-insensitive).
 class FileList : public QListWidget {
-public:
+  public:
     explicit FileList(QWidget* parent = nullptr);
     const std::string& Path() const { return path_; }
     void SetPath(const std::string& folder);
@@ -45,18 +44,18 @@ public:
 
     std::function<void()> onDoubleClick;
 
-protected:
+  protected:
     // Taking the focus selects nothing: only the user or the program selects a track.
     void focusInEvent(QFocusEvent* event) override;
 
-private:
+  private:
     std::string path_;
     std::string pattern_ = "*.*";
 };
 
 // A drive list: the file system root, the home folder and the mount points.
 class DriveList : public QComboBox {
-public:
+  public:
     explicit DriveList(QWidget* parent = nullptr);
     const std::string& Drive() const { return drive_; }
     // Selects the drive that holds a path.
@@ -64,7 +63,7 @@ public:
 
     std::function<void(const std::string&)> onChange;
 
-private:
+  private:
     std::vector<std::string> drives_;
     std::string drive_;
 };

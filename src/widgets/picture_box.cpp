@@ -1,14 +1,17 @@
 #include "widgets/picture_box.h"
 
 #include <QMouseEvent>
-
 #include <algorithm>
 
 namespace zeva::ui {
 
 namespace {
-QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
-double Px(double twips) { return twips / kTwipsPerPixel; }
+QColor ToQColor(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
+double Px(double twips) {
+    return twips / kTwipsPerPixel;
+}
 }  // namespace
 
 ImageSurface::ImageSurface(QImage& image, QColor background, const QFont& font, int* busy)
@@ -23,8 +26,12 @@ ImageSurface::~ImageSurface() {
     if (busy_) --*busy_;
 }
 
-int ImageSurface::Width() const { return image_.width() * kTwipsPerPixel; }
-int ImageSurface::Height() const { return image_.height() * kTwipsPerPixel; }
+int ImageSurface::Width() const {
+    return image_.width() * kTwipsPerPixel;
+}
+int ImageSurface::Height() const {
+    return image_.height() * kTwipsPerPixel;
+}
 
 void ImageSurface::Clear() {
     painter_.save();
@@ -39,7 +46,8 @@ void ImageSurface::SetPen(Rgb colour, int widthPixels) {
 }
 
 void ImageSurface::SetMaskMode(bool mask) {
-    painter_.setCompositionMode(mask ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_SourceOver);
+    painter_.setCompositionMode(mask ? QPainter::RasterOp_SourceAndDestination
+                                     : QPainter::CompositionMode_SourceOver);
 }
 
 void ImageSurface::Line(double x1, double y1, double x2, double y2) {
@@ -47,7 +55,8 @@ void ImageSurface::Line(double x1, double y1, double x2, double y2) {
 }
 
 void ImageSurface::FillBox(double x1, double y1, double x2, double y2, Rgb colour) {
-    painter_.fillRect(QRectF(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2))).normalized(), ToQColor(colour));
+    painter_.fillRect(QRectF(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2))).normalized(),
+                      ToQColor(colour));
 }
 
 void ImageSurface::Text(double x, double y, std::string_view text) {
@@ -105,7 +114,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, image_);
 }
 
-void PictureBox::resizeEvent(QResizeEvent*) { FollowSize(); }
+void PictureBox::resizeEvent(QResizeEvent*) {
+    FollowSize();
+}
 
 // The image keeps the widget's size, hidden or not, and what was drawn on it.
 void PictureBox::FollowSize() {

@@ -1,13 +1,12 @@
 #pragma once
 // A picture box: a widget that keeps its image (drawn on, then shown), and the drawing surface on it.
 
-#include <functional>
-
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <functional>
 
 #include "state/surface.h"
 
@@ -15,7 +14,7 @@ namespace zeva::ui {
 
 // Draws on a QImage in twips (15 to the pixel); the drawing is done when the surface goes.
 class ImageSurface : public Surface {
-public:
+  public:
     // `busy` counts the surfaces drawing on the image, so that it is not replaced meanwhile.
     ImageSurface(QImage& image, QColor background, const QFont& font, int* busy = nullptr);
     ~ImageSurface() override;
@@ -33,7 +32,7 @@ public:
     double TextWidth(std::string_view text) const override;
     void SetTextScale(double scale) override;
 
-private:
+  private:
     QImage& image_;
     QColor background_;
     int* busy_;
@@ -43,7 +42,7 @@ private:
 };
 
 class PictureBox : public QWidget {
-public:
+  public:
     explicit PictureBox(QWidget* parent = nullptr);
     void SetBackground(QColor colour);
     QColor Background() const { return background_; }
@@ -56,12 +55,12 @@ public:
 
     std::function<void()> onClick;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void FollowSize();
 
     QImage image_;

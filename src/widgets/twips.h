@@ -1,24 +1,29 @@
 #pragma once
 // Windows are laid out in twips as designed: 15 twips make one pixel.
 
-#include <cmath>
-#include <string>
-
 #include <QString>
 #include <QWidget>
+#include <cmath>
+#include <string>
 
 #include "state/surface.h"
 
 namespace zeva::ui {
 
-inline int Px(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
-inline int Twips(int pixels) { return pixels * kTwipsPerPixel; }
+inline int Px(int twips) {
+    return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel)));
+}
+inline int Twips(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
 
 // Places a control at its designed position and size.
 inline void Place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(Px(left), Px(top), Px(width), Px(height));
 }
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 }  // namespace zeva::ui

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
-
 #include <memory>
 
 namespace zeva::ui {
@@ -38,26 +37,45 @@ void Fill(QMessageBox& box, const MessageRequest& r) {
     box.setWindowTitle(QString::fromStdString(r.title));
     box.setText(QString::fromStdString(r.text));
     switch (r.icon) {
-        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MsgIcon::None: break;
+        case MsgIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MsgIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgIcon::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MsgIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgIcon::None:
+            break;
     }
     switch (r.buttons) {
-        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case MsgButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MsgButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MsgButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
     }
 }
 
 MsgAnswer RealMessageBox(const MessageRequest& r) {
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(r, MessageOwner());
     switch (box->exec()) {
-        case QMessageBox::Cancel: return MsgAnswer::Cancel;
-        case QMessageBox::Yes: return MsgAnswer::Yes;
-        case QMessageBox::No: return MsgAnswer::No;
-        default: return MsgAnswer::Ok;
+        case QMessageBox::Cancel:
+            return MsgAnswer::Cancel;
+        case QMessageBox::Yes:
+            return MsgAnswer::Yes;
+        case QMessageBox::No:
+            return MsgAnswer::No;
+        default:
+            return MsgAnswer::Ok;
     }
 }
 
@@ -81,7 +99,9 @@ MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon
     return RealMessageBox(request);
 }
 
-void SetMessageHandler(MessageHandler handler) { Handler() = std::move(handler); }
+void SetMessageHandler(MessageHandler handler) {
+    Handler() = std::move(handler);
+}
 
 std::string ProgramFolder() {
     if (!FolderOverride().empty()) return FolderOverride();
@@ -92,7 +112,9 @@ std::string ProgramFolder() {
     return QDir::cleanPath(home).toStdString();
 }
 
-void SetProgramFolder(const std::string& folder) { FolderOverride() = folder; }
+void SetProgramFolder(const std::string& folder) {
+    FolderOverride() = folder;
+}
 
 Separators UserSeparators() {
     const QLocale locale = QLocale::system();

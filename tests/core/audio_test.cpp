@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "audio/channels.h"
 #include "audio/chunk_walker.h"
@@ -18,7 +18,7 @@ using test::WavBuilder;
 
 // Loads and extracts a track as the analysis does, with the header values the summary would read.
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     LoadOutcome Load(const WavBuilder& b) {
         const std::string path = dir.File("track.wav");
         const std::size_t offset = b.Write(path);
@@ -33,9 +33,12 @@ protected:
         Progress progress{[this](std::string_view t) { texts.emplace_back(t); }, [this] { ++yields; }};
         const LissajousTarget plot{picture, W};
         switch (state.BitsPerSample) {
-            case 16: return ExtractChannels16(state, settings, plot, progress, kEnglish);
-            case 24: return ExtractChannels24(state, settings, plot, progress, kEnglish);
-            default: return ExtractChannels32(state, settings, plot, progress, kEnglish);
+            case 16:
+                return ExtractChannels16(state, settings, plot, progress, kEnglish);
+            case 24:
+                return ExtractChannels24(state, settings, plot, progress, kEnglish);
+            default:
+                return ExtractChannels32(state, settings, plot, progress, kEnglish);
         }
     }
     std::vector<std::int32_t> Channel(const HugeArray<std::int32_t>& c) { return {c.begin(), c.end()}; }
@@ -123,10 +126,10 @@ TEST_F(AudioTest, TheChunkWalkSkipsOtherChunksAndPadsOddOnes) {
     ASSERT_TRUE(walker.DescendRiff(Fourcc("WAVE"), riff));
     std::vector<std::string> listed;
     for (const ChunkInfo& c : walker.List(riff))
-        listed.push_back(std::string(reinterpret_cast<const char*>(&c.id), 4) + " " + std::to_string(c.size) + " @" +
-                         std::to_string(c.dataOffset));
+        listed.push_back(std::string(reinterpret_cast<const char*>(&c.id), 4) + " " + std::to_string(c.size) +
+                         " @" + std::to_string(c.dataOffset));
     EXPECT_EQ(listed, (std::vector<std::string>{"LIST 7 @20", "fmt  16 @36", "JUNK 3 @60", "fact 4 @72",
-                                                 "data 8 @84", "LIST 10 @100"}));
+                                                "data 8 @84", "LIST 10 @100"}));
     EXPECT_EQ(walker.Position(), 12u);  // listing does not move the walk
 }
 
@@ -215,10 +218,15 @@ TEST_F(AudioTest, MalformedFilesAreRefusedCleanly) {
         {"fmt cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 30), 16, 2, false, 0},
         {"data larger than the file", with([](WavBuilder& b) { b.dataSize = 0xFFFFFFFF; }), 16, 2, true, 3},
         {"data one byte short", std::vector<std::uint8_t>(good.begin(), good.end() - 1), 16, 2, true, 2},
-        {"zero channels", with([](WavBuilder& b) { b.channels = 0; b.blockAlign = 4; }), 16, 1, true, 3},
+        {"zero channels", with([](WavBuilder& b) {
+             b.channels = 0;
+             b.blockAlign = 4;
+         }),
+         16, 1, true, 3},
         {"zero bits", with([](WavBuilder& b) { b.fmtBits = 0; }), 0, 2, true, 3},
         {"block align 0", with([](WavBuilder& b) { b.blockAlign = 0; }), 16, 2, true, 0},
-        {"block align smaller than a stereo frame", with([](WavBuilder& b) { b.blockAlign = 2; }), 16, 2, true, 5},
+        {"block align smaller than a stereo frame", with([](WavBuilder& b) { b.blockAlign = 2; }), 16, 2,
+         true, 5},
         {"32 bits told, 16 stored", good, 32, 2, true, 2},
         {"RIFF size lies", with([](WavBuilder& b) { b.riffSize = 0xFFFFFFFF; }), 16, 2, true, 3},
     };
@@ -251,10 +259,9 @@ TEST_F(AudioTest, ProgressEveryHalfMillionFramesAndTheStopRequest) {
     b.samples.assign(1000001, 3);
     Load(b);
     ASSERT_TRUE(Extract());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Calcolo il massimo ...Attendere..0.00%",
-                                               "Calcolo il massimo ...Attendere..50.00%",
-                                               "Calcolo il massimo ...Attendere..100.00%",
-                                               "Calcolo il massimo ...100% "}));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Calcolo il massimo ...Attendere..0.00%", "Calcolo il massimo ...Attendere..50.00%",
+                         "Calcolo il massimo ...Attendere..100.00%", "Calcolo il massimo ...100% "}));
     EXPECT_EQ(yields, 3);
 
     state.FlagInterrompi = kTrue;
@@ -278,7 +285,7 @@ TEST_F(AudioTest, NothingLoadedNothingExtracted) {
 }
 
 TEST_F(AudioTest, LissajousPointsAndFrame) {
-    EXPECT_EQ(LissajousPixel(32767, 32767, 181, 32768).x, 9);  // 0.05 W
+    EXPECT_EQ(LissajousPixel(32767, 32767, 181, 32768).x, 9);    // 0.05 W
     EXPECT_EQ(LissajousPixel(32767, 32767, 181, 32768).y, 171);  // 0.95 W, on the diagonal
     EXPECT_EQ(LissajousPixel(0, 0, 181, 32768).x, 90);
 
@@ -292,7 +299,7 @@ TEST_F(AudioTest, LissajousPointsAndFrame) {
     EXPECT_EQ(picture.calls[0], "pixel 9,171 #000000");
     EXPECT_EQ(picture.calls[1], "pen #ff0000 1");
     EXPECT_EQ(picture.calls[2].substr(0, 17), "line 135.8,135.8 ");  // the square from 0.05 W ...
-    EXPECT_EQ(picture.calls[6], "line 0,2715 2715,0");                // ... and the diagonal
+    EXPECT_EQ(picture.calls[6], "line 0,2715 2715,0");               // ... and the diagonal
 
     settings.FlagLissa = kFalse;  // no points; a 16-bit track still gets its frame
     picture.calls.clear();

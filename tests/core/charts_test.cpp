@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "recording_surface.h"
+#include "state/chart_placeholder.h"
 #include "stats/distribution_chart.h"
 #include "stats/statistics.h"
 #include "stats/waveform.h"
-#include "state/chart_placeholder.h"
 
 namespace zeva {
 namespace {
@@ -17,7 +17,8 @@ bool Has(const std::vector<std::string>& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 bool HasPrefix(const std::vector<std::string>& calls, const std::string& prefix) {
-    return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
 }
 int CountSuffix(const std::vector<std::string>& calls, const std::string& suffix) {
     return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
@@ -46,7 +47,7 @@ TEST(DistributionChart, StereoRowsBarsAndLabels) {
     const auto& calls = picture.calls;
     // Every sample in band 8: the left bar reaches half the width, in the upper half of row 8.
     EXPECT_TRUE(Has(calls, "box 0,3367 1477.5,3607.5 #ff0000"));
-    EXPECT_TRUE(Has(calls, "box 0,0 0,240.5 #e10000"));  // an empty band: a bar of no length
+    EXPECT_TRUE(Has(calls, "box 0,0 0,240.5 #e10000"));         // an empty band: a bar of no length
     EXPECT_TRUE(Has(calls, "box 0,240.5 1112.9,481 #00e100"));  // 3766 of 5000, row 1
     EXPECT_TRUE(Has(calls, "text 120,3367 5.000"));             // grouped with the user's separator
     EXPECT_TRUE(Has(calls, "text 120,3607.5 0"));
@@ -89,9 +90,10 @@ TEST(Waveform, ViewWindow) {
         int scroll, index;
         std::int32_t start, end;
     } cases[] = {
-        {100000, 0, 3, 0, 1023},        {100000, 512, 0, 50000, 50127},
+        {100000, 0, 3, 0, 1023},
+        {100000, 512, 0, 50000, 50127},
         {100000, 1024, 3, 98976, 100000},  // moved back to end at the track's end
-        {500, 300, 3, 0, 499},          // shorter than the window: shown whole
+        {500, 300, 3, 0, 499},             // shorter than the window: shown whole
         {1000, 1, 0, 1, 128},
     };
     for (const Case& c : cases) {
@@ -173,7 +175,8 @@ TEST(Waveform, ColumnsNeverReadPastTheArrays) {
     // arrays: r = 469, and 1000 x 469 / 32768 rounds to 14, -500 x 469 / 32768 to -7.
     auto endsAt = [&](const std::string& point) {
         return std::any_of(w.calls.begin(), w.calls.end(), [&](const std::string& c) {
-            return c.rfind("line", 0) == 0 && c.size() > point.size() && c.substr(c.size() - point.size()) == point;
+            return c.rfind("line", 0) == 0 && c.size() > point.size() &&
+                   c.substr(c.size() - point.size()) == point;
         });
     };
     EXPECT_TRUE(endsAt(" 10064,483"));
@@ -184,7 +187,7 @@ TEST(ChartPlaceholder, RedAndGreenBandsOverTheTopEighth) {
     test::RecordingSurface surface(2955, 3855);
     DrawChartPlaceholder(surface, false);
     EXPECT_EQ(surface.calls, (std::vector<std::string>{"clear", "box 0,0 2955,240.5 #e10000",
-                                                        "box 0,240.5 2955,481 #00e100"}));
+                                                       "box 0,240.5 2955,481 #00e100"}));
     DrawChartPlaceholder(surface, true);
     EXPECT_EQ(surface.calls.back(), "text 0,962 Automatico....");
 }

@@ -1,12 +1,12 @@
+#include "spectrum/fft.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "spectrum/fft.h"
 
 namespace zeva {
 namespace {
@@ -74,7 +74,8 @@ TEST(FFT, PackedSpectrumMatchesADirectTransform) {
         auto X = [&](std::size_t k) {
             std::complex<double> sum = 0;
             for (std::size_t j = 0; j < n; ++j)
-                sum += static_cast<double>(x[j]) * std::polar(1.0, 2 * kPi * static_cast<double>(j * k % n) / static_cast<double>(n));
+                sum += static_cast<double>(x[j]) *
+                       std::polar(1.0, 2 * kPi * static_cast<double>(j * k % n) / static_cast<double>(n));
             return sum;
         };
         const double tol = 1e-3 * static_cast<double>(n);
@@ -125,9 +126,9 @@ TEST(FFT, LongTransformsLetTheWindowBreathe) {
 }
 
 TEST(BitPerCampioni, SmallestExponentThatHoldsTheCount) {
-    const std::pair<std::int64_t, int> cases[] = {{0, 1},          {1, 1},           {2, 1},
-                                                   {3, 2},          {1024, 10},       {1025, 11},
-                                                   {13230000, 24},  {2147483648LL, 31}, {2147483649LL, 0}};
+    const std::pair<std::int64_t, int> cases[] = {
+        {0, 1},           {1, 1}, {2, 1}, {3, 2}, {1024, 10}, {1025, 11}, {13230000, 24}, {2147483648LL, 31},
+        {2147483649LL, 0}};
     for (const auto& [count, exponent] : cases) EXPECT_EQ(BitPerCampioni(count), exponent) << count;
 }
 

@@ -1,9 +1,10 @@
-#include <filesystem>
-#include <string>
+#include "state/file_write.h"
 
 #include <gtest/gtest.h>
 
-#include "state/file_write.h"
+#include <filesystem>
+#include <string>
+
 #include "temp_dir.h"
 
 namespace zeva {

@@ -1,16 +1,18 @@
-#include <cstring>
-#include <vector>
+#include "audio/header_summary.h"
 
 #include <gtest/gtest.h>
 
-#include "audio/header_summary.h"
+#include <cstring>
+#include <vector>
+
 #include "wav_builder.h"
 
 namespace zeva {
 namespace {
 
 // The first bytes of a track whose data chunk claims `dataBytes`, as the summary sees them.
-std::vector<std::uint8_t> Head(std::uint16_t bits, std::uint16_t channels, std::uint32_t rate, std::uint32_t dataBytes) {
+std::vector<std::uint8_t> Head(std::uint16_t bits, std::uint16_t channels, std::uint32_t rate,
+                               std::uint32_t dataBytes) {
     test::WavBuilder b;
     b.bits = bits;
     b.channels = channels;
@@ -35,9 +37,12 @@ Summary Summarise(const std::vector<std::uint8_t>& head, const Separators& seps 
 
 TEST(HeaderSummary, AFourMinuteCdTrack) {
     const Summary r = Summarise(Head(16, 2, 44100, 10584000u * 4));
-    EXPECT_EQ(r.h.text, "16/44.100 Stereo 10.584.000 campioni pari a 4.00 min.\r\nFFT: 2^24 con padding di 6.193.216 campioni.");
+    EXPECT_EQ(r.h.text,
+              "16/44.100 Stereo 10.584.000 campioni pari a 4.00 min.\r\nFFT: 2^24 con padding di 6.193.216 "
+              "campioni.");
     EXPECT_EQ(Summarise(Head(16, 2, 44100, 10584000u * 4), kEnglish).h.text,
-              "16/44,100 Stereo 10,584,000 campioni pari a 4.00 min.\r\nFFT: 2^24 con padding di 6,193,216 campioni.");
+              "16/44,100 Stereo 10,584,000 campioni pari a 4.00 min.\r\nFFT: 2^24 con padding di 6,193,216 "
+              "campioni.");
     EXPECT_EQ(r.s.DataStart, 45);
     EXPECT_EQ(r.s.DataBytes, 42336000);
     EXPECT_EQ(r.s.FullScale, 32768);
@@ -57,11 +62,17 @@ TEST(HeaderSummary, FramesPerSampleSizeAndLayout) {
         const char* text;
         std::int16_t storedChannels;
     } cases[] = {
-        {16, 2, 44100, 1024 * 4, "16/44.100 Stereo 1.024 campioni pari a 00,02 sec.\r\nFFT: 2^10 con padding di 000 campioni.", 2},
-        {16, 1, 22050, 2 * 22050, "16/22.050 Mono 22.050 campioni pari a 01,00 sec.\r\nFFT: 2^15 con padding di 10.718 campioni.", 1},
-        {24, 2, 96000, 6 * 960000, "24/96.000 Stereo 960.000 campioni pari a 10,00 sec.\r\nFFT: 2^20 con padding di 88.576 campioni.", 2},
-        {32, 6, 48000, 4 * 3, "32/48.000 Mono 003 campioni pari a 00,00 sec.\r\nFFT: 2^2 con padding di 001 campioni.", 1},
-        {16, 2, 44100, 4, "16/44.100 Stereo 001 campioni pari a 00,00 sec.\r\nbit per FFT = 0 senza padding.", 2},
+        {16, 2, 44100, 1024 * 4,
+         "16/44.100 Stereo 1.024 campioni pari a 00,02 sec.\r\nFFT: 2^10 con padding di 000 campioni.", 2},
+        {16, 1, 22050, 2 * 22050,
+         "16/22.050 Mono 22.050 campioni pari a 01,00 sec.\r\nFFT: 2^15 con padding di 10.718 campioni.", 1},
+        {24, 2, 96000, 6 * 960000,
+         "24/96.000 Stereo 960.000 campioni pari a 10,00 sec.\r\nFFT: 2^20 con padding di 88.576 campioni.",
+         2},
+        {32, 6, 48000, 4 * 3,
+         "32/48.000 Mono 003 campioni pari a 00,00 sec.\r\nFFT: 2^2 con padding di 001 campioni.", 1},
+        {16, 2, 44100, 4, "16/44.100 Stereo 001 campioni pari a 00,00 sec.\r\nbit per FFT = 0 senza padding.",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -71,7 +82,8 @@ TEST(HeaderSummary, FramesPerSampleSizeAndLayout) {
         EXPECT_EQ(r.s.BitsPerSample, c.bits);
     }
     const Summary exact = Summarise(Head(16, 2, 44100, 1024 * 4));
-    EXPECT_EQ(exact.h.lengths, (std::vector<std::string>{"2^07 punti", "2^08 punti", "2^09 punti", "10 Tutto"}));
+    EXPECT_EQ(exact.h.lengths,
+              (std::vector<std::string>{"2^07 punti", "2^08 punti", "2^09 punti", "10 Tutto"}));
 }
 
 TEST(HeaderSummary, ForeignFilesAndMissingDataChunks) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "state/number_format.h"
+
+#include <gtest/gtest.h>
 
 namespace zeva {
 namespace {
@@ -13,11 +13,11 @@ TEST(FormatNumber, PatternsInItalianAndEnglish) {
         const char* english;
     } cases[] = {
         {3.14159, "#0.00", "3,14", "3.14"},
-        {0.125, "#0.00", "0,13", "0.13"},   // an exact half rounds away from zero
+        {0.125, "#0.00", "0,13", "0.13"},  // an exact half rounds away from zero
         {-0.125, "#0.00", "-0,13", "-0.13"},
-        {2.675, "#0.00", "2,67", "2.67"},   // 2.675 is stored just below the half
+        {2.675, "#0.00", "2,67", "2.67"},  // 2.675 is stored just below the half
         {1.005, "#0.00", "1,00", "1.00"},
-        {0.005, "#0.00", "0,01", "0.01"},   // 0.005 is stored just above the half
+        {0.005, "#0.00", "0,01", "0.01"},  // 0.005 is stored just above the half
         {999.995, "#0.00", "1000,00", "1000.00"},
         {-0.001, "#0.00", "0,00", "0.00"},
         {12.25, "#0.0", "12,3", "12.3"},

@@ -1,11 +1,12 @@
-#include <filesystem>
-#include <fstream>
+#include "state/paths.h"
 
 #include <gtest/gtest.h>
 
-#include "state/paths.h"
-#include "temp_dir.h"
+#include <filesystem>
+#include <fstream>
+
 #include "state/drives.h"
+#include "temp_dir.h"
 
 namespace zeva {
 namespace {
@@ -62,12 +63,9 @@ TEST(DurationText, SecondsUnderAMinuteMinutesAfter) {
         const char* italian;
         const char* english;
     } cases[] = {
-        {59.994, "59,99 sec.", "59.99 sec."},
-        {5.5, "05,50 sec.", "05.50 sec."},
-        {0, "00,00 sec.", "00.00 sec."},
-        {60, "1.00 min.", "1.00 min."},
-        {120, "2.00 min.", "2.00 min."},
-        {245.3, "4.05 min.", "4.05 min."},
+        {59.994, "59,99 sec.", "59.99 sec."},      {5.5, "05,50 sec.", "05.50 sec."},
+        {0, "00,00 sec.", "00.00 sec."},           {60, "1.00 min.", "1.00 min."},
+        {120, "2.00 min.", "2.00 min."},           {245.3, "4.05 min.", "4.05 min."},
         {3600 + 30.5, "60.31 min.", "60.31 min."},  // halves round up
     };
     for (const Case& c : cases) {
@@ -84,10 +82,9 @@ TEST(Drives, RootHomeAndMountPoints) {
     fs::create_directories(dir.Path() / "media/user/USBKEY");
     fs::create_directories(dir.Path() / "media/cdrom");
     fs::create_directories(dir.Path() / "mnt/backup");
-    const std::vector<std::string> drives =
-        ListDrives(dir.File("home"), dir.File("media"), dir.File("mnt"));
+    const std::vector<std::string> drives = ListDrives(dir.File("home"), dir.File("media"), dir.File("mnt"));
     EXPECT_EQ(drives, (std::vector<std::string>{"/", dir.File("home"), dir.File("media/cdrom"),
-                                                 dir.File("media/user/USBKEY"), dir.File("mnt/backup")}));
+                                                dir.File("media/user/USBKEY"), dir.File("mnt/backup")}));
     EXPECT_EQ(DriveOf(drives, dir.File("media/user/USBKEY/album")), dir.File("media/user/USBKEY"));
     EXPECT_EQ(DriveOf(drives, dir.File("homework")), "/");
     EXPECT_EQ(DriveOf(drives, "/etc"), "/");

@@ -1,15 +1,16 @@
-#include <filesystem>
+#include "settings/profile_file.h"
 
 #include <gtest/gtest.h>
 
-#include "settings/profile_file.h"
+#include <filesystem>
+
 #include "temp_dir.h"
 
 namespace zeva {
 namespace {
 
 class ProfileFileTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     std::string ini = dir.File("ZEVA.ini");
 };

@@ -1,6 +1,7 @@
+#include "reports/report.h"
+
 #include <gtest/gtest.h>
 
-#include "reports/report.h"
 #include "temp_dir.h"
 
 namespace zeva {
@@ -25,7 +26,8 @@ TEST(Report, TrackLines) {
         {950, 6.2, 3.1, "nome_01.wav", &kEnglish, "nome_01\t00950\t6.20\t3.10\t"},
         {950, 6.2, 3.1, "nome_01.wav", &kItalian, "nome_01\t00950\t6,20\t3,10\t"},
         {32767, 4.125, 12.5, "nome_01.wav", &kEnglish, "nome_01\t32767\t4.13\t12.50\t <<"},
-        {32766.6, 4, 1, "x.wav", &kEnglish, "x\t32767\t4.00\t1.00\t"},  // rounds to 32767 but is not full scale
+        {32766.6, 4, 1, "x.wav", &kEnglish,
+         "x\t32767\t4.00\t1.00\t"},  // rounds to 32767 but is not full scale
         {100, 1, 1, "a.w", &kEnglish, "\t00100\t1.00\t1.00\t"},
     };
     for (const Case& c : cases) {

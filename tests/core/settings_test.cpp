@@ -1,15 +1,16 @@
+#include "settings/settings.h"
+
 #include <gtest/gtest.h>
 
-#include "settings/profile_file.h"
-#include "settings/settings.h"
-#include "temp_dir.h"
 #include "settings/options_rules.h"
+#include "settings/profile_file.h"
+#include "temp_dir.h"
 
 namespace zeva {
 namespace {
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     SettingsTest() { state.IniPath = dir.File("ZEVA.ini"); }
     Settings Load() {
         Settings s;
@@ -25,7 +26,8 @@ protected:
 
 TEST_F(SettingsTest, NoFileGivesTheDefaults) {
     const Settings s = Load();
-    const double limits[] = {s.Lrange0, s.Lrange1, s.Lrange2, s.Lrange3, s.Lrange4, s.Lrange5, s.Lrange6, s.Lrange7};
+    const double limits[] = {s.Lrange0, s.Lrange1, s.Lrange2, s.Lrange3,
+                             s.Lrange4, s.Lrange5, s.Lrange6, s.Lrange7};
     const double expected[] = {32, 16, 8, 4, 2, 0.707, 0.85, 1};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(limits[i], expected[i]) << i;
     EXPECT_EQ(s.DimZEVA, 500);
@@ -53,26 +55,26 @@ TEST_F(SettingsTest, StoredValuesAndTheirRules) {
         const char* stored;
         double expected;
     } cases[] = {
-        {"DimZEVA", "100", 500},      {"DimZEVA", "181", 181},       {"DimZEVA", "abc", 500},
-        {"DimZEVA", "40000", 500},    {"DimZEVA", "250.5", 250},     {"Campioni", "300", 8820},
-        {"Campioni", "100000", 100000}, {"Campioni", "1e12", 8820},  {"campioniRMS", "100000", 11025},
-        {"CampioniRMS", "440", 11025}, {"CampioniRMS", "22050", 22050}, {"Lrange5", "0.6", 0.6},
-        {"Lrange2", "abc", 0},        {"Lrange3", " 5.5 dB", 5.5},   {"FlagLissa", "0", 0},
-        {"FlagLissa", "1", -1},       {"Fpa_ric", "35", 35},
+        {"DimZEVA", "100", 500},        {"DimZEVA", "181", 181},         {"DimZEVA", "abc", 500},
+        {"DimZEVA", "40000", 500},      {"DimZEVA", "250.5", 250},       {"Campioni", "300", 8820},
+        {"Campioni", "100000", 100000}, {"Campioni", "1e12", 8820},      {"campioniRMS", "100000", 11025},
+        {"CampioniRMS", "440", 11025},  {"CampioniRMS", "22050", 22050}, {"Lrange5", "0.6", 0.6},
+        {"Lrange2", "abc", 0},          {"Lrange3", " 5.5 dB", 5.5},     {"FlagLissa", "0", 0},
+        {"FlagLissa", "1", -1},         {"Fpa_ric", "35", 35},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
         Store(std::string("[Options]\r\n") + c.key + "=" + c.stored + "\r\n");
         const Settings s = Load();
         const std::string k = c.key;
-        const double got = k == "DimZEVA"    ? s.DimZEVA
-                           : k == "Campioni" ? s.Campioni
-                           : k == "Lrange5"  ? s.Lrange5
-                           : k == "Lrange2"  ? s.Lrange2
-                           : k == "Lrange3"  ? s.Lrange3
+        const double got = k == "DimZEVA"     ? s.DimZEVA
+                           : k == "Campioni"  ? s.Campioni
+                           : k == "Lrange5"   ? s.Lrange5
+                           : k == "Lrange2"   ? s.Lrange2
+                           : k == "Lrange3"   ? s.Lrange3
                            : k == "FlagLissa" ? s.FlagLissa
-                           : k == "Fpa_ric"  ? s.Fpa_ric
-                                             : s.CampioniRMS;
+                           : k == "Fpa_ric"   ? s.Fpa_ric
+                                              : s.CampioniRMS;
         EXPECT_EQ(got, c.expected);
     }
 }
@@ -135,8 +137,9 @@ TEST(OptionsRules, TypedValues) {
         int dim;
         int rate;
     } cases[] = {
-        {"100", 500, 100},   {"181", 181, 181},     {"", 500, 44100},       {"abc", 500, 44100},
-        {"32767", 32767, 32767}, {"32768", 500, 32768}, {"0", 500, 44100},   {" 600.5 ", 600, 600}, {"601.5", 602, 602},
+        {"100", 500, 100},   {"181", 181, 181},       {"", 500, 44100},
+        {"abc", 500, 44100}, {"32767", 32767, 32767}, {"32768", 500, 32768},
+        {"0", 500, 44100},   {" 600.5 ", 600, 600},   {"601.5", 602, 602},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

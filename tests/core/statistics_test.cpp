@@ -1,19 +1,21 @@
+#include "stats/statistics.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "stats/decibel.h"
-#include "stats/statistics.h"
 #include "stats/full_scale_count.h"
 
 namespace zeva {
 namespace {
 
 // A track already extracted: the channel arrays and their peaks.
-AnalysisState Extracted(const std::vector<std::int32_t>& left, const std::vector<std::int32_t>& right, int bits = 16) {
+AnalysisState Extracted(const std::vector<std::int32_t>& left, const std::vector<std::int32_t>& right,
+                        int bits = 16) {
     AnalysisState s;
     s.BitsPerSample = static_cast<std::int16_t>(bits);
     s.FullScale = std::ldexp(1.0, bits - 1);
@@ -46,19 +48,57 @@ TEST(Statistics, HandCheckedSignals) {
         Counts countSX, countDX;
         double peakMax, rmsSX, crestMaxOverFs, maxStep, meanSX;
     } cases[] = {
-        {"full-scale square", {32767, -32767, 32767, -32767}, {-32767, 32767, -32767, 32767},
-         {0, 0, 0, 0, 0, 0, 0, 4}, {0, 0, 0, 0, 0, 0, 0, 4}, 32767, 32767.0 / 32768, 1.0, 65534, 0},
+        {"full-scale square",
+         {32767, -32767, 32767, -32767},
+         {-32767, 32767, -32767, 32767},
+         {0, 0, 0, 0, 0, 0, 0, 4},
+         {0, 0, 0, 0, 0, 0, 0, 4},
+         32767,
+         32767.0 / 32768,
+         1.0,
+         65534,
+         0},
         {"silence", {0, 0, 0}, {0, 0, 0}, {3, 0, 0, 0, 0, 0, 0, 0}, {3, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, 0},
-        {"single impulse", {0, 0, 1000, 0}, {0, 0, 0, 0}, {3, 0, 0, 0, 0, 0, 0, 1}, {4, 0, 0, 0, 0, 0, 0, 0}, 1000,
-         500.0 / 32768, 2.0, 1000, 250},
-        {"mono", {100, -200, 400}, {}, {0, 0, 0, 1, 1, 0, 0, 1}, {}, 400, std::sqrt(210000.0 / 3) / 32768,
-         400 / std::sqrt(210000.0 / 3), 600, 100},
-        {"-32768 counts nowhere", {-32768, 100, 32767}, {}, {1, 0, 0, 0, 0, 0, 0, 1}, {}, 32767,
+        {"single impulse",
+         {0, 0, 1000, 0},
+         {0, 0, 0, 0},
+         {3, 0, 0, 0, 0, 0, 0, 1},
+         {4, 0, 0, 0, 0, 0, 0, 0},
+         1000,
+         500.0 / 32768,
+         2.0,
+         1000,
+         250},
+        {"mono",
+         {100, -200, 400},
+         {},
+         {0, 0, 0, 1, 1, 0, 0, 1},
+         {},
+         400,
+         std::sqrt(210000.0 / 3) / 32768,
+         400 / std::sqrt(210000.0 / 3),
+         600,
+         100},
+        {"-32768 counts nowhere",
+         {-32768, 100, 32767},
+         {},
+         {1, 0, 0, 0, 0, 0, 0, 1},
+         {},
+         32767,
          std::sqrt((32768.0 * 32768 + 10000 + 32767.0 * 32767) / 3) / 32768,
-         32767 / std::sqrt((32768.0 * 32768 + 10000 + 32767.0 * 32767) / 3), 32868, 0},
-        {"on a limit: the lower band", {32000, 1000, 2000, -16000}, {}, {1, 1, 0, 0, 1, 0, 0, 1}, {}, 32000,
+         32767 / std::sqrt((32768.0 * 32768 + 10000 + 32767.0 * 32767) / 3),
+         32868,
+         0},
+        {"on a limit: the lower band",
+         {32000, 1000, 2000, -16000},
+         {},
+         {1, 1, 0, 0, 1, 0, 0, 1},
+         {},
+         32000,
          std::sqrt((32000.0 * 32000 + 1000000 + 4000000 + 256000000) / 4) / 32768,
-         32000 / std::sqrt((32000.0 * 32000 + 1000000 + 4000000 + 256000000) / 4), 32000, 4750},
+         32000 / std::sqrt((32000.0 * 32000 + 1000000 + 4000000 + 256000000) / 4),
+         32000,
+         4750},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +118,8 @@ TEST(Statistics, HandCheckedSignals) {
 TEST(Statistics, ASineSpendsHalfItsTimeAbove70Percent) {
     std::vector<std::int32_t> sine(44100);
     for (std::size_t i = 0; i < sine.size(); ++i)
-        sine[i] = static_cast<std::int32_t>(std::lround(32767 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 100)));
+        sine[i] = static_cast<std::int32_t>(
+            std::lround(32767 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 100)));
     AnalysisState s = Extracted(sine, sine);
     Analyse(s);
     EXPECT_NEAR(s.CrestMax / s.FullScale, std::sqrt(2.0), 1e-3);
@@ -218,7 +259,8 @@ TEST(Statistics, ResultTextsInItalianAndEnglish) {
 TEST(Statistics, ProgressEvery441000Samples) {
     AnalysisState s = Extracted(std::vector<std::int32_t>(882001, 5), {});
     std::vector<std::string> texts;
-    a_CalcolaStat(s, Settings{}, Progress{[&](std::string_view t) { texts.emplace_back(t); }, {}}, nullptr, kItalian);
+    a_CalcolaStat(s, Settings{}, Progress{[&](std::string_view t) { texts.emplace_back(t); }, {}}, nullptr,
+                  kItalian);
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Statistica: Attendere..0,00%");
     EXPECT_EQ(texts[1], "Statistica: Attendere..50,00%");

@@ -1,10 +1,11 @@
+#include "mainwindow/track_road.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "mainwindow/track_road.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -18,7 +19,7 @@ using test::WriteAll;
 
 // A program folder of its own: the album tree and report.txt live in it.
 class TrackRoadTest : public ::testing::Test {
-protected:
+  protected:
     TrackRoadTest() {
         InitialiseConstants(z.state);
         z.state.RootFolder = dir.File("cd_da_analizzare");
@@ -44,7 +45,8 @@ protected:
         h.progress.show = [note](std::string_view t) { note("data " + std::string(t)); };
         h.chartNotice = [note](std::string_view t) { note("chart " + std::string(t)); };
         h.chart = [this](const std::function<void(Surface&)>& draw) { draw(chart); };
-        h.lissajous = [this, note](const LissajousPass& p, const std::function<bool(const LissajousTarget&)>& run) {
+        h.lissajous = [this, note](const LissajousPass& p,
+                                   const std::function<bool(const LissajousTarget&)>& run) {
             note("lissajous " + std::to_string(p.width) + (p.fromArrays ? " arrays" : ""));
             return run(LissajousTarget{&figure, p.width});
         };
@@ -62,7 +64,8 @@ protected:
     }
     static test::WavBuilder Stereo(int frames, std::int32_t peak) {
         test::WavBuilder b;
-        for (int i = 0; i < frames; ++i) b.samples.insert(b.samples.end(), {i % 2 ? peak : -peak / 4, peak / 2});
+        for (int i = 0; i < frames; ++i)
+            b.samples.insert(b.samples.end(), {i % 2 ? peak : -peak / 4, peak / 2});
         return b;
     }
 
@@ -115,7 +118,12 @@ TEST_F(TrackRoadTest, LissajousPassesFollowTheFormatAndTheOptions) {
     } cases[] = {
         {"16-bit, figure saved", 16, 2, kTrue, kTrue, {"181 drawn", "500 drawn"}},
         {"16-bit, figure off: the thumbnail still frames", 16, 2, kFalse, kFalse, {"181 drawn"}},
-        {"24-bit stereo: the large figure from the arrays", 24, 2, kTrue, kTrue, {"181 drawn", "500 drawn arrays"}},
+        {"24-bit stereo: the large figure from the arrays",
+         24,
+         2,
+         kTrue,
+         kTrue,
+         {"181 drawn", "500 drawn arrays"}},
         {"24-bit mono: no figure", 24, 1, kTrue, kTrue, {"181 blank"}},
         {"32-bit, figure off", 32, 2, kFalse, kTrue, {"181 blank", "500 blank"}},
         {"20-bit: no extraction", 20, 2, kTrue, kTrue, {}},
@@ -128,7 +136,8 @@ TEST_F(TrackRoadTest, LissajousPassesFollowTheFormatAndTheOptions) {
         z.settings.FlagSalvaLissa = c.saveLissa;
         std::vector<std::string> got;
         for (const LissajousPass& p : LissajousPasses(z.state, z.settings))
-            got.push_back(std::to_string(p.width) + (p.drawn ? " drawn" : " blank") + (p.fromArrays ? " arrays" : ""));
+            got.push_back(std::to_string(p.width) + (p.drawn ? " drawn" : " blank") +
+                          (p.fromArrays ? " arrays" : ""));
         EXPECT_EQ(got, c.passes);
     }
 }
@@ -155,13 +164,33 @@ TEST_F(TrackRoadTest, AnAnalysisRunsTheChainInOrderAndLeavesItsReportLine) {
     // The stages in the order the user sees them.
     std::vector<std::string> stages;
     for (const std::string& e : events)
-        if (e.rfind("data Calcolo", 0) != 0 && e.rfind("data Statistica:", 0) != 0 && e.rfind("data Conteggio", 0) != 0)
+        if (e.rfind("data Calcolo", 0) != 0 && e.rfind("data Statistica:", 0) != 0 &&
+            e.rfind("data Conteggio", 0) != 0)
             stages.push_back(e.substr(0, e.find(' ', e.find(' ') + 1)));
-    const std::vector<std::string> expected = {
-        "commands NO", "status ", "crest ", "data Inizio", "chart Caricamento", "chart Estrazione",
-        "lissajous 181", "lissajous 500", "chart Elaborazione", "status file", "data Inizio",
-        "status Inizio", "data ", "data MediaSX=6144.00", "data MediaSX=6144.00", "crest CF__Left=1.37\r\nCF_Right=1.00", "report 01",
-        "status Inizio", "waveform", "status FFT...", "figures", "finished stereo", "commands SI", "status ...fatto...selezionare"};
+    const std::vector<std::string> expected = {"commands NO",
+                                               "status ",
+                                               "crest ",
+                                               "data Inizio",
+                                               "chart Caricamento",
+                                               "chart Estrazione",
+                                               "lissajous 181",
+                                               "lissajous 500",
+                                               "chart Elaborazione",
+                                               "status file",
+                                               "data Inizio",
+                                               "status Inizio",
+                                               "data ",
+                                               "data MediaSX=6144.00",
+                                               "data MediaSX=6144.00",
+                                               "crest CF__Left=1.37\r\nCF_Right=1.00",
+                                               "report 01",
+                                               "status Inizio",
+                                               "waveform",
+                                               "status FFT...",
+                                               "figures",
+                                               "finished stereo",
+                                               "commands SI",
+                                               "status ...fatto...selezionare"};
     EXPECT_EQ(stages, expected);
 
     // A second analysis of the same track appends a second, identical line.

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "mainwindow/window_geometry.h"
+
+#include <gtest/gtest.h>
 
 namespace zeva {
 namespace {

@@ -23,11 +23,15 @@ std::string Hex(Rgb c) {
     return buf;
 }
 
-void RecordingSurface::Clear() { calls.push_back("clear"); }
+void RecordingSurface::Clear() {
+    calls.push_back("clear");
+}
 void RecordingSurface::SetPen(Rgb colour, int widthPixels) {
     calls.push_back("pen " + Hex(colour) + " " + std::to_string(widthPixels));
 }
-void RecordingSurface::SetMaskMode(bool mask) { calls.push_back(mask ? "mask on" : "mask off"); }
+void RecordingSurface::SetMaskMode(bool mask) {
+    calls.push_back(mask ? "mask on" : "mask off");
+}
 void RecordingSurface::Line(double x1, double y1, double x2, double y2) {
     calls.push_back("line " + N(x1) + "," + N(y1) + " " + N(x2) + "," + N(y2));
 }

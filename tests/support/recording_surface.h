@@ -10,7 +10,7 @@
 namespace zeva::test {
 
 class RecordingSurface : public Surface {
-public:
+  public:
     RecordingSurface(int widthTwips, int heightTwips) : width_(widthTwips), height_(heightTwips) {}
     int Width() const override { return width_; }
     int Height() const override { return height_; }
@@ -30,7 +30,7 @@ public:
 
     std::vector<std::string> calls;
 
-private:
+  private:
     int width_, height_;
 };
 

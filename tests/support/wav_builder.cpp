@@ -26,7 +26,9 @@ void PutChunk(std::vector<std::uint8_t>& out, const ExtraChunk& c) {
 
 }  // namespace
 
-std::uint32_t WavBuilder::DataBytes() const { return static_cast<std::uint32_t>(samples.size() * (bits / 8)); }
+std::uint32_t WavBuilder::DataBytes() const {
+    return static_cast<std::uint32_t>(samples.size() * (bits / 8));
+}
 
 std::vector<std::uint8_t> WavBuilder::Build() const {
     std::vector<std::uint8_t> out;
@@ -51,12 +53,14 @@ std::vector<std::uint8_t> WavBuilder::Build() const {
         Put32(out, dataSize.value_or(DataBytes()));
         const int bytes = bits / 8;
         for (std::int32_t s : samples)
-            for (int b = 0; b < bytes; ++b) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(s) >> (8 * b)));
+            for (int b = 0; b < bytes; ++b)
+                out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(s) >> (8 * b)));
         if (DataBytes() % 2) out.push_back(0);
     }
     for (const ExtraChunk& c : afterData) PutChunk(out, c);
     const auto riff = riffSize.value_or(static_cast<std::uint32_t>(out.size() - 8));
-    for (int b = 0; b < 4; ++b) out[4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(riff >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+        out[4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(riff >> (8 * b));
     return out;
 }
 

@@ -1,6 +1,3 @@
-#include <filesystem>
-#include <memory>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -9,13 +6,15 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <memory>
 
 #include "mainwindow/form1.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 #include "settings/options_dialog.h"
 #include "ui_test_support.h"
 #include "wav_builder.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {
@@ -54,7 +53,8 @@ TEST_F(BrowserTest, SelectAnalyseAndReport) {
     Start();
     form->Dir1->SetPath(album);
     form->File1->setCurrentRow(0);
-    EXPECT_EQ(Text(form->Label3), "16/44,100 Stereo 2,000 campioni pari a 00.05 sec.\r\nFFT: 2^11 con padding di 048 campioni.");
+    EXPECT_EQ(Text(form->Label3),
+              "16/44,100 Stereo 2,000 campioni pari a 00.05 sec.\r\nFFT: 2^11 con padding di 048 campioni.");
     EXPECT_TRUE(form->Command11->isEnabled());
     EXPECT_EQ(Text(form->Label1), "Avanti... per calcolo della distrubuzione statistica ampiezza....");
     EXPECT_EQ(form->Combo2->itemText(form->Combo2->count() - 1).toStdString(), "11 Tutto");
@@ -193,7 +193,8 @@ TEST_F(BrowserTest, WaveformFollowsTheScrollBarAndTheMagnification) {
         const QImage& image = form->Picture1->Image();
         for (int y = 1; y < 14; ++y)
             for (int x = 1; x < 60; ++x)
-                if (image.pixelColor(x, y) != form->Picture1->Background() && image.pixelColor(x, y) != QColor(255, 0, 0))
+                if (image.pixelColor(x, y) != form->Picture1->Background() &&
+                    image.pixelColor(x, y) != QColor(255, 0, 0))
                     return true;
         return false;
     };

@@ -2,16 +2,16 @@
 #include <QPushButton>
 
 #include "mainwindow/form1.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 #include "ui_test_support.h"
 #include "wav_builder.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {
 
 class Form1AudioTest : public UiTest {
-protected:
+  protected:
     Form1AudioTest() : form(zeva) {
         form.show();
         form.Picture8->hide();  // as start-up leaves it

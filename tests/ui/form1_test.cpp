@@ -1,5 +1,4 @@
-#include <filesystem>
-#include <memory>
+#include "mainwindow/form1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,12 +7,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <memory>
 
-#include "mainwindow/form1.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 #include "settings/options_dialog.h"
 #include "ui_test_support.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {
@@ -22,7 +22,7 @@ using ui::Form1;
 using ui::Opzioni;
 
 class Form1Test : public UiTest {
-protected:
+  protected:
     // Starts the program as a user does: the options dialog first, left with "&Continua" unless
     // `inDialog` ended the program.
     bool Start(std::function<void(Opzioni&)> inDialog = {}) {
@@ -66,8 +66,8 @@ TEST_F(Form1Test, FirstStartMakesTheFoldersAndAsksForOptionsFirst) {
     std::vector<std::string> menus;
     for (QAction* a : form->menuBar()->actions())
         if (a->isVisible()) menus.push_back(a->text().toStdString());
-    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "Opzioni", "SetRange", "Fai_Tutto", "Cartella_bmp_FFT",
-                                                "&?", "INTERROMPI"}));
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "Opzioni", "SetRange", "Fai_Tutto",
+                                               "Cartella_bmp_FFT", "&?", "INTERROMPI"}));
 }
 
 TEST_F(Form1Test, TheSpectrumAreaFollowsTheChosenMode) {

@@ -1,15 +1,15 @@
-#include <filesystem>
+#include "settings/options_dialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 
-#include "widgets/list_controls.h"
-#include "settings/options_dialog.h"
 #include "settings/profile_file.h"
 #include "state/paths.h"
 #include "ui_test_support.h"
+#include "widgets/list_controls.h"
 
 namespace zeva::test {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using ui::Opzioni;
 
 class OptionsDialogTest : public UiTest {
-protected:
+  protected:
     OptionsDialogTest() {
         zeva.programFolder = programFolder.Str();
         zeva.state.RootFolder = JoinPath(zeva.programFolder, "cd_da_analizzare");
@@ -27,7 +27,9 @@ protected:
     std::unique_ptr<Opzioni> OpenDialog() {
         LeggiOpzioni(zeva.settings, zeva.state);
         zeva.settings.Flag_Musica = kFalse;
-        auto d = std::make_unique<Opzioni>(zeva.state, zeva.settings, zeva.programFolder, [this](std::string_view s) { commandStates.push_back(std::string(s)); });
+        auto d = std::make_unique<Opzioni>(
+            zeva.state, zeva.settings, zeva.programFolder,
+            [this](std::string_view s) { commandStates.push_back(std::string(s)); });
         d->Open();
         return d;
     }
@@ -74,7 +76,8 @@ TEST_F(OptionsDialogTest, StatisticsOnlyOffStoredOpensWithTheSpectrumChecked) {
 
 TEST_F(OptionsDialogTest, ContinuaStoresWhatTheControlsSay) {
     WriteAll(zeva.state.IniPath, "[Options]\r\nFlag250mS=-1\r\nFlagDinamica=-1\r\nFpa_ric=35\r\n");
-    for (const auto& [typed, stored] : {std::pair{"100", "500"}, std::pair{"181", "181"}, std::pair{"x", "500"}}) {
+    for (const auto& [typed, stored] :
+         {std::pair{"100", "500"}, std::pair{"181", "181"}, std::pair{"x", "500"}}) {
         auto d = OpenDialog();
         d->Text1->setText(typed);
         d->Check1->setChecked(true);
@@ -132,7 +135,8 @@ TEST_F(OptionsDialogTest, BrowsingForTheRipperFolder) {
     // With the ripper found, closing writes its keys into an existing cdex.ini.
     WriteAll((ripper / "cdex.ini").string(), "[General]\r\n");
     d->Command1->click();
-    EXPECT_EQ(ReadProfileString((ripper / "cdex.ini").string(), "General", "FileFormatString", ""), "nome_%7");
+    EXPECT_EQ(ReadProfileString((ripper / "cdex.ini").string(), "General", "FileFormatString", ""),
+              "nome_%7");
     EXPECT_EQ(ReadProfileString(zeva.state.IniPath, "General", "DirCDex", ""), ripper.string());
 }
 

@@ -1,7 +1,7 @@
 // Window tests run on the offscreen platform: no display needed.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "widgets/ui_services.h"
 

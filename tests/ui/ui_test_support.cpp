@@ -1,8 +1,7 @@
 #include "ui_test_support.h"
 
-#include <filesystem>
-
 #include <QPushButton>
+#include <filesystem>
 
 #include "settings/options_dialog.h"
 
@@ -26,7 +25,9 @@ StartedWindowTest::StartedWindowTest() {
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trash->Str()));
 }
 
-StartedWindowTest::~StartedWindowTest() { qunsetenv("XDG_DATA_HOME"); }
+StartedWindowTest::~StartedWindowTest() {
+    qunsetenv("XDG_DATA_HOME");
+}
 
 void StartedWindowTest::Start(bool automatic) {
     if (automatic) WriteAll(programFolder.File("ZEVA.ini"), "[Options]\r\nFlag_FaiTutto=-1\r\n");
@@ -46,12 +47,17 @@ WavBuilder StartedWindowTest::Track(std::uint32_t frames, std::int32_t peak, std
     WavBuilder b;
     b.channels = channels;
     for (std::uint32_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) b.samples.push_back(i % 4 == 1 ? peak : (i % 4 == 3 ? -peak / 2 : 0));
+        for (int c = 0; c < channels; ++c)
+            b.samples.push_back(i % 4 == 1 ? peak : (i % 4 == 3 ? -peak / 2 : 0));
     return b;
 }
 
-std::string StartedWindowTest::Report() { return ReadAll(programFolder.File("cd_da_analizzare/report.txt")); }
+std::string StartedWindowTest::Report() {
+    return ReadAll(programFolder.File("cd_da_analizzare/report.txt"));
+}
 
-std::string StartedWindowTest::Text(QLabel* l) { return l->text().toStdString(); }
+std::string StartedWindowTest::Text(QLabel* l) {
+    return l->text().toStdString();
+}
 
 }  // namespace zeva::test

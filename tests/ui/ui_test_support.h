@@ -1,25 +1,24 @@
 #pragma once
 // What every window test needs: a temporary program folder and recorded message boxes.
 
+#include <gtest/gtest.h>
+
+#include <QLabel>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include <QLabel>
-
-#include "widgets/ui_services.h"
-#include "mainwindow/zeva.h"
 #include "mainwindow/form1.h"
+#include "mainwindow/zeva.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
+#include "widgets/ui_services.h"
 
 namespace zeva::test {
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     UiTest();
     ~UiTest() override;
 
@@ -34,7 +33,7 @@ protected:
 // The program started as a user starts it, with album folders made by the test and a trash of
 // its own.
 class StartedWindowTest : public UiTest {
-protected:
+  protected:
     StartedWindowTest();
     ~StartedWindowTest() override;
 

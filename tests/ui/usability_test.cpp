@@ -1,9 +1,6 @@
 // What a new user meets: the window's size, texts that fit, message boxes, an unwritable program
 // folder, new albums, and results identical to the core's.
 
-#include <filesystem>
-#include <functional>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <functional>
 
 #include "mainwindow/track_road.h"
 #include "settings/options_dialog.h"
@@ -44,15 +43,19 @@ std::vector<std::string> ClippedCaptions(QWidget* window) {
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             const QString caption = button->text().remove('&');
             const QRect room = button->rect().adjusted(3, 3, -3, -3);
-            fits = button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption).width() <=
-                       room.width() &&
-                   button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption).height() <=
-                       room.height();
+            fits = button->fontMetrics()
+                           .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption)
+                           .width() <= room.width() &&
+                   button->fontMetrics()
+                           .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption)
+                           .height() <= room.height();
             // A plain button never wraps: its caption must fit on one line.
             if (!dynamic_cast<ui::CaptionButton*>(button))
                 fits = button->fontMetrics().horizontalAdvance(caption) <= room.width();
         }
-        if (!fits) clipped.push_back(w->objectName().toStdString() + " '" + w->property("text").toString().toStdString() + "'");
+        if (!fits)
+            clipped.push_back(w->objectName().toStdString() + " '" +
+                              w->property("text").toString().toStdString() + "'");
     }
     return clipped;
 }
@@ -78,8 +81,8 @@ TEST_F(UsabilityTest, TheWindowShowsWhatTheCoreRoadComputes) {
 
     EXPECT_EQ(Text(form->Label4), r.label4);
     EXPECT_EQ(Text(form->Label2), r.label2);
-    EXPECT_EQ(Text(form->Label3), ReadHeaderSummary(core.state.TrackPath, core.state, core.spectrum,
-                                                    ui::UserSeparators()).text);
+    EXPECT_EQ(Text(form->Label3),
+              ReadHeaderSummary(core.state.TrackPath, core.state, core.spectrum, ui::UserSeparators()).text);
     ASSERT_EQ(form->ListaBuffa->count(), 1);
     EXPECT_EQ(form->ListaBuffa->item(0)->text().toStdString(), r.reportLine);
     EXPECT_EQ(zeva.ListaBuffa, std::vector<std::string>{r.reportLine});
@@ -105,7 +108,8 @@ TEST_F(UsabilityTest, NoCaptionIsClippedAndResultLinesStayWhole) {
     form->ApplyOptionsLayout();
     EXPECT_EQ(ClippedCaptions(form.get()), std::vector<std::string>{});
 
-    ui::Opzioni dialog(zeva.state, zeva.settings, zeva.programFolder, [](std::string_view) {}, form.get());
+    ui::Opzioni dialog(
+        zeva.state, zeva.settings, zeva.programFolder, [](std::string_view) {}, form.get());
     dialog.Open();
     EXPECT_EQ(ClippedCaptions(&dialog), std::vector<std::string>{});
     dialog.Command1->click();
@@ -122,7 +126,7 @@ TEST_F(UsabilityTest, NoCaptionIsClippedAndResultLinesStayWhole) {
 
 // Records where each text lands, in pixels, drawing it for real.
 class MeasuringSurface : public ui::ImageSurface {
-public:
+  public:
     using ImageSurface::ImageSurface;
     void SetTextScale(double scale) override {
         scale_ = scale;
@@ -139,7 +143,7 @@ public:
     };
     std::vector<Box> boxes;
 
-private:
+  private:
     double scale_ = 1;
 };
 
@@ -151,7 +155,8 @@ TEST_F(UsabilityTest, TheChartOfALoudStereoTrackHasNoOverlappingTexts) {
     s.SampleCount = 13230000;  // five minutes, every sample at full scale
     s.ChannelSX.Assign(static_cast<std::size_t>(s.SampleCount));
     s.ChannelDX.Assign(static_cast<std::size_t>(s.SampleCount));
-    for (std::size_t i = 0; i < s.ChannelSX.size(); ++i) s.ChannelSX[i] = s.ChannelDX[i] = i % 2 ? 32767 : -32767;
+    for (std::size_t i = 0; i < s.ChannelSX.size(); ++i)
+        s.ChannelSX[i] = s.ChannelDX[i] = i % 2 ? 32767 : -32767;
     s.PeakSX = s.PeakDX = s.PeakMax = 32767;
     s.CountSX[7] = s.CountDX[7] = s.SampleCount;
     QImage image(197, 257, QImage::Format_RGB32);
@@ -172,8 +177,8 @@ TEST_F(UsabilityTest, TheChartOfALoudStereoTrackHasNoOverlappingTexts) {
 TEST_F(UsabilityTest, AMessageBoxOpensCentredOnItsWindow) {
     Start();
     form->move(200, 150);
-    const auto box = ui::MakeMessageBox({"Formato sconosciuto", "ZEVA", ui::MsgIcon::Warning, ui::MsgButtons::Ok},
-                                        form.get());
+    const auto box = ui::MakeMessageBox(
+        {"Formato sconosciuto", "ZEVA", ui::MsgIcon::Warning, ui::MsgButtons::Ok}, form.get());
     const QPoint centre = box->frameGeometry().center();
     const QPoint wanted = form->frameGeometry().center();
     EXPECT_LE((centre - wanted).manhattanLength(), 2);
@@ -185,7 +190,8 @@ TEST_F(UsabilityTest, AProgramFolderThatCannotBeMadeIsNamedAndTheProgramGoesOn) 
     ui::SetProgramFolder(nowhere);
     Start();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages[0].text.rfind("Impossibile creare la cartella " + nowhere + "/cd_da_analizzare\r\n", 0), 0u)
+    EXPECT_EQ(
+        messages[0].text.rfind("Impossibile creare la cartella " + nowhere + "/cd_da_analizzare\r\n", 0), 0u)
         << messages[0].text;
     EXPECT_EQ(messages[0].icon, ui::MsgIcon::Warning);
     EXPECT_TRUE(form->isVisible());
