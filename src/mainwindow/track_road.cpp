@@ -67,6 +67,17 @@ void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResul
     Call(h.crestText, r.label2);
 }
 
+// The end of a track the loader refused (it said why): the window comes back to the track list.
+TrackResult Refused(const TrackHooks& h, TrackResult& r) {
+    h.progress.Show("file non caricato ...statistica abortita....");
+    Call(h.chartNotice, "");
+    Call(h.finished, false);
+    Call(h.commandState, "SI");
+    Call(h.status, "traccia non analizzata...selezionare un file");
+    Call(h.repaint);
+    return r;
+}
+
 }  // namespace
 
 Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& path, const Separators& seps) {
@@ -151,6 +162,7 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     const LoadOutcome load = LoadWaveData(s, s.TrackPath);
     if (!load.message.empty()) Call(h.message, load.message, load.warning);
     if (load.restoreCommands) Call(h.commandState, "SI");
+    if (s.FlagCaricato != kTrue) return Refused(h, r);
     Call(h.chartNotice, "Estrazione canali....");
     ExtractChannels(z, h, seps);
     Call(h.repaint);
@@ -160,8 +172,12 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     Call(h.repaint);
     Statistics(z, h, seps, r);
     Call(h.repaint);
-    r.reportLine = ScriviReport(s, fileName, seps);
+    r.reportLine = ScriviReport(s, fileName, seps, &r.reportError);
     z.ListaBuffa.push_back(r.reportLine);
+    if (!r.reportError.empty() && !z.reportFailureShown) {
+        z.reportFailureShown = true;
+        Call(h.message, "Impossibile aggiungere la riga della traccia a report.txt:" + s.CrLf + r.reportError, true);
+    }
     Call(h.reportWritten, r.reportLine);
     r.label1 += "statistica calcolata in " + SecondsText(t0.Seconds(), seps) + " sec." + s.CrLf + s.CrLf;
     Call(h.status, r.label1);
@@ -178,7 +194,10 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     // However the analysis was started (a click, a selection in automatic mode, the batch run), it
     // ends with every button enabled.
     Call(h.commandState, "SI");
-    Call(h.status, "...fatto...selezionare un file");
+    r.analysed = true;
+    std::string done = "...fatto...selezionare un file";
+    if (!r.reportError.empty()) done += s.CrLf + "ATTENZIONE: riga non scritta in report.txt";
+    Call(h.status, done);
     Call(h.repaint);
     return r;
 }

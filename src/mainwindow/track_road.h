@@ -93,10 +93,13 @@ struct TrackResult {
     std::string label2;      // the crest factors
     std::string reportLine;  // the line appended to report.txt and to the album's lines
     int chartHeight = 0;     // twips; 0 when no chart was drawn
+    bool analysed = false;   // false when the loader refused the track: nothing after it ran
+    std::string reportError; // why the line could not be appended to report.txt, if it could not
 };
 
 // Analyses the accepted track zeva.state.TrackPath, whose file name in its album is fileName.
 // Reads FlagFaiZEVA, FlagSalvaLissa, DimZEVA, FlagSoloZEVA and Flag_FaiTutto; sets FlagWaveReady.
+// A track the loader refuses goes no further: no statistics, no report line, no waveform.
 TrackResult AnalyseTrack(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks,
                          const Separators& seps);
 

@@ -18,6 +18,8 @@ struct Zeva {
     // ListaBuffa: the report lines of the album in progress, in the order of analysis; the album's
     // page reads them.
     std::vector<std::string> ListaBuffa;
+    // A failed append to report.txt has been shown in a message box (once per run is enough).
+    bool reportFailureShown = false;
 };
 
 }  // namespace zeva

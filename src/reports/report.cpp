@@ -21,13 +21,15 @@ std::string TrackLine(const AnalysisState& s, const std::string& fileName, const
     return line;
 }
 
-std::string ScriviReport(const AnalysisState& s, const std::string& fileName, const Separators& seps) {
+std::string ScriviReport(const AnalysisState& s, const std::string& fileName, const Separators& seps,
+                         std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(s.RootFolder, ec);
     const std::string path = ReportPath(s.RootFolder);
     if (!FileExists(path)) AppendWhole(path, s.CrLf + "Trac\tPick\tCrestF\tSlewRate" + s.CrLf + s.CrLf, true);
     const std::string line = TrackLine(s, fileName, seps);
-    AppendWhole(path, line + s.CrLf);
+    std::string reason;
+    if (!AppendWhole(path, line + s.CrLf, false, &reason) && error) *error = path + ": " + reason;
     return line;
 }
 

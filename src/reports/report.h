@@ -13,8 +13,10 @@ namespace zeva {
 std::string TrackLine(const AnalysisState& s, const std::string& fileName, const Separators& seps);
 
 // Appends the track's line to report.txt in the root folder, writing the opening lines when the
-// file is new, and returns the line (the album's list keeps it even when the file cannot be written).
-std::string ScriviReport(const AnalysisState& s, const std::string& fileName, const Separators& seps);
+// file is new, and returns the line (the album's list keeps it even when the file cannot be written;
+// then `error`, when given, says why).
+std::string ScriviReport(const AnalysisState& s, const std::string& fileName, const Separators& seps,
+                         std::string* error = nullptr);
 
 // The empty line that closes an album, when report.txt exists.
 void SeparaAlbumReport(const std::string& rootFolder);

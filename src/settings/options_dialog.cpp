@@ -17,6 +17,7 @@
 #include "widgets/controls.h"
 #include "widgets/list_controls.h"
 #include "widgets/twips.h"
+#include "widgets/ui_services.h"
 
 namespace zeva::ui {
 
@@ -211,7 +212,9 @@ void Opzioni::Closing() {
     o.FlagDinamica = kFalse;
     o.Fpa_ric = 20;
     o.Fpb_ric = 20000;
-    SalvaOpzioni(o, s);                            // 9
+    // A save that fails is told; the program goes on with the options in memory.
+    if (const std::string failed = SalvaOpzioni(o, s); !failed.empty())  // 9
+        ShowMessage(failed, "ZEVA", MsgIcon::Warning);
     if (setCommandState_) setCommandState_("SI");  // 10
     Finish();
 }

@@ -92,10 +92,24 @@ std::string OneLine(std::string_view value) {
     return out;
 }
 
-bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines) {
+bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines, std::string* error) {
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
-    return ReplaceFileContents(path, bytes);
+    return ReplaceFileContents(path, bytes, error);
+}
+
+void SetEntry(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+              std::string_view value) {
+    const std::string entry = std::string(key) + "=" + OneLine(value);
+    Location loc = Find(lines, section, key);
+    if (loc.keyLine) {
+        lines[*loc.keyLine] = entry;
+    } else if (loc.sectionLine) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(loc.lastEntryLine + 1), entry);
+    } else {
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(entry);
+    }
 }
 
 }  // namespace
@@ -127,18 +141,13 @@ std::int32_t ReadProfileInt(const std::string& path, std::string_view section, s
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
+    return WriteProfileStrings(path, {{std::string(section), std::string(key), std::string(value)}});
+}
+
+bool WriteProfileStrings(const std::string& path, const std::vector<ProfileEntry>& entries, std::string* error) {
     std::vector<std::string> lines = ReadLines(path);
-    const std::string entry = std::string(key) + "=" + OneLine(value);
-    Location loc = Find(lines, section, key);
-    if (loc.keyLine) {
-        lines[*loc.keyLine] = entry;
-    } else if (loc.sectionLine) {
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(loc.lastEntryLine + 1), entry);
-    } else {
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(entry);
-    }
-    return ReplaceFile(path, lines);
+    for (const ProfileEntry& e : entries) SetEntry(lines, e.section, e.key, e.value);
+    return ReplaceFile(path, lines, error);
 }
 
 }  // namespace zeva

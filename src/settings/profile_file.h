@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeva {
 
@@ -24,5 +25,14 @@ std::int32_t ReadProfileInt(const std::string& path, std::string_view section, s
 // the file when they are missing. False when the file could not be written.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
+
+struct ProfileEntry {
+    std::string section, key, value;
+};
+// Writes every entry as WriteProfileString would, in order, in a single replace of the file: a
+// crash leaves the old file or the new one, never part of a save. On failure `error` (when given)
+// says why.
+bool WriteProfileStrings(const std::string& path, const std::vector<ProfileEntry>& entries,
+                         std::string* error = nullptr);
 
 }  // namespace zeva

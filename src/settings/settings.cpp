@@ -87,41 +87,55 @@ void LeggiOpzioni(Settings& s, AnalysisState& state) {
     state.CdexIniPath = JoinPath(s.DirCDex, "cdex.ini");
 }
 
-void SalvaOpzioni(const Settings& s, const AnalysisState& state) {
+std::string SalvaOpzioni(const Settings& s, const AnalysisState& state) {
+    std::string error;
     if (FileExists(state.CdexIniPath)) {
-        const std::string& cdex = state.CdexIniPath;
-        WriteProfileString(cdex, kGeneral, "MP3OutputDir", state.MusicFolder);
-        WriteProfileString(cdex, kGeneral, "CnvOutputDir", state.MusicFolder);
-        WriteProfileString(cdex, kGeneral, "TempDir", state.MusicFolder);
-        WriteProfileString(cdex, kGeneral, "FileFormatString", "nome_%7");
-        WriteProfileString(cdex, kGeneral, "Language", "italiano");
+        const std::string& m = state.MusicFolder;
+        if (!WriteProfileStrings(state.CdexIniPath,
+                                 {{kGeneral, "MP3OutputDir", m},
+                                  {kGeneral, "CnvOutputDir", m},
+                                  {kGeneral, "TempDir", m},
+                                  {kGeneral, "FileFormatString", "nome_%7"},
+                                  {kGeneral, "Language", "italiano"}},
+                                 &error))
+            return SaveFailure(state.CdexIniPath, error);
     }
-    const std::string& ini = state.IniPath;
-    WriteProfileString(ini, kGeneral, "DirMusicaCD", state.MusicFolder);
-    WriteProfileString(ini, kGeneral, "DirCDex", s.DirCDex);
-    WriteProfileString(ini, kOptions, "DimZEVA", std::to_string(s.DimZEVA));
-    WriteProfileString(ini, kOptions, "Campioni", std::to_string(s.Campioni));
-    WriteProfileString(ini, kOptions, "CampioniRMS", std::to_string(s.CampioniRMS));
-    WriteProfileString(ini, kOptions, "FlagSalvaBMP", FlagText(s.FlagSalvaBMP));
-    WriteProfileString(ini, kOptions, "FlagLissa", FlagText(s.FlagLissa));
-    WriteProfileString(ini, kOptions, "Flag_FaiTutto", FlagText(s.Flag_FaiTutto));
-    WriteProfileString(ini, kOptions, "Flag_Musica", FlagText(s.Flag_Musica));
-    WriteProfileString(ini, kOptions, "FlagSoloZEVA", FlagText(s.FlagSoloZEVA));
-    WriteProfileString(ini, kOptions, "Flag250mS", FlagText(s.Flag250mS));
-    WriteProfileString(ini, kOptions, "FlagSalvaLissa", FlagText(s.FlagSalvaLissa));
-    WriteProfileString(ini, kOptions, "FlagContaSaturazioni", FlagText(s.FlagContaSaturazioni));
-    WriteProfileString(ini, kOptions, "FlagDinamica", FlagText(s.FlagDinamica));
-    WriteProfileString(ini, kOptions, "Fpa_ric", Plain(s.Fpa_ric));
-    WriteProfileString(ini, kOptions, "Fpb_ric", Plain(s.Fpb_ric));
-    WriteProfileString(ini, kOptions, "FlagBanda", std::to_string(s.FlagBanda));
-    WriteProfileString(ini, kOptions, "FlagMostraBande", FlagText(s.FlagMostraBande));
+    const std::vector<ProfileEntry> entries = {
+        {kGeneral, "DirMusicaCD", state.MusicFolder},
+        {kGeneral, "DirCDex", s.DirCDex},
+        {kOptions, "DimZEVA", std::to_string(s.DimZEVA)},
+        {kOptions, "Campioni", std::to_string(s.Campioni)},
+        {kOptions, "CampioniRMS", std::to_string(s.CampioniRMS)},
+        {kOptions, "FlagSalvaBMP", FlagText(s.FlagSalvaBMP)},
+        {kOptions, "FlagLissa", FlagText(s.FlagLissa)},
+        {kOptions, "Flag_FaiTutto", FlagText(s.Flag_FaiTutto)},
+        {kOptions, "Flag_Musica", FlagText(s.Flag_Musica)},
+        {kOptions, "FlagSoloZEVA", FlagText(s.FlagSoloZEVA)},
+        {kOptions, "Flag250mS", FlagText(s.Flag250mS)},
+        {kOptions, "FlagSalvaLissa", FlagText(s.FlagSalvaLissa)},
+        {kOptions, "FlagContaSaturazioni", FlagText(s.FlagContaSaturazioni)},
+        {kOptions, "FlagDinamica", FlagText(s.FlagDinamica)},
+        {kOptions, "Fpa_ric", Plain(s.Fpa_ric)},
+        {kOptions, "Fpb_ric", Plain(s.Fpb_ric)},
+        {kOptions, "FlagBanda", std::to_string(s.FlagBanda)},
+        {kOptions, "FlagMostraBande", FlagText(s.FlagMostraBande)},
+    };
+    if (!WriteProfileStrings(state.IniPath, entries, &error)) return SaveFailure(state.IniPath, error);
+    return "";
 }
 
-void SalvaLimiti(const Settings& s, const AnalysisState& state) {
+std::string SalvaLimiti(const Settings& s, const AnalysisState& state) {
     const double limits[] = {s.Lrange0, s.Lrange1, s.Lrange2, s.Lrange3, s.Lrange4, s.Lrange5, s.Lrange6};
-    for (int i = 0; i < 7; ++i)
-        WriteProfileString(state.IniPath, kOptions, "Lrange" + std::to_string(i), Plain(limits[i]));
-    WriteProfileString(state.IniPath, kOptions, "Lrange7", "1");
+    std::vector<ProfileEntry> entries;
+    for (int i = 0; i < 7; ++i) entries.push_back({kOptions, "Lrange" + std::to_string(i), Plain(limits[i])});
+    entries.push_back({kOptions, "Lrange7", "1"});
+    std::string error;
+    if (!WriteProfileStrings(state.IniPath, entries, &error)) return SaveFailure(state.IniPath, error);
+    return "";
+}
+
+std::string SaveFailure(const std::string& path, const std::string& reason) {
+    return "Impossibile salvare le opzioni in " + path + "\r\n(" + reason + ")";
 }
 
 }  // namespace zeva

@@ -38,12 +38,16 @@ struct Settings {
 // CdexExePath and CdexIniPath.
 void LeggiOpzioni(Settings& settings, AnalysisState& state);
 
-// Writes the ripper's keys into cdex.ini when that file exists, then the options into ZEVA.ini.
-// A failed write is ignored: the run goes on with the values in memory.
-void SalvaOpzioni(const Settings& settings, const AnalysisState& state);
+// Writes the ripper's keys into cdex.ini when that file exists, then the options into ZEVA.ini,
+// each file in one replace. Empty when both were written; otherwise what to tell the user (the
+// file and the reason): the run goes on with the values in memory.
+std::string SalvaOpzioni(const Settings& settings, const AnalysisState& state);
 
-// Writes Lrange0 to Lrange7 into section Options of ZEVA.ini.
-void SalvaLimiti(const Settings& settings, const AnalysisState& state);
+// Writes Lrange0 to Lrange7 into section Options of ZEVA.ini, in one replace; as SalvaOpzioni.
+std::string SalvaLimiti(const Settings& settings, const AnalysisState& state);
+
+// The message of a save that failed.
+std::string SaveFailure(const std::string& path, const std::string& reason);
 
 // Rounds a number to an integer, halves to even.
 double RoundHalfEven(double value);

@@ -3,17 +3,27 @@
 // a file is replaced whole, through a temporary file in its folder renamed over it, or a whole
 // line is appended in one write.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace zeva {
 
-// Writes bytes to a temporary file beside path, flushes it to the disk and renames it over path.
-// On failure path is left as it was and no temporary file stays behind.
-bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+// Writes bytes to a temporary file (of a unique name) beside path, flushes it to the disk and renames
+// it over path; a symbolic link is written through, to its target, and the file keeps its
+// permissions. On failure path is left as it was, no temporary file stays behind, and `error` (when
+// given) says why.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Appends bytes to the end of the file in a single write, creating the file when it is missing;
-// with mustBeNew, only when it does not exist yet. True when every byte was written.
-bool AppendWhole(const std::string& path, std::string_view bytes, bool mustBeNew = false);
+// with mustBeNew, only when it does not exist yet. True when every byte was written; a write cut
+// short (a full disk) is taken back, so the file only ever holds whole appends.
+bool AppendWhole(const std::string& path, std::string_view bytes, bool mustBeNew = false,
+                 std::string* error = nullptr);
+
+// The write both helpers use (tests put a failing one in its place; empty restores write(2)).
+using WriteCall = std::function<long(int fd, const void* data, std::size_t size)>;
+void SetWriteCall(WriteCall call);
 
 }  // namespace zeva

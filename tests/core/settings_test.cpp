@@ -1,5 +1,11 @@
 #include "settings/settings.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "settings/options_rules.h"
@@ -8,6 +14,8 @@
 
 namespace zeva {
 namespace {
+
+namespace fs = std::filesystem;
 
 class SettingsTest : public ::testing::Test {
   protected:
@@ -108,6 +116,54 @@ TEST_F(SettingsTest, SavedFileHoldsTheKeysInOrderAndReadsBack) {
     EXPECT_EQ(back.Lrange5, 0.6);
     EXPECT_EQ(ReadProfileString(state.IniPath, "Options", "Lrange5", ""), "0.6");
     EXPECT_EQ(ReadProfileString(state.IniPath, "Options", "Lrange7", ""), "1");
+}
+
+TEST_F(SettingsTest, ASaveIsWholeThroughLinksAndAFailedOneSaysWhy) {
+    Settings s;
+    s.DimZEVA = 321;
+    // ZEVA.ini kept elsewhere through a link: the link stays, the file it names gets the save.
+    fs::create_directory(dir.File("real"));
+    Store("");
+    fs::rename(state.IniPath, dir.File("real/ZEVA.ini"));
+    fs::create_symlink("real/ZEVA.ini", state.IniPath);
+    EXPECT_EQ(SalvaOpzioni(s, state), "");
+    EXPECT_TRUE(fs::is_symlink(state.IniPath));
+    EXPECT_EQ(ReadProfileString(dir.File("real/ZEVA.ini"), "Options", "DimZEVA", ""), "321");
+
+    state.IniPath = dir.File("gone/ZEVA.ini");
+    EXPECT_EQ(SalvaOpzioni(s, state),
+              "Impossibile salvare le opzioni in " + state.IniPath + "\r\n(No such file or directory)");
+    EXPECT_EQ(SalvaLimiti(s, state),
+              "Impossibile salvare le opzioni in " + state.IniPath + "\r\n(No such file or directory)");
+}
+
+// A save killed at any moment leaves the file of one save or of the other, never a mix.
+TEST_F(SettingsTest, ASaveKilledAnywhereLeavesOneWholeFile) {
+    Settings a, b;
+    b.DimZEVA = 777;
+    b.Campioni = 4410;
+    b.FlagLissa = kFalse;
+    b.Fpb_ric = 16000;
+    ASSERT_EQ(SalvaOpzioni(a, state), "");
+    const std::string fileA = test::ReadAll(state.IniPath);
+    ASSERT_EQ(SalvaOpzioni(b, state), "");
+    const std::string fileB = test::ReadAll(state.IniPath);
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) SalvaOpzioni(i % 2 ? a : b, state);
+        }
+        usleep(static_cast<useconds_t>(2000 + 1500 * round));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = test::ReadAll(state.IniPath);
+        EXPECT_TRUE(now == fileA || now == fileB) << now;
+    }
+    // No temporary file is left but by a save that was killed in the middle of writing one; the
+    // next save is never disturbed by it.
+    EXPECT_EQ(SalvaOpzioni(a, state), "");
+    EXPECT_EQ(test::ReadAll(state.IniPath), fileA);
 }
 
 TEST_F(SettingsTest, RipperKeysAreWrittenOnlyIntoAnExistingFile) {

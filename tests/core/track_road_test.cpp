@@ -1,7 +1,12 @@
 #include "mainwindow/track_road.h"
+#include "state/file_write.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -212,19 +217,51 @@ TEST_F(TrackRoadTest, SkippedStatisticsStillLeaveAReportLine) {
     EXPECT_FALSE(Saw("figures"));
 }
 
-TEST_F(TrackRoadTest, AFailedLoadIsReportedAndTheChainGoesOn) {
+TEST_F(TrackRoadTest, ATrackTheLoaderRefusesGoesNoFurther) {
     test::WavBuilder b = Stereo(100, 1000);
-    b.withData = false;
-    b.afterData.push_back({"LIST", {'d', 'a', 't', 'a', 0, 0, 0, 0}});  // "data" in sight, but no data chunk
+    b.withFmt = false;  // no format chunk: the loader cannot read it
     const std::string path = Write(b, "broken.wav");
     z.state.TrackPath = path;
-    const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
-    ASSERT_TRUE(a.accepted);
+    z.state.BitsPerSample = 16;  // as if the selection had let it through
+    z.state.Channels = 2;
+    z.state.FlagNoTrack = kFalse;
     const TrackResult r = AnalyseTrack(z, "broken.wav", Recorder(), kEnglish);
-    EXPECT_TRUE(Saw("message Impossibile trovare il chunc data"));
+    EXPECT_FALSE(r.analysed);
+    EXPECT_TRUE(Saw("message Impossibile leggere Header, (Couldn't get format chunk)"));
     EXPECT_TRUE(Saw("data file non caricato ...statistica abortita...."));
-    EXPECT_EQ(r.reportLine, "broken\t00000\t0.00\t0.00\t");
-    EXPECT_EQ(events.back(), "status ...fatto...selezionare un file");
+    EXPECT_TRUE(r.reportLine.empty());
+    EXPECT_FALSE(fs::exists(z.state.RootFolder + "/report.txt"));  // no line of zeros
+    EXPECT_TRUE(z.ListaBuffa.empty());
+    EXPECT_FALSE(Saw("waveform"));
+    EXPECT_EQ(z.state.FlagWaveReady, kFalse);
+    EXPECT_TRUE(Saw("finished mono"));  // the track list comes back
+    EXPECT_EQ(events.back(), "status traccia non analizzata...selezionare un file");
+}
+
+TEST_F(TrackRoadTest, AReportLineThatCannotBeWrittenIsToldOnce) {
+    const std::string path = Write(Stereo(100, 1000), "a.wav");
+    Analyse(path, "a.wav");  // report.txt exists now
+    const std::string before = ReadAll(z.state.RootFolder + "/report.txt");
+    // A disk that fills up in the middle of the line.
+    SetWriteCall([](int fd, const void* data, std::size_t size) {
+        const long n = static_cast<long>(::write(fd, data, size / 2));
+        errno = ENOSPC;
+        return n;
+    });
+    events.clear();
+    const TrackResult r1 = Analyse(path, "a.wav");
+    const TrackResult r2 = Analyse(path, "a.wav");
+    SetWriteCall({});
+    EXPECT_EQ(ReadAll(z.state.RootFolder + "/report.txt"), before);  // whole lines only
+    EXPECT_NE(r1.reportError.find("No space left on device"), std::string::npos) << r1.reportError;
+    EXPECT_FALSE(r2.reportError.empty());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.rfind("message Impossibile aggiungere", 0) == 0; }),
+              1);
+    EXPECT_EQ(events.back(), "status ...fatto...selezionare un file\r\nATTENZIONE: riga non scritta in report.txt");
+    // The next line that can be written follows the old ones cleanly.
+    Analyse(path, "a.wav");
+    EXPECT_EQ(ReadAll(z.state.RootFolder + "/report.txt"), before + r1.reportLine + "\r\n");
 }
 
 TEST_F(TrackRoadTest, RunsWithoutAnyHooks) {
