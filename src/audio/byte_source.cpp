@@ -51,7 +51,7 @@ long long FileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) 
 }
 
 long long MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
-    if (offset >= bytes_.size()) return 0;
+    if (n == 0 || offset >= bytes_.size()) return 0;  // nothing to copy, and perhaps no buffer
     const std::size_t count = std::min<std::uint64_t>(n, bytes_.size() - offset);
     std::memcpy(buffer, bytes_.data() + offset, count);
     return static_cast<long long>(count);

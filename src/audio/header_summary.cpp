@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "audio/byte_source.h"
 #include "audio/chunk_walker.h"
 #include "spectrum/fft.h"
 #include "state/paths.h"
@@ -13,18 +12,7 @@ namespace zeva {
 
 namespace {
 
-// The first "data" or "DATA" from offset 23 on, within the bytes scanned and with its size field.
-std::optional<std::size_t> FindData(const std::vector<std::uint8_t>& head) {
-    for (std::size_t p = 23; p < kHeaderScanBytes && p + 8 <= head.size(); ++p) {
-        if (std::memcmp(head.data() + p, "data", 4) == 0 || std::memcmp(head.data() + p, "DATA", 4) == 0)
-            return p;
-    }
-    return std::nullopt;
-}
-
-std::string Grouped(double v, const Separators& seps) {
-    return FormatNumber(v, "###,###,###,###,##0", seps);
-}
+std::string Grouped(double v, const Separators& seps) { return FormatNumber(v, "###,###,###,###,##0", seps); }
 
 std::vector<std::string> LengthEntries(int minExponent, int n, const Separators& seps) {
     std::vector<std::string> out;
@@ -33,28 +21,94 @@ std::vector<std::string> LengthEntries(int minExponent, int n, const Separators&
     return out;
 }
 
+// The fields of a format chunk, as far as it holds them (a field it does not hold reads as 0).
+WaveFormat ReadFormat(ByteSource& source, const ChunkInfo& chunk) {
+    std::vector<std::uint8_t> bytes(std::min<std::uint32_t>(chunk.size, 40));
+    const long long got = source.ReadAt(chunk.dataOffset, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    WaveFormat f;
+    f.tag = ReadLE16(bytes, 0);
+    f.channels = ReadLE16(bytes, 2);
+    f.rate = ReadLE32(bytes, 4);
+    f.blockAlign = ReadLE16(bytes, 12);
+    f.bits = ReadLE16(bytes, 14);
+    if (f.tag == kFormatExtensible && ReadLE16(bytes, 16) >= 22) f.subFormat = ReadLE16(bytes, 24);
+    return f;
+}
+
+struct Chunks {
+    std::optional<WaveFormat> format;
+    std::optional<ChunkInfo> data;
+};
+
+Chunks Walk(ByteSource& source) {
+    Chunks c;
+    ChunkWalker walker(source);
+    ChunkInfo riff;
+    if (!walker.DescendRiff(Fourcc("WAVE"), riff)) return c;
+    for (const ChunkInfo& chunk : walker.List(riff)) {
+        if (!c.format && chunk.id == Fourcc("fmt ")) c.format = ReadFormat(source, chunk);
+        if (!c.data && (chunk.id == Fourcc("data") || chunk.id == Fourcc("DATA"))) c.data = chunk;
+    }
+    return c;
+}
+
+// The lines of the summary for a track of `frames` frames.
+std::string SummaryText(const AnalysisState& s, double frames, bool truncated, const Separators& seps,
+                        std::string& head) {
+    const double rate = EffectiveRate(s.SampleRate);
+    std::string text = head + FormatNumber(frames, "###,###,###,###,000", seps) + " campioni pari a " +
+                       DurationText(frames / rate, seps);
+    if (truncated) text += " - file troncato";
+    text += s.CrLf;
+    const int e = BitPerCampioni(static_cast<std::int64_t>(frames));
+    if (e > 0 && std::ldexp(1.0, e - 1) == frames) {
+        text += "bit per FFT = " + std::to_string(e - 1) + " senza padding.";
+    } else if (e > 0 && std::ldexp(1.0, e - 1) < frames) {
+        text += "FFT: 2^" + std::to_string(e) + " con padding di " +
+                FormatNumber(std::ldexp(1.0, e) - frames, "###,###,###,###,000", seps) + " campioni.";
+    }
+    return text;
+}
+
 }  // namespace
 
-HeaderSummary SummariseHeader(const std::vector<std::uint8_t>& head, AnalysisState& s, SpectrumState& sp,
-                              const Separators& seps) {
+bool IsIntegerPcm(const WaveFormat& f) {
+    return f.tag == kFormatPcm || (f.tag == kFormatExtensible && f.subFormat == kFormatPcm);
+}
+
+HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumState& sp, const Separators& seps) {
     s.FlagNoTrack = kTrue;
     s.FlagWaveReady = kFalse;
     HeaderSummary out;
-    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 ||
-        std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
+    std::uint8_t start[12] = {};
+    const long long got = source.ReadAt(0, start, sizeof start);
+    if (got < 0) {
+        out.unreadable = true;
+        out.reason = "errore di lettura";
+        return out;
+    }
+    if (got < 12 || std::memcmp(start, "RIFF", 4) != 0 || std::memcmp(start + 8, "WAVE", 4) != 0) {
         out.foreign = true;
         return out;
     }
-    s.SampleRate = static_cast<std::int32_t>(ReadLE32(head, 24));
-    s.BitsPerSample = static_cast<std::int16_t>(ReadLE16(head, 34));
-    s.Channels = static_cast<std::int16_t>(ReadLE16(head, 22));
-    // Without a data chunk in sight there is no data position or size: the track is refused.
+    // Without a format or a data chunk there is nothing to show, and nothing of an earlier track.
     s.DataStart = 0;
     s.DataBytes = 0;
-    const std::optional<std::size_t> data = FindData(head);
-    if (!data) return out;
-    s.DataStart = static_cast<std::int32_t>(*data + 9);
-    s.DataBytes = static_cast<std::int32_t>(ReadLE32(head, *data + 4));
+    const Chunks chunks = Walk(source);
+    if (!chunks.format || !chunks.data) return out;
+    const WaveFormat& f = *chunks.format;
+    out.format = f;
+    s.SampleRate = static_cast<std::int32_t>(std::min<std::uint32_t>(f.rate, 0x7FFFFFFF));
+    s.BitsPerSample = static_cast<std::int16_t>(f.bits);
+    s.Channels = static_cast<std::int16_t>(f.channels);
+    // The data the file really holds: a truncated rip shows (and is analysed for) what is there.
+    const ChunkInfo& data = *chunks.data;
+    const std::uint64_t size = source.Size();
+    const std::uint64_t held = data.dataOffset >= size ? 0 : std::min<std::uint64_t>(data.size, size - data.dataOffset);
+    out.truncated = held < data.size;
+    s.DataStart = static_cast<std::int32_t>(data.dataOffset + 1);
+    s.DataBytes = static_cast<std::int32_t>(std::min<std::uint64_t>(held, 0x7FFFFFFF));
 
     s.FullScale = std::ldexp(1.0, s.BitsPerSample - 1);
     s.Scale1 = 1 / s.FullScale;
@@ -62,46 +116,43 @@ HeaderSummary SummariseHeader(const std::vector<std::uint8_t>& head, AnalysisSta
     s.Scale4 = 4 / s.FullScale;
     s.ScaleNow = s.Scale1;
 
-    out.text = Grouped(s.BitsPerSample, seps) + "/" + Grouped(s.SampleRate, seps) + " ";
-    double frames = static_cast<std::uint32_t>(s.DataBytes);  // the size field is unsigned
+    std::string head = Grouped(s.BitsPerSample, seps) + "/" + Grouped(s.SampleRate, seps) + " ";
+    double frames = static_cast<double>(held);
     if (s.Channels == 2) {
-        out.text += "Stereo ";
+        head += "Stereo ";
         frames /= 2;
     } else {
-        out.text += "Mono ";
+        head += "Mono ";
         s.Channels = 1;
         s.FftChannel = "SX";
     }
     const int divisor = s.BitsPerSample == 16 ? 2 : s.BitsPerSample == 24 ? 3 : s.BitsPerSample == 32 ? 4 : 1;
     frames = std::nearbyint(frames / divisor);
-    const double rate = EffectiveRate(s.SampleRate);
-    out.text += FormatNumber(frames, "###,###,###,###,000", seps) + " campioni pari a " +
-                DurationText(frames / rate, seps) + s.CrLf;
-    sp.Risoluzione = frames > 0 ? rate / frames : 0;
-
+    out.text = SummaryText(s, frames, out.truncated, seps, head);
+    sp.Risoluzione = frames > 0 ? EffectiveRate(s.SampleRate) / frames : 0;
     const int e = BitPerCampioni(static_cast<std::int64_t>(frames));
-    int n = e;
-    if (e > 0 && std::ldexp(1.0, e - 1) == frames) {
-        out.text += "bit per FFT = " + std::to_string(e - 1) + " senza padding.";
-        n = e - 1;
-    } else if (e > 0 && std::ldexp(1.0, e - 1) < frames) {
-        out.text += "FFT: 2^" + std::to_string(e) + " con padding di " +
-                    FormatNumber(std::ldexp(1.0, e) - frames, "###,###,###,###,000", seps) + " campioni.";
-    }
-    out.lengths = LengthEntries(s.MinFftExponent, n, seps);
+    out.lengths = LengthEntries(s.MinFftExponent, e > 0 && std::ldexp(1.0, e - 1) == frames ? e - 1 : e, seps);
     return out;
+}
+
+HeaderSummary SummariseHeader(const std::vector<std::uint8_t>& bytes, AnalysisState& s, SpectrumState& sp,
+                              const Separators& seps) {
+    MemorySource source(bytes);
+    return SummariseHeader(source, s, sp, seps);
 }
 
 HeaderSummary ReadHeaderSummary(const std::string& path, AnalysisState& s, SpectrumState& sp,
                                 const Separators& seps) {
     FileSource file;
-    std::vector<std::uint8_t> head;
-    if (file.Open(path) == 0) {
-        head.resize(std::min<std::uint64_t>(file.Size(), kHeaderScanBytes));
-        const long long got = file.ReadAt(0, head.data(), head.size());
-        head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (const int err = file.Open(path); err != 0) {
+        s.FlagNoTrack = kTrue;
+        s.FlagWaveReady = kFalse;
+        HeaderSummary out;
+        out.unreadable = true;
+        out.reason = std::strerror(err);
+        return out;
     }
-    return SummariseHeader(head, s, sp, seps);
+    return SummariseHeader(file, s, sp, seps);
 }
 
 }  // namespace zeva

@@ -80,6 +80,26 @@ TrackResult Refused(const TrackHooks& h, TrackResult& r) {
 
 }  // namespace
 
+namespace {
+
+// What the analysis cannot read right, beyond the two limits every track must meet: the refusal
+// that says why, or nothing.
+std::string FormatRefusal(const WaveFormat& f) {
+    if (!IsIntegerPcm(f))
+        return "campioni non in formato PCM intero (codice " + std::to_string(f.tag) +
+               ", per es. float): non viene analizzato....";
+    if (f.channels == 0 || f.channels > 2)
+        return "file a " + std::to_string(f.channels) + " canali: non viene analizzato....";
+    if (f.bits != 16 && f.bits != 24 && f.bits != 32)
+        return "file a " + std::to_string(f.bits) + " bit: non viene analizzato....";
+    if (f.blockAlign != f.channels * f.bits / 8)
+        return "allineamento dei campioni non valido (block align " + std::to_string(f.blockAlign) +
+               " invece di " + std::to_string(f.channels * f.bits / 8) + "): non viene analizzato....";
+    return "";
+}
+
+}  // namespace
+
 Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& path, const Separators& seps) {
     Acceptance a;
     if (!FileExists(path)) {
@@ -87,6 +107,10 @@ Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& p
         return a;
     }
     a.summary = ReadHeaderSummary(path, s, sp, seps);
+    if (a.summary.unreadable) {
+        a.refusal = "ERRORE: file non leggibile (" + a.summary.reason + ")....";
+        return a;
+    }
     if (a.summary.text.empty()) {
         a.refusal = "ERRORE: LETTURA HEADER...";
         return a;
@@ -101,6 +125,8 @@ Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& p
         s.FlagWaveReady = kFalse;
         return a;
     }
+    a.refusal = FormatRefusal(a.summary.format);
+    if (!a.refusal.empty()) return a;
     s.FlagNoTrack = kFalse;
     a.accepted = true;
     return a;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "audio/chunk_walker.h"
 #include "wav_builder.h"
 
 namespace zeva {
@@ -21,6 +23,30 @@ std::vector<std::uint8_t> Head(std::uint16_t bits, std::uint16_t channels, std::
     return b.Build();
 }
 
+// The bytes of a canonical file as though its data chunk were all there: the claimed samples read
+// as zeros.
+class WholeFile : public ByteSource {
+public:
+    explicit WholeFile(const std::vector<std::uint8_t>& head) : head_(head) {
+        size_ = head.size();
+        if (head.size() >= 44 && std::memcmp(head.data() + 36, "data", 4) == 0)
+            size_ = std::max<std::uint64_t>(size_, 44 + std::uint64_t{ReadLE32(head, 40)});
+    }
+    std::uint64_t Size() const override { return size_; }
+    long long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+        if (offset >= size_) return 0;
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        std::memset(buffer, 0, count);
+        if (offset < head_.size())
+            std::memcpy(buffer, head_.data() + offset, std::min<std::size_t>(count, head_.size() - offset));
+        return static_cast<long long>(count);
+    }
+
+private:
+    std::vector<std::uint8_t> head_;
+    std::uint64_t size_;
+};
+
 struct Summary {
     AnalysisState s;
     SpectrumState sp;
@@ -31,7 +57,8 @@ Summary Summarise(const std::vector<std::uint8_t>& head, const Separators& seps 
     Summary out;
     out.s.DataStart = 999;  // left over from an earlier track
     out.s.DataBytes = 999;
-    out.h = SummariseHeader(head, out.s, out.sp, seps);
+    WholeFile file(head);
+    out.h = SummariseHeader(file, out.s, out.sp, seps);
     return out;
 }
 
@@ -94,22 +121,32 @@ TEST(HeaderSummary, ForeignFilesAndMissingDataChunks) {
     EXPECT_TRUE(Summarise(notWave).h.foreign);
     EXPECT_TRUE(Summarise({}).h.foreign);
 
-    // No data chunk within the first 5000 bytes: no text, and nothing of an earlier track.
+    // No data chunk at all: no text, and nothing of an earlier track.
     test::WavBuilder b;
+    b.withData = false;
+    const Summary none = Summarise(b.Build());
+    EXPECT_FALSE(none.h.foreign);
+    EXPECT_TRUE(none.h.text.empty());
+    EXPECT_EQ(none.s.DataStart, 0);
+    EXPECT_EQ(none.s.DataBytes, 0);
+
+    // A data chunk far beyond the first 5000 bytes is found where it is.
+    b.withData = true;
     b.beforeData = {{"JUNK", std::vector<std::uint8_t>(6000, 0)}};
     b.samples = {1, 2};
     const Summary far = Summarise(b.Build());
-    EXPECT_FALSE(far.h.foreign);
-    EXPECT_TRUE(far.h.text.empty());
-    EXPECT_EQ(far.s.DataStart, 0);
-    EXPECT_EQ(far.s.DataBytes, 0);
+    EXPECT_EQ(far.s.DataStart, static_cast<std::int32_t>(b.DataOffset() + 1));
+    EXPECT_EQ(far.s.DataBytes, 4);
 
-    // The upper-case form is found too, and a size of 0xFFFFFFFF is read as unsigned.
+    // The upper-case form is found too; a size of 0xFFFFFFFF in a file that holds none of it is a
+    // truncated file, shown for what it holds.
     std::vector<std::uint8_t> upper = Head(16, 2, 44100, 0xFFFFFFFF);
     std::memcpy(upper.data() + 36, "DATA", 4);
     const Summary u = Summarise(upper, kEnglish);
     EXPECT_EQ(u.s.DataStart, 45);
-    EXPECT_EQ(u.h.text.substr(0, 46), "16/44,100 Stereo 1,073,741,824 campioni pari a");
+    EXPECT_TRUE(u.h.truncated);
+    EXPECT_EQ(u.s.DataBytes, 0);
+    EXPECT_EQ(u.h.text.substr(0, u.h.text.find('\r')), "16/44,100 Stereo 000 campioni pari a 00.00 sec. - file troncato");
 }
 
 }  // namespace

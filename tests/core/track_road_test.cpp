@@ -1,8 +1,6 @@
 #include "mainwindow/track_road.h"
-#include "state/file_write.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "recording_surface.h"
+#include "state/file_write.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
 
@@ -93,7 +92,7 @@ TEST_F(TrackRoadTest, SelectionRefusesWhatCannotBeAnalysed) {
         {"low.wav", 16, 22050, true, ""},
         {"lower.wav", 16, 22049, false, "campionamento inferiore a 22100: non viene analizzato...."},
         {"eight.wav", 8, 44100, false, "file a 8 bit: non viene analizzato...."},
-        {"twenty.wav", 20, 44100, true, ""},
+        {"twenty.wav", 20, 44100, false, "file a 20 bit: non viene analizzato...."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +111,107 @@ TEST_F(TrackRoadTest, SelectionRefusesWhatCannotBeAnalysed) {
     const Acceptance foreign = AcceptTrack(z.state, z.spectrum, dir.File("text.wav"), kEnglish);
     EXPECT_TRUE(foreign.summary.foreign);
     EXPECT_EQ(foreign.refusal, "ERRORE: LETTURA HEADER...");
+}
+
+// Unusual and damaged files: each read right, or refused with its reason.
+TEST_F(TrackRoadTest, EveryFileIsReadRightOrRefusedWithItsReason) {
+    using test::WavBuilder;
+    auto stereo = [] {
+        WavBuilder b;
+        for (int i = 0; i < 600; ++i) b.samples.insert(b.samples.end(), {i == 300 ? 12000 : 100, -5000});
+        return b;
+    };
+    auto with = [&](auto change) {
+        WavBuilder b = stereo();
+        change(b);
+        return b;
+    };
+    std::vector<std::uint8_t> comment = {'n', 'o', 'd', 'a', 't', 'a', ' ', 'h', 'e', 'r', 'e'};
+    comment.push_back(0);
+    const std::string noPcm = "campioni non in formato PCM intero (codice ";
+    struct Case {
+        const char* what;
+        WavBuilder file;
+        std::string refusal;    // empty: accepted, and then
+        std::int32_t frames;    // the frames analysed
+        double peakSX, peakDX;  // and the peaks found
+    } cases[] = {
+        {"a LIST chunk before fmt", with([](WavBuilder& b) {
+             b.beforeFmt = {{"LIST", std::vector<std::uint8_t>(26, 'x')}};
+         }),
+         "", 600, 12000, 5000},
+        {"the data chunk beyond 5000 bytes", with([](WavBuilder& b) {
+             b.beforeData = {{"bext", std::vector<std::uint8_t>(8000, 0)}};
+         }),
+         "", 600, 12000, 5000},
+        {"\"data\" in a comment before a 24-bit data chunk", with([&](WavBuilder& b) {
+             b.bits = 24;
+             b.samples[600] = 8000000;
+             b.beforeFmt = {{"LIST", comment}};
+         }),
+         "", 600, 8000000, 5000},
+        {"32-bit float", with([](WavBuilder& b) { b.bits = 32, b.formatTag = 3; }),
+         noPcm + "3, per es. float): non viene analizzato....", 0, 0, 0},
+        {"extensible float", with([](WavBuilder& b) { b.bits = 32, b.extensible = 3; }),
+         noPcm + "65534, per es. float): non viene analizzato....", 0, 0, 0},
+        {"extensible PCM 24-bit", with([](WavBuilder& b) { b.bits = 24, b.extensible = 1; }), "", 600, 12000,
+         5000},
+        {"3 channels", with([](WavBuilder& b) { b.channels = 3; }),
+         "file a 3 canali: non viene analizzato....", 0, 0, 0},
+        {"0 channels", with([](WavBuilder& b) { b.channels = 0, b.blockAlign = 4; }),
+         "file a 0 canali: non viene analizzato....", 0, 0, 0},
+        {"block align 1", with([](WavBuilder& b) { b.blockAlign = 1; }),
+         "allineamento dei campioni non valido (block align 1 invece di 4): non viene analizzato....", 0, 0,
+         0},
+        {"block align 3", with([](WavBuilder& b) { b.blockAlign = 3; }),
+         "allineamento dei campioni non valido (block align 3 invece di 4): non viene analizzato....", 0, 0,
+         0},
+        {"block align 4", with([](WavBuilder& b) { b.blockAlign = 4; }), "", 600, 12000, 5000},
+        {"block align 0", with([](WavBuilder& b) { b.blockAlign = 0; }),
+         "allineamento dei campioni non valido (block align 0 invece di 4): non viene analizzato....", 0, 0,
+         0},
+        {"20 bits", with([](WavBuilder& b) { b.bits = 20, b.fmtBits = 20; }),
+         "file a 20 bit: non viene analizzato....", 0, 0, 0},
+        {"64 bits", with([](WavBuilder& b) { b.bits = 64; }), "file a 64 bit: non viene analizzato....", 0, 0,
+         0},
+        {"a truncated data chunk", with([](WavBuilder& b) { b.dataSize = 1u << 30; }), "", 600, 12000, 5000},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write(c.file, "t.wav");
+        z.state.TrackPath = path;
+        const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
+        EXPECT_EQ(a.refusal, c.refusal);
+        if (!a.accepted) continue;
+        const TrackResult r = AnalyseTrack(z, "t.wav", TrackHooks{}, kEnglish);
+        EXPECT_TRUE(r.analysed);
+        EXPECT_EQ(z.state.SampleCount, c.frames);
+        EXPECT_EQ(z.state.PeakSX, c.peakSX);
+        EXPECT_EQ(z.state.PeakDX, c.peakDX);
+        EXPECT_EQ(a.summary.truncated, c.file.dataSize.has_value());
+        EXPECT_EQ(a.summary.text.rfind(
+                      std::to_string(c.file.bits) + "/44,100 Stereo 600 campioni pari a 00.01 sec.", 0),
+                  0u)
+            << a.summary.text;
+    }
+}
+
+TEST_F(TrackRoadTest, AFileThatCannotBeReadSaysSo) {
+    // A source that fails every read, as a damaged disk does.
+    struct Failing : ByteSource {
+        std::uint64_t Size() const override { return 100; }
+        long long ReadAt(std::uint64_t, void*, std::size_t) override { return -1; }
+    } failing;
+    const HeaderSummary h = SummariseHeader(failing, z.state, z.spectrum, kEnglish);
+    EXPECT_TRUE(h.unreadable);
+    EXPECT_FALSE(h.foreign);
+
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    const std::string path = Write(Stereo(10, 100), "locked.wav");
+    fs::permissions(path, fs::perms::none);
+    const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
+    EXPECT_EQ(a.refusal, "ERRORE: file non leggibile (Permission denied)....");
+    EXPECT_FALSE(a.summary.foreign);  // no "Formato sconosciuto"
 }
 
 TEST_F(TrackRoadTest, LissajousPassesFollowTheFormatAndTheOptions) {
@@ -255,10 +355,12 @@ TEST_F(TrackRoadTest, AReportLineThatCannotBeWrittenIsToldOnce) {
     EXPECT_EQ(ReadAll(z.state.RootFolder + "/report.txt"), before);  // whole lines only
     EXPECT_NE(r1.reportError.find("No space left on device"), std::string::npos) << r1.reportError;
     EXPECT_FALSE(r2.reportError.empty());
-    EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                            [](const std::string& e) { return e.rfind("message Impossibile aggiungere", 0) == 0; }),
-              1);
-    EXPECT_EQ(events.back(), "status ...fatto...selezionare un file\r\nATTENZIONE: riga non scritta in report.txt");
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(),
+                      [](const std::string& e) { return e.rfind("message Impossibile aggiungere", 0) == 0; }),
+        1);
+    EXPECT_EQ(events.back(),
+              "status ...fatto...selezionare un file\r\nATTENZIONE: riga non scritta in report.txt");
     // The next line that can be written follows the old ones cleanly.
     Analyse(path, "a.wav");
     EXPECT_EQ(ReadAll(z.state.RootFolder + "/report.txt"), before + r1.reportLine + "\r\n");

@@ -1,6 +1,7 @@
 #include "wav_builder.h"
 
 #include <fstream>
+#include <iterator>
 
 namespace zeva::test {
 
@@ -39,13 +40,22 @@ std::vector<std::uint8_t> WavBuilder::Build() const {
     if (withFmt) {
         const std::uint16_t align = blockAlign.value_or(static_cast<std::uint16_t>(channels * bits / 8));
         PutId(out, "fmt ");
-        Put32(out, fmtSize.value_or(16));
-        Put16(out, 1);
+        Put32(out, fmtSize.value_or(extensible ? 40 : 16));
+        Put16(out, extensible ? 0xFFFE : formatTag);
         Put16(out, channels);
         Put32(out, rate);
         Put32(out, rate * align);
         Put16(out, align);
         Put16(out, fmtBits.value_or(bits));
+        if (extensible) {
+            Put16(out, 22);           // the extension's size
+            Put16(out, bits);         // valid bits
+            Put32(out, 0);            // channel mask
+            Put16(out, *extensible);  // the sub-format GUID: its format code, then the fixed tail
+            const std::uint8_t tail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            out.insert(out.end(), std::begin(tail), std::end(tail));
+        }
     }
     for (const ExtraChunk& c : beforeData) PutChunk(out, c);
     if (withData) {
@@ -54,7 +64,8 @@ std::vector<std::uint8_t> WavBuilder::Build() const {
         const int bytes = bits / 8;
         for (std::int32_t s : samples)
             for (int b = 0; b < bytes; ++b)
-                out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(s) >> (8 * b)));
+                out.push_back(b < 4 ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(s) >> (8 * b))
+                                    : (s < 0 ? 0xFF : 0x00));  // wider samples: the sign goes on
         if (DataBytes() % 2) out.push_back(0);
     }
     for (const ExtraChunk& c : afterData) PutChunk(out, c);
@@ -68,7 +79,7 @@ std::size_t WavBuilder::DataOffset() const {
     if (!withData) return 0;
     std::size_t at = 12;
     for (const ExtraChunk& c : beforeFmt) at += 8 + c.data.size() + c.data.size() % 2;
-    if (withFmt) at += 8 + 16;
+    if (withFmt) at += 8 + (extensible ? 40 : 16);
     for (const ExtraChunk& c : beforeData) at += 8 + c.data.size() + c.data.size() % 2;
     return at + 8;
 }

@@ -24,8 +24,10 @@ struct WavBuilder {
     bool withFmt = true, withData = true;
     std::optional<std::uint32_t> riffSize, dataSize;  // lying sizes
     std::optional<std::uint16_t> blockAlign;
-    std::optional<std::uint32_t> fmtSize;  // the declared size of the fmt chunk
-    std::optional<std::uint16_t> fmtBits;  // the bits per sample the fmt chunk claims
+    std::optional<std::uint32_t> fmtSize;     // the declared size of the fmt chunk
+    std::optional<std::uint16_t> fmtBits;     // the bits per sample the fmt chunk claims
+    std::uint16_t formatTag = 1;              // 1 integer PCM, 3 float
+    std::optional<std::uint16_t> extensible;  // WAVE_FORMAT_EXTENSIBLE with this sub-format
 
     std::vector<std::uint8_t> Build() const;
     // Writes the file; the byte offset of the first sample byte is returned.
