@@ -1,12 +1,11 @@
 #include "settings/settings.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "settings/options_rules.h"
 #include "settings/profile_file.h"
