@@ -12,7 +12,9 @@ namespace zeva {
 
 namespace {
 
-std::string Grouped(double v, const Separators& seps) { return FormatNumber(v, "###,###,###,###,##0", seps); }
+std::string Grouped(double v, const Separators& seps) {
+    return FormatNumber(v, "###,###,###,###,##0", seps);
+}
 
 std::vector<std::string> LengthEntries(int minExponent, int n, const Separators& seps) {
     std::vector<std::string> out;
@@ -77,7 +79,8 @@ bool IsIntegerPcm(const WaveFormat& f) {
     return f.tag == kFormatPcm || (f.tag == kFormatExtensible && f.subFormat == kFormatPcm);
 }
 
-HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumState& sp, const Separators& seps) {
+HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumState& sp,
+                              const Separators& seps) {
     s.FlagNoTrack = kTrue;
     s.FlagWaveReady = kFalse;
     HeaderSummary out;
@@ -105,7 +108,8 @@ HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumStat
     // The data the file really holds: a truncated rip shows (and is analysed for) what is there.
     const ChunkInfo& data = *chunks.data;
     const std::uint64_t size = source.Size();
-    const std::uint64_t held = data.dataOffset >= size ? 0 : std::min<std::uint64_t>(data.size, size - data.dataOffset);
+    const std::uint64_t held =
+        data.dataOffset >= size ? 0 : std::min<std::uint64_t>(data.size, size - data.dataOffset);
     out.truncated = held < data.size;
     s.DataStart = static_cast<std::int32_t>(data.dataOffset + 1);
     s.DataBytes = static_cast<std::int32_t>(std::min<std::uint64_t>(held, 0x7FFFFFFF));
@@ -131,7 +135,8 @@ HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumStat
     out.text = SummaryText(s, frames, out.truncated, seps, head);
     sp.Risoluzione = frames > 0 ? EffectiveRate(s.SampleRate) / frames : 0;
     const int e = BitPerCampioni(static_cast<std::int64_t>(frames));
-    out.lengths = LengthEntries(s.MinFftExponent, e > 0 && std::ldexp(1.0, e - 1) == frames ? e - 1 : e, seps);
+    out.lengths =
+        LengthEntries(s.MinFftExponent, e > 0 && std::ldexp(1.0, e - 1) == frames ? e - 1 : e, seps);
     return out;
 }
 

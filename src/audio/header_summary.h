@@ -42,7 +42,8 @@ struct HeaderSummary {
 // Reads the summary from a file's bytes, walking its chunks to the "fmt " and the data chunk
 // wherever they stand; sets the track's format fields of the state (DataBytes: the data bytes the
 // file really holds) and the provisional resolution of the spectrum.
-HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumState& sp, const Separators& seps);
+HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumState& sp,
+                              const Separators& seps);
 HeaderSummary SummariseHeader(const std::vector<std::uint8_t>& bytes, AnalysisState& s, SpectrumState& sp,
                               const Separators& seps);
 

@@ -202,7 +202,8 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     z.ListaBuffa.push_back(r.reportLine);
     if (!r.reportError.empty() && !z.reportFailureShown) {
         z.reportFailureShown = true;
-        Call(h.message, "Impossibile aggiungere la riga della traccia a report.txt:" + s.CrLf + r.reportError, true);
+        Call(h.message, "Impossibile aggiungere la riga della traccia a report.txt:" + s.CrLf + r.reportError,
+             true);
     }
     Call(h.reportWritten, r.reportLine);
     r.label1 += "statistica calcolata in " + SecondsText(t0.Seconds(), seps) + " sec." + s.CrLf + s.CrLf;

@@ -88,13 +88,13 @@ struct TrackHooks {                                // what a caller lends the ro
 };
 
 struct TrackResult {
-    std::string label1;      // the timings as Label1 holds them after the statistics
-    std::string label4;      // the result texts (or "Statistica non calcolata....")
-    std::string label2;      // the crest factors
-    std::string reportLine;  // the line appended to report.txt and to the album's lines
-    int chartHeight = 0;     // twips; 0 when no chart was drawn
-    bool analysed = false;   // false when the loader refused the track: nothing after it ran
-    std::string reportError; // why the line could not be appended to report.txt, if it could not
+    std::string label1;       // the timings as Label1 holds them after the statistics
+    std::string label4;       // the result texts (or "Statistica non calcolata....")
+    std::string label2;       // the crest factors
+    std::string reportLine;   // the line appended to report.txt and to the album's lines
+    int chartHeight = 0;      // twips; 0 when no chart was drawn
+    bool analysed = false;    // false when the loader refused the track: nothing after it ran
+    std::string reportError;  // why the line could not be appended to report.txt, if it could not
 };
 
 // Analyses the accepted track zeva.state.TrackPath, whose file name in its album is fileName.

@@ -144,7 +144,8 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     return WriteProfileStrings(path, {{std::string(section), std::string(key), std::string(value)}});
 }
 
-bool WriteProfileStrings(const std::string& path, const std::vector<ProfileEntry>& entries, std::string* error) {
+bool WriteProfileStrings(const std::string& path, const std::vector<ProfileEntry>& entries,
+                         std::string* error) {
     std::vector<std::string> lines = ReadLines(path);
     for (const ProfileEntry& e : entries) SetEntry(lines, e.section, e.key, e.value);
     return ReplaceFile(path, lines, error);

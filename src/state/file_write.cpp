@@ -26,7 +26,9 @@ long Write(int fd, const void* data, std::size_t size) {
     return static_cast<long>(::write(fd, data, size));
 }
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
 void Fail(std::string* error, const std::string& reason) {
     if (error) *error = reason;
@@ -62,7 +64,9 @@ std::string Target(const std::string& path) {
 
 }  // namespace
 
-void SetWriteCall(WriteCall call) { Call() = std::move(call); }
+void SetWriteCall(WriteCall call) {
+    Call() = std::move(call);
+}
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {
     const std::string target = Target(path);

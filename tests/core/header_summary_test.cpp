@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Head(std::uint16_t bits, std::uint16_t channels, std::
 // The bytes of a canonical file as though its data chunk were all there: the claimed samples read
 // as zeros.
 class WholeFile : public ByteSource {
-public:
+  public:
     explicit WholeFile(const std::vector<std::uint8_t>& head) : head_(head) {
         size_ = head.size();
         if (head.size() >= 44 && std::memcmp(head.data() + 36, "data", 4) == 0)
@@ -42,7 +42,7 @@ public:
         return static_cast<long long>(count);
     }
 
-private:
+  private:
     std::vector<std::uint8_t> head_;
     std::uint64_t size_;
 };
@@ -146,7 +146,8 @@ TEST(HeaderSummary, ForeignFilesAndMissingDataChunks) {
     EXPECT_EQ(u.s.DataStart, 45);
     EXPECT_TRUE(u.h.truncated);
     EXPECT_EQ(u.s.DataBytes, 0);
-    EXPECT_EQ(u.h.text.substr(0, u.h.text.find('\r')), "16/44,100 Stereo 000 campioni pari a 00.00 sec. - file troncato");
+    EXPECT_EQ(u.h.text.substr(0, u.h.text.find('\r')),
+              "16/44,100 Stereo 000 campioni pari a 00.00 sec. - file troncato");
 }
 
 }  // namespace
