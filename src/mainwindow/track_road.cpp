@@ -100,6 +100,13 @@ std::string FormatRefusal(const WaveFormat& f) {
 
 }  // namespace
 
+std::string Refusal(const AnalysisState& s, const HeaderSummary& summary) {
+    if (summary.text.empty()) return "ERRORE: LETTURA HEADER...";
+    if (s.BitsPerSample < 16) return "file a 8 bit: non viene analizzato....";
+    if (s.SampleRate < 22050) return "campionamento inferiore a 22100: non viene analizzato....";
+    return FormatRefusal(summary.format);
+}
+
 Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& path, const Separators& seps) {
     Acceptance a;
     if (!FileExists(path)) {
@@ -111,22 +118,11 @@ Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& p
         a.refusal = "ERRORE: file non leggibile (" + a.summary.reason + ")....";
         return a;
     }
-    if (a.summary.text.empty()) {
-        a.refusal = "ERRORE: LETTURA HEADER...";
-        return a;
-    }
-    if (s.BitsPerSample < 16) {
-        a.refusal = "file a 8 bit: non viene analizzato....";
+    a.refusal = Refusal(s, a.summary);
+    if (!a.refusal.empty()) {
         s.FlagWaveReady = kFalse;
         return a;
     }
-    if (s.SampleRate < 22050) {
-        a.refusal = "campionamento inferiore a 22100: non viene analizzato....";
-        s.FlagWaveReady = kFalse;
-        return a;
-    }
-    a.refusal = FormatRefusal(a.summary.format);
-    if (!a.refusal.empty()) return a;
     s.FlagNoTrack = kFalse;
     a.accepted = true;
     return a;

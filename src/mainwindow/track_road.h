@@ -31,6 +31,9 @@ struct Acceptance {
 // 22050 Hz or more. An accepted track clears FlagNoTrack.
 Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& path, const Separators& seps);
 
+// The refusal of a track whose header summary was read, or nothing when it can be analysed.
+std::string Refusal(const AnalysisState& s, const HeaderSummary& summary);
+
 // ---- Lissajous figures ----
 
 enum class LissajousFigure { Thumbnail, Large };

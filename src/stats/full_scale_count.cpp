@@ -15,7 +15,7 @@ ZEVA_AVX2_CLONES std::int32_t CountAtPeak(const std::int32_t* x, std::size_t n, 
     const auto p = static_cast<std::int32_t>(peak);
     std::int32_t c = 0;
     // |x| == p as x == p or x == -p, which never forms the magnitude of -2^31.
-    for (std::size_t i = 0; i < n; ++i) c += (x[i] == p) | (x[i] == -p) ? 1 : 0;
+    for (std::size_t i = 0; i < n; ++i) c += ((x[i] == p) | (x[i] == -p)) ? 1 : 0;
     return c;
 }
 
