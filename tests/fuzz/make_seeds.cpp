@@ -12,7 +12,8 @@ using zeva::test::WavBuilder;
 
 namespace {
 
-void Put(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes, bool chain) {
+void Put(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes,
+         bool chain) {
     std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
     if (chain) out.put(static_cast<char>(3));
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

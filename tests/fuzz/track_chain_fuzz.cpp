@@ -16,7 +16,7 @@ namespace {
 
 // A surface that draws nothing but checks that pixels stay inside it.
 class NullSurface : public zeva::Surface {
-public:
+  public:
     NullSurface(int w, int h) : w_(w), h_(h) {}
     int Width() const override { return w_; }
     int Height() const override { return h_; }
@@ -27,12 +27,13 @@ public:
     void FillBox(double, double, double, double, zeva::Rgb) override {}
     void Text(double, double, std::string_view) override {}
     void Pixel(int x, int y, zeva::Rgb) override {
-        if (x < 0 || y < 0 || x * zeva::kTwipsPerPixel >= w_ || y * zeva::kTwipsPerPixel >= h_) __builtin_trap();
+        if (x < 0 || y < 0 || x * zeva::kTwipsPerPixel >= w_ || y * zeva::kTwipsPerPixel >= h_)
+            __builtin_trap();
     }
     double TextWidth(std::string_view text) const override { return 90.0 * static_cast<double>(text.size()); }
     void SetTextScale(double) override {}
 
-private:
+  private:
     int w_, h_;
 };
 
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     NullSurface figure(181 * zeva::kTwipsPerPixel, 181 * zeva::kTwipsPerPixel);
     for (const zeva::LissajousPass& pass : zeva::LissajousPasses(s, o))
-        zeva::RunLissajousPass(s, o, pass, zeva::LissajousTarget{&figure, 181}, zeva::Progress{}, zeva::kEnglish);
+        zeva::RunLissajousPass(s, o, pass, zeva::LissajousTarget{&figure, 181}, zeva::Progress{},
+                               zeva::kEnglish);
     NullSurface chart(2955, 3855);
     (void)zeva::a_CalcolaStat(s, o, zeva::Progress{}, &chart, zeva::kEnglish);
     return 0;
