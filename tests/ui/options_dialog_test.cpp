@@ -176,5 +176,16 @@ TEST_F(OptionsDialogTest, InstallerModeNeedsAUtilFolderBesideTheProgramFolder) {
     EXPECT_EQ(d->StatoSfoglia, 0);
 }
 
+TEST_F(OptionsDialogTest, ASaveThatFailsIsToldAndTheDialogStillCloses) {
+    auto d = OpenDialog();
+    zeva.state.IniPath = programFolder.File("gone/ZEVA.ini");
+    d->Command1->click();  // Continua
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "Impossibile salvare le opzioni in " + zeva.state.IniPath + "\r\n(No such file or directory)");
+    EXPECT_EQ(messages[0].icon, ui::MsgIcon::Warning);
+    EXPECT_EQ(zeva.state.FlagOpzioniAperto, kFalse);  // the program goes on with the options in memory
+}
+
 }  // namespace
 }  // namespace zeva::test
