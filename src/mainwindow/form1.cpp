@@ -46,6 +46,7 @@ Form1::Form1(Zeva& z, QWidget* parent) : QMainWindow(parent), zeva(z) {
     CreateMenus();
     ConnectBrowser();
     ConnectWaveform();
+    ConnectSpectrum();
     connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);

@@ -2,7 +2,9 @@
 // Form1: the main window, from which everything else is reached.
 
 #include <QMainWindow>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +73,16 @@ class Form1 : public QMainWindow {
     void Command11_Click();
     void AnalyzeTrack();
     bool AnalysisRunning() const { return analysisBusy_; }
+
+    // The spectrum of the analysed track ("&FFT"), the read-out under the mouse and the range.
+    void Command10_Click();
+    void CalcolaSpettro();
+    void ScopeFFT_MouseMove(int xTwips);
+    void Command1_Click();
+    // SalvaFigure, once the figures are saved by the window (empty: no figure is saved).
+    std::function<void(const std::string&)> saveFigures;
+    // The memory the system can give, for the spectrum's check (tests replace it).
+    std::function<std::optional<std::uint64_t>()> availableMemory;
 
     // The waveform window of the analysed track.
     void VistaOnda();
@@ -154,6 +166,7 @@ class Form1 : public QMainWindow {
     void Dir1_Change(const std::string& folder);
     void ConnectBrowser();
     void ConnectWaveform();
+    void ConnectSpectrum();
     bool AcceptTrack();
     void ShowSummary(const HeaderSummary& summary);
     bool OpenDocument(const std::string& path);

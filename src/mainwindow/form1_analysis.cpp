@@ -76,6 +76,10 @@ TrackHooks Form1::WindowHooks() {
         VistaOnda();
     };
     h.caption = [this](std::string_view caption) { setWindowTitle(Q(std::string(caption))); };
+    h.spectrum = [this] { CalcolaSpettro(); };
+    h.saveFigures = [this](const std::string& suffix) {
+        if (saveFigures) saveFigures(suffix);
+    };
     h.finished = [this](bool stereo) {
         // The thumbnail and the crest factors cover the track list until it is clicked.
         Picture8->setVisible(stereo);

@@ -2,9 +2,36 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+namespace zeva {
+
+namespace {
+std::atomic<std::size_t> live{0}, peak{0};
+
+void Count(std::ptrdiff_t bytes) {
+    const std::size_t now = live.fetch_add(static_cast<std::size_t>(bytes)) + static_cast<std::size_t>(bytes);
+    std::size_t high = peak.load();
+    while (now > high && !peak.compare_exchange_weak(high, now)) {
+    }
+}
+}  // namespace
+
+std::size_t HugeBytesLive() {
+    return live.load();
+}
+std::size_t HugeBytesPeak() {
+    return peak.load();
+}
+void ResetHugeBytesPeak() {
+    peak.store(live.load());
+}
+
+}  // namespace zeva
 
 namespace zeva::detail {
 
@@ -27,6 +54,7 @@ void* AllocateZeroed(std::size_t bytes) {
     if (bytes < kMapThreshold) {
         void* p = std::calloc(1, bytes);
         if (!p) throw std::bad_alloc();
+        Count(static_cast<std::ptrdiff_t>(bytes));
         return p;
     }
     // Map one huge page more than needed, keep a huge-page-aligned run and give the rest back, so
@@ -42,11 +70,13 @@ void* AllocateZeroed(std::size_t bytes) {
     if (mappedEnd > tail) munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
     void* p = reinterpret_cast<void*>(aligned);
     madvise(p, length, MADV_HUGEPAGE);
+    Count(static_cast<std::ptrdiff_t>(bytes));
     return p;
 }
 
 void Release(void* p, std::size_t bytes) noexcept {
     if (!p) return;
+    Count(-static_cast<std::ptrdiff_t>(bytes));
     if (bytes < kMapThreshold) {
         std::free(p);
     } else {

@@ -16,6 +16,12 @@ void* AllocateZeroed(std::size_t bytes);
 void Release(void* p, std::size_t bytes) noexcept;
 }  // namespace detail
 
+// The bytes held by all large arrays together, now and at most since the last reset (the
+// benchmarks read the high-water mark).
+std::size_t HugeBytesLive();
+std::size_t HugeBytesPeak();
+void ResetHugeBytesPeak();
+
 template <class T>
 class HugeArray {
   public:

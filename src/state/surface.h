@@ -28,4 +28,24 @@ struct Surface {
 
 inline constexpr int kTwipsPerPixel = 15;
 
+// A surface that keeps nothing: for a caller that wants a figure's numbers but not its picture.
+class NullSurface : public Surface {
+  public:
+    explicit NullSurface(int widthTwips = 10065, int heightTwips = 1875) : w_(widthTwips), h_(heightTwips) {}
+    int Width() const override { return w_; }
+    int Height() const override { return h_; }
+    void Clear() override {}
+    void SetPen(Rgb, int) override {}
+    void SetMaskMode(bool) override {}
+    void Line(double, double, double, double) override {}
+    void FillBox(double, double, double, double, Rgb) override {}
+    void Text(double, double, std::string_view) override {}
+    void Pixel(int, int, Rgb) override {}
+    double TextWidth(std::string_view text) const override { return 90.0 * static_cast<double>(text.size()); }
+    void SetTextScale(double) override {}
+
+  private:
+    int w_, h_;
+};
+
 }  // namespace zeva

@@ -109,6 +109,11 @@ void PictureBox::SetImage(const QImage& image) {
     update();
 }
 
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    if (onMouseMove) onMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+    QWidget::mouseMoveEvent(event);
+}
+
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, image_);

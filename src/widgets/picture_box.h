@@ -54,11 +54,14 @@ class PictureBox : public QWidget {
     void SetImage(const QImage& image);
 
     std::function<void()> onClick;
+    // The mouse over the picture, pixels (set it and the picture follows the mouse unpressed too).
+    std::function<void(int x, int y)> onMouseMove;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     void FollowSize();

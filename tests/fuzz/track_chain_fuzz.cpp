@@ -15,9 +15,9 @@
 namespace {
 
 // A surface that draws nothing but checks that pixels stay inside it.
-class NullSurface : public zeva::Surface {
+class BoundedSurface : public zeva::Surface {
   public:
-    NullSurface(int w, int h) : w_(w), h_(h) {}
+    BoundedSurface(int w, int h) : w_(w), h_(h) {}
     int Width() const override { return w_; }
     int Height() const override { return h_; }
     void Clear() override {}
@@ -57,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         (void)zeva::LoadWaveData(s, source, "fuzz");
     }
-    NullSurface figure(181 * zeva::kTwipsPerPixel, 181 * zeva::kTwipsPerPixel);
+    BoundedSurface figure(181 * zeva::kTwipsPerPixel, 181 * zeva::kTwipsPerPixel);
     for (const zeva::LissajousPass& pass : zeva::LissajousPasses(s, o))
         zeva::RunLissajousPass(s, o, pass, zeva::LissajousTarget{&figure, 181}, zeva::Progress{},
                                zeva::kEnglish);
-    NullSurface chart(2955, 3855);
+    BoundedSurface chart(2955, 3855);
     (void)zeva::a_CalcolaStat(s, o, zeva::Progress{}, &chart, zeva::kEnglish);
     return 0;
 }
