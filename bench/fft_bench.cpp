@@ -28,10 +28,11 @@ void BM_FFTReale(benchmark::State& bs) {
 }
 BENCHMARK(BM_FFTReale)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// In place, as FFTReale works: the output overwrites the input in the same buffer.
 void BM_FFTW_r2c(benchmark::State& bs) {
     const auto n = static_cast<std::size_t>(bs.range(0));
-    float* in = fftwf_alloc_real(n);
     fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
+    float* in = reinterpret_cast<float*>(out);
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
     for (auto _ : bs) {
         bs.PauseTiming();
@@ -41,7 +42,6 @@ void BM_FFTW_r2c(benchmark::State& bs) {
         benchmark::DoNotOptimize(out);
     }
     fftwf_destroy_plan(plan);
-    fftwf_free(in);
     fftwf_free(out);
 }
 BENCHMARK(BM_FFTW_r2c)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -285,7 +285,9 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
     const double s = std::sin(0.5 * theta);
     const double wpr = -2.0 * s * s, wpi = std::sin(theta);
     double wr = 1.0 + wpr, wi = wpi;
+    Yielder yielder(progress);
     for (std::size_t i = 2; i <= a / 2 + 1; ++i) {
+        yielder.Steps(1);
         // 1-based positions 2i-1, 2i and n+3-2i, n+4-2i; they meet for the last i.
         const std::size_t i1 = 2 * i - 2, i2 = 2 * i - 1, i3 = n + 2 - 2 * i, i4 = i3 + 1;
         const double d1 = d[i1], d2 = d[i2], d3 = d[i3], d4 = d[i4];
@@ -302,10 +304,10 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
     const float h = d[0];
     d[0] = h + d[1];
     d[1] = h - d[1];
-    return CalcolaModulo(sp);
+    return CalcolaModulo(sp, progress);
 }
 
-bool CalcolaModulo(SpectrumState& sp) {
+bool CalcolaModulo(SpectrumState& sp, const Progress& progress) {
     const std::size_t a = sp.DatiFFT.size() / 2;
     if (a < 2) return false;
     try {
@@ -317,9 +319,11 @@ bool CalcolaModulo(SpectrumState& sp) {
     const float* d = sp.DatiFFT.data();
     float* mod = sp.ModuloSpettro.data();
     const double half = static_cast<double>(a);
+    Yielder yielder(progress);
     for (std::size_t k = 1; k + 1 < a; ++k) {
         const double re = d[2 * k], im = d[2 * k + 1];
         mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
+        yielder.Steps(1);
     }
     mod[0] = 0;
     return true;

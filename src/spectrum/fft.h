@@ -23,7 +23,7 @@ void FFTComplessa(SpectrumState& sp, double pi, const Progress& progress);
 
 // NumeroBin and ModuloSpettro from the packed spectrum in DatiFFT: element k is |X_k| / (N/2);
 // element 0 and the last element are 0.
-bool CalcolaModulo(SpectrumState& sp);
+bool CalcolaModulo(SpectrumState& sp, const Progress& progress = {});
 
 // The smallest e in 1..31 with 2^e >= count (1 for a count of 2 or less); 0 above 2^31.
 int BitPerCampioni(std::int64_t count);

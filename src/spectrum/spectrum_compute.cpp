@@ -14,6 +14,9 @@ namespace zeva {
 
 namespace {
 
+// Samples copied between two yields to the window.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
 template <class F, class... Args>
 void Call(const F& f, Args&&... args) {
     if (f) f(std::forward<Args>(args)...);
@@ -64,9 +67,13 @@ bool AllocaVettore(AnalysisState& s, SpectrumState& sp) {
 }
 
 // CopiaVettore: the transform array takes the time vector's values, and the vector goes.
-void CopiaVettore(AnalysisState& s, SpectrumState& sp) {
+void CopiaVettore(AnalysisState& s, SpectrumState& sp, const Progress& progress) {
     sp.DatiFFT.Assign(sp.VettoreTempo.size());
-    std::copy(sp.VettoreTempo.begin(), sp.VettoreTempo.end(), sp.DatiFFT.begin());
+    for (std::size_t first = 0; first < sp.VettoreTempo.size(); first += kChunk) {
+        const std::size_t end = std::min(sp.VettoreTempo.size(), first + kChunk);
+        std::copy(sp.VettoreTempo.begin() + first, sp.VettoreTempo.begin() + end, sp.DatiFFT.begin() + first);
+        progress.Yield();
+    }
     sp.VettoreTempo.Assign(1);
     if (sp.PuntiFFT > 0) sp.Risoluzione = EffectiveRate(s.SampleRate) / sp.PuntiFFT;
 }
@@ -83,7 +90,8 @@ void Allocating(const SpectrumHooks& h, const std::string& crlf, F stage) {
 
 }  // namespace
 
-void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumPlan& plan) {
+void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumPlan& plan,
+                      const Progress& progress) {
     const HugeArray<std::int32_t>& channel = s.FftChannel == "SX" ? s.ChannelSX : s.ChannelDX;
     const auto n = static_cast<std::int64_t>(sp.VettoreTempo.size());
     // Padded, the track starts at InizioTraccia; otherwise at the first position.
@@ -92,8 +100,14 @@ void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumP
         std::min<std::int64_t>(static_cast<std::int64_t>(channel.size()),
                                plan.wholeTrack ? std::int64_t{s.SampleCount} : std::int64_t{plan.puntiFFT});
     float* v = sp.VettoreTempo.data();
-    for (std::int64_t i = 0; i < samples && offset + i < n; ++i)
-        v[offset + i] = static_cast<float>(channel[static_cast<std::size_t>(i)]);
+    const std::int64_t count = std::min(samples, n - offset);
+    const std::int32_t* c = channel.data();
+    constexpr auto kSpan = static_cast<std::int64_t>(kChunk);
+    for (std::int64_t first = 0; first < count; first += kSpan) {
+        const std::int64_t end = std::min(count, first + kSpan);
+        for (std::int64_t i = first; i < end; ++i) v[offset + i] = static_cast<float>(c[i]);
+        progress.Yield();
+    }
 }
 
 SpectrumPlan PlanSpectrum(std::int32_t sampleCount, int lengthIndex, bool lastItem, int minExponent) {
@@ -181,7 +195,7 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
 
     Stopwatch t4;  // 4
     sp.InizioTraccia = plan.inizioTraccia;
-    DefinisciVettore(s, sp, plan);
+    DefinisciVettore(s, sp, plan, h.progress);
     if (plan.wholeTrack) {
         s.ChannelSX.Assign(2);
         s.ChannelDX.Assign(2);
@@ -190,7 +204,7 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
     label1.Add("Definizione vettore = " + t4.Text(seps) + " sec.");
 
     Stopwatch t5;  // 5
-    Allocating(h, s.CrLf, [&] { CopiaVettore(s, sp); });
+    Allocating(h, s.CrLf, [&] { CopiaVettore(s, sp, h.progress); });
     label1.Add("Alloca DATA = " + t5.Text(seps) + " sec.");
 
     Stopwatch t6;  // 6

@@ -32,7 +32,8 @@ SpectrumPlan PlanSpectrum(std::int32_t sampleCount, int lengthIndex, bool lastIt
 
 // The selected channel into VettoreTempo as the plan places it: the first N samples, or the whole
 // track from InizioTraccia with zeros around it. Only positions 1..N are written.
-void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumPlan& plan);
+void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumPlan& plan,
+                      const Progress& progress = {});
 
 // The most the spectrum's stages hold at once, in bytes, for a channel of sampleCount frames: one
 // channel and the time vector, then the time vector and the transform array, then the transform

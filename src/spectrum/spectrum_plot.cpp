@@ -36,30 +36,87 @@ Decade DecadeBins(int j, double ris, bool music) {
 }
 
 // Draws the tallest line of each column: the lines of one column come one after the other, as x
-// never decreases along the bins.
+// never decreases along the bins, and the tallest is the one of the largest level (the level-to-y
+// mapping only falls as the level rises), so one logarithm per column is enough.
 class Columns {
   public:
-    Columns(Surface& surface, double W, double H) : surface_(surface), W_(W), H_(H) {}
-    void Add(double x, double y) {
+    Columns(Surface& surface, double W, double H, double range)
+        : surface_(surface), W_(W), H_(H), range_(range) {}
+    void Add(double x, double v) {
         if (x != x_) {
             Flush();
             x_ = x;
-            y_ = y;
-        } else if (y < y_) {
-            y_ = y;
+            v_ = v;
+        } else if (v > v_) {
+            v_ = v;
         }
     }
     void Flush() {
         // A line wholly off the surface leaves no pixel on it.
         constexpr double kMargin = 2 * kTwipsPerPixel;
-        if (!std::isnan(x_) && x_ >= -kMargin && x_ <= W_ + kMargin) surface_.Line(x_, H_, x_, y_);
+        if (!std::isnan(x_) && x_ >= -kMargin && x_ <= W_ + kMargin)
+            surface_.Line(x_, H_, x_, LevelY(v_, H_, range_));
         x_ = std::nan("");
     }
 
   private:
     Surface& surface_;
-    double W_, H_;
-    double x_ = std::nan(""), y_ = 0;
+    double W_, H_, range_;
+    double x_ = std::nan(""), v_ = 0;
+};
+
+// The largest pink-weighted magnitude sqrt(k) mod[k] of the bins first, first + step, ... <= last, in
+// four independent lanes (the maximum does not depend on the order; a NaN never wins).
+double MaxWeighted(const float* mod, std::int64_t first, std::int64_t last, std::int64_t step) {
+    double m[4] = {-1, -1, -1, -1};
+    std::int64_t k = first;
+    for (; k + 3 * step <= last; k += 4 * step) {
+        for (int lane = 0; lane < 4; ++lane) {
+            const std::int64_t b = k + lane * step;
+            const double p = std::sqrt(static_cast<double>(b)) * mod[b];
+            if (p > m[lane]) m[lane] = p;
+        }
+    }
+    for (; k <= last; k += step) {
+        const double p = std::sqrt(static_cast<double>(k)) * mod[k];
+        if (p > m[0]) m[0] = p;
+    }
+    double best = m[0];
+    for (int lane = 1; lane < 4; ++lane)
+        if (m[lane] > best) best = m[lane];
+    return best;
+}
+
+// The x of a bin, one logarithm per whole frequency (in units of 2 Hz) rather than per bin.
+class BinX {
+  public:
+    BinX(double ris, double W) : ris_(ris), W_(W) {}
+    double operator()(std::int64_t k) {
+        const double r = Round(static_cast<double>(k) * ris_ / 2);
+        if (r != r_) {
+            r_ = r;
+            x_ = Round(dB10(r) * 0.1 * W_ / 4);
+        }
+        return x_;
+    }
+
+    // The last bin of first, first + step, ... <= last whose whole frequency is that of first.
+    std::int64_t LastOfColumn(std::int64_t first, std::int64_t step, std::int64_t last) const {
+        const double r = R(first);
+        // A guess from the next half-unit boundary, then set right where the rounding decides.
+        auto guess = static_cast<std::int64_t>(std::floor((r + 0.5) * 2 / ris_));
+        guess = std::clamp(guess, first, last);
+        std::int64_t end = first + (guess - first) / step * step;
+        while (end > first && R(end) != r) end -= step;
+        while (end + step <= last && R(end + step) == r) end += step;
+        return end;
+    }
+
+  private:
+    double R(std::int64_t k) const { return Round(static_cast<double>(k) * ris_ / 2); }
+
+    double ris_, W_;
+    double r_ = std::nan(""), x_ = 0;
 };
 
 void FrequencyGrid(Surface& surface, double W, double H) {
@@ -123,7 +180,10 @@ PlotOutcome MostraSpettro(Surface& surface, SpectrumState& sp, const Settings& o
     const float* mod = sp.ModuloSpettro.data();
     const auto bins = static_cast<std::int64_t>(sp.ModuloSpettro.size());
     double M = -1;
-    for (std::int64_t k = 0; k < bins; ++k) M = std::max(M, std::sqrt(static_cast<double>(k)) * mod[k]);
+    for (std::int64_t first = 0; first < bins; first += kLinesPerYield * 16) {
+        M = std::max(M, MaxWeighted(mod, first, std::min(bins, first + kLinesPerYield * 16) - 1, 1));
+        progress.Yield();
+    }
     sp.RiferimentoDB = 2 * M;
     if (!(sp.RiferimentoDB > 0)) {
         sp.RiferimentoDB = 1;
@@ -132,20 +192,26 @@ PlotOutcome MostraSpettro(Surface& surface, SpectrumState& sp, const Settings& o
     surface.SetPen(kLineBlue, 1);
     surface.SetPen(kLineBlue, 2);
     sp.DecadeIniziale = 0;
-    Columns columns(surface, W, H);
+    Columns columns(surface, W, H, sp.RangeDB);
+    BinX binX(ris, W);
     std::int64_t sinceYield = 0;
     for (int j = 0; j <= 3; ++j) {
         const Decade d = DecadeBins(j, ris, IsTrue(o.Flag_Musica));
-        for (std::int64_t k = std::max<std::int64_t>(d.first, 0); k <= d.last && k < bins; k += d.step) {
-            const double y =
-                LevelY(std::sqrt(static_cast<double>(k)) * mod[k] / sp.RiferimentoDB, H, sp.RangeDB);
-            const double x = FrequencyX(k, ris, W);
+        const std::int64_t last = std::min(d.last, bins - 1);
+        for (std::int64_t k = std::max<std::int64_t>(d.first, 0); k <= last;) {
+            // The run of bins from k that share its column (or k alone, line by line).
+            const std::int64_t end = lineByLine ? k : binX.LastOfColumn(k, d.step, last);
+            const double v = MaxWeighted(mod, k, end, d.step) / sp.RiferimentoDB;
+            const double x = binX(k);
             if (lineByLine) {
-                surface.Line(x, H, x, y);
+                surface.Line(x, H, x, LevelY(v, H, sp.RangeDB));
             } else {
-                columns.Add(x, y);
+                columns.Add(x, v);
             }
-            if (lineByLine || ++sinceYield == kLinesPerYield) {
+            const std::int64_t lines = (end - k) / d.step + 1;
+            k = end + d.step;
+            sinceYield += lines;
+            if (lineByLine || sinceYield >= kLinesPerYield) {
                 sinceYield = 0;
                 progress.Yield();
                 if (s.FlagInterrompi == kTrue) return PlotOutcome::Stopped;
