@@ -11,6 +11,8 @@
 
 #if ZEVA_X86_KERNELS
 #include <immintrin.h>
+// GCC 12's AVX-512 conversion intrinsics start from an undefined vector and then warn about it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 // Both loop orders below must do exactly the same arithmetic, so this file is built without
@@ -31,59 +33,100 @@ inline void Butterfly(float* d, std::size_t i, std::size_t j, double wr, double 
     d[i + 1] = static_cast<float>(d[i + 1] + ti);
 }
 
-// A run of butterflies (i0 + 2t, i0 + 2t + mmax) with twiddles (twr[t], twi[t]), t < count.
+// A run of butterflies (i0 + 2t, i0 + 2t + mmax) with twiddles (twr[t], twi[t]), t < count, in
+// each of `groups` groups 2 mmax floats apart.
 [[maybe_unused]] void ButterflyRunPlain(float* d, std::size_t i0, std::size_t mmax, const double* twr,
-                                        const double* twi, std::size_t count) {
-    for (std::size_t t = 0; t < count; ++t) Butterfly(d, i0 + 2 * t, i0 + 2 * t + mmax, twr[t], twi[t]);
+                                        const double* twi, std::size_t count, std::size_t groups) {
+    for (std::size_t g = 0; g < groups; ++g, i0 += 2 * mmax)
+        for (std::size_t t = 0; t < count; ++t) Butterfly(d, i0 + 2 * t, i0 + 2 * t + mmax, twr[t], twi[t]);
 }
 
 #if ZEVA_X86_KERNELS
 // The same arithmetic as Butterfly, two lanes of double at a time. x - y is computed as x + (-y), which
 // IEEE arithmetic rounds identically.
-void ButterflyRunSse2(float* d, std::size_t i0, std::size_t mmax, const double* twr, const double* twi,
-                      std::size_t count) {
+__attribute__((always_inline)) inline void Butterfly1(float* pi, float* pj, double wr, double wi) {
     const __m128d sign = _mm_set_pd(0.0, -0.0);  // negates the low lane
-    for (std::size_t t = 0; t < count; ++t) {
-        float* pi = d + i0 + 2 * t;
-        float* pj = pi + mmax;
-        const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pj))));
-        const __m128d a = _mm_mul_pd(_mm_set1_pd(twr[t]), v);
-        const __m128d b = _mm_mul_pd(_mm_set1_pd(twi[t]), _mm_shuffle_pd(v, v, 1));
-        const __m128d tt = _mm_add_pd(a, _mm_xor_pd(b, sign));  // (tr, ti)
-        const __m128d u = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pi))));
-        _mm_store_sd(reinterpret_cast<double*>(pj), _mm_castps_pd(_mm_cvtpd_ps(_mm_sub_pd(u, tt))));
-        _mm_store_sd(reinterpret_cast<double*>(pi), _mm_castps_pd(_mm_cvtpd_ps(_mm_add_pd(u, tt))));
+    const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pj))));
+    const __m128d a = _mm_mul_pd(_mm_set1_pd(wr), v);
+    const __m128d b = _mm_mul_pd(_mm_set1_pd(wi), _mm_shuffle_pd(v, v, 1));
+    const __m128d tt = _mm_add_pd(a, _mm_xor_pd(b, sign));  // (tr, ti)
+    const __m128d u = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pi))));
+    _mm_store_sd(reinterpret_cast<double*>(pj), _mm_castps_pd(_mm_cvtpd_ps(_mm_sub_pd(u, tt))));
+    _mm_store_sd(reinterpret_cast<double*>(pi), _mm_castps_pd(_mm_cvtpd_ps(_mm_add_pd(u, tt))));
+}
+
+// The same, two butterflies (t and t + 1) in four lanes.
+__attribute__((target("avx2"), always_inline)) inline void Butterfly2(float* pi, float* pj, const double* twr,
+                                                                      const double* twi) {
+    const __m256d sign = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+    const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(pj));  // r0 i0 r1 i1
+    const __m256d wr = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(twr)), 0x50);
+    const __m256d wi = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(twi)), 0x50);
+    const __m256d a = _mm256_mul_pd(wr, v);
+    const __m256d b = _mm256_mul_pd(wi, _mm256_permute_pd(v, 0x5));
+    const __m256d tt = _mm256_add_pd(a, _mm256_xor_pd(b, sign));
+    const __m256d u = _mm256_cvtps_pd(_mm_loadu_ps(pi));
+    _mm_storeu_ps(pj, _mm256_cvtpd_ps(_mm256_sub_pd(u, tt)));
+    _mm_storeu_ps(pi, _mm256_cvtpd_ps(_mm256_add_pd(u, tt)));
+}
+
+// The same, four butterflies (t to t + 3) in eight lanes.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Butterfly4(float* pi, float* pj,
+                                                                                  const double* twr,
+                                                                                  const double* twi) {
+    const __m512d sign = _mm512_set_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0);
+    const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);  // twiddle t to both lanes of butterfly t
+    const __m512d v = _mm512_cvtps_pd(_mm256_loadu_ps(pj));          // r0 i0 r1 i1 r2 i2 r3 i3
+    const __m512d wr = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twr)));
+    const __m512d wi = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twi)));
+    const __m512d a = _mm512_mul_pd(wr, v);
+    const __m512d b = _mm512_mul_pd(wi, _mm512_permute_pd(v, 0x55));
+    const __m512d tt = _mm512_add_pd(a, _mm512_xor_pd(b, sign));
+    const __m512d u = _mm512_cvtps_pd(_mm256_loadu_ps(pi));
+    _mm256_storeu_ps(pj, _mm512_cvtpd_ps(_mm512_sub_pd(u, tt)));
+    _mm256_storeu_ps(pi, _mm512_cvtpd_ps(_mm512_add_pd(u, tt)));
+}
+
+void ButterflyRunSse2(float* d, std::size_t i0, std::size_t mmax, const double* twr, const double* twi,
+                      std::size_t count, std::size_t groups) {
+    for (std::size_t g = 0; g < groups; ++g, i0 += 2 * mmax) {
+        for (std::size_t t = 0; t < count; ++t)
+            Butterfly1(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr[t], twi[t]);
     }
 }
 
-// The same, two butterflies at a time in four lanes.
 __attribute__((target("avx2"))) void ButterflyRunAvx2(float* d, std::size_t i0, std::size_t mmax,
-                                                      const double* twr, const double* twi,
-                                                      std::size_t count) {
-    const __m256d sign = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
-    std::size_t t = 0;
-    for (; t + 2 <= count; t += 2) {
-        float* pi = d + i0 + 2 * t;
-        float* pj = pi + mmax;
-        const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(pj));  // r0 i0 r1 i1
-        const __m256d wr = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(twr + t)), 0x50);
-        const __m256d wi = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(twi + t)), 0x50);
-        const __m256d a = _mm256_mul_pd(wr, v);
-        const __m256d b = _mm256_mul_pd(wi, _mm256_permute_pd(v, 0x5));
-        const __m256d tt = _mm256_add_pd(a, _mm256_xor_pd(b, sign));
-        const __m256d u = _mm256_cvtps_pd(_mm_loadu_ps(pi));
-        _mm_storeu_ps(pj, _mm256_cvtpd_ps(_mm256_sub_pd(u, tt)));
-        _mm_storeu_ps(pi, _mm256_cvtpd_ps(_mm256_add_pd(u, tt)));
+                                                      const double* twr, const double* twi, std::size_t count,
+                                                      std::size_t groups) {
+    for (std::size_t g = 0; g < groups; ++g, i0 += 2 * mmax) {
+        std::size_t t = 0;
+        for (; t + 2 <= count; t += 2) Butterfly2(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr + t, twi + t);
+        for (; t < count; ++t) Butterfly1(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr[t], twi[t]);
     }
-    if (t < count) ButterflyRunSse2(d, i0 + 2 * t, mmax, twr + t, twi + t, count - t);
+}
+
+__attribute__((target("avx512f,avx512dq"))) void ButterflyRunAvx512(float* d, std::size_t i0,
+                                                                    std::size_t mmax, const double* twr,
+                                                                    const double* twi, std::size_t count,
+                                                                    std::size_t groups) {
+    for (std::size_t g = 0; g < groups; ++g, i0 += 2 * mmax) {
+        std::size_t t = 0;
+        for (; t + 4 <= count; t += 4) Butterfly4(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr + t, twi + t);
+        for (; t + 2 <= count; t += 2) Butterfly2(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr + t, twi + t);
+        for (; t < count; ++t) Butterfly1(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr[t], twi[t]);
+    }
 }
 #endif
 
-using ButterflyRun = void (*)(float*, std::size_t, std::size_t, const double*, const double*, std::size_t);
+using ButterflyRun = void (*)(float*, std::size_t, std::size_t, const double*, const double*, std::size_t,
+                              std::size_t);
 
 ButterflyRun PickRun(FftKernel kernel) {
 #if ZEVA_X86_KERNELS
-    if (kernel == FftKernel::Auto && __builtin_cpu_supports("avx2")) return ButterflyRunAvx2;
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    if (kernel == FftKernel::Auto && avx512) return ButterflyRunAvx512;
+    if ((kernel == FftKernel::Auto || kernel == FftKernel::Avx2) && __builtin_cpu_supports("avx2"))
+        return ButterflyRunAvx2;
     return ButterflyRunSse2;
 #else
     (void)kernel;
@@ -186,7 +229,7 @@ void BitReverseTiled(float* d, std::size_t n, Yielder& yielder) {
 }
 
 // Stages whose butterflies span at most this many floats run block by block.
-constexpr std::size_t kBlockFloats = std::size_t{1} << 15;
+constexpr std::size_t kBlockFloats = std::size_t{1} << 16;
 // Twiddles produced at a time for the stages that sweep the whole array.
 constexpr std::size_t kTwiddleChunk = 1024;
 
@@ -198,6 +241,12 @@ void FillTwiddles(Twiddle& w, double* twr, double* twi, std::size_t count) {
         w.Next();
     }
 }
+
+#if ZEVA_X86_KERNELS
+void TwoStagesAvx512(float* d, std::size_t n, std::size_t mmax, std::size_t k0, std::size_t count,
+                     const double* ar, const double* ai, const double* br, const double* bi,
+                     const double* b2r, const double* b2i);
+#endif
 
 void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, ButterflyRun run, Yielder& yielder) {
     const std::size_t block = std::min(n, kBlockFloats);
@@ -213,10 +262,27 @@ void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Butterfl
         FillTwiddles(w, t.wr.data(), t.wi.data(), last / 2);
         tables.push_back(std::move(t));
     }
+#if ZEVA_X86_KERNELS
+    const bool pairs = run == ButterflyRunAvx512;
+#else
+    const bool pairs = false;
+#endif
     for (std::size_t start = 0; start < n; start += block) {
-        for (const Table& t : tables) {
-            for (std::size_t g = start; g < start + block; g += 2 * t.mmax)
-                run(d, g, t.mmax, t.wr.data(), t.wi.data(), t.mmax / 2);
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            const Table& t = tables[i];
+            // With AVX-512, stages wide enough for runs of four go two by two; the next stage's table
+            // holds the twiddles of both halves of its groups.
+            if (pairs && t.mmax >= 8 && i + 1 < tables.size()) {
+#if ZEVA_X86_KERNELS
+                const Table& u = tables[i + 1];
+                const std::size_t h = t.mmax / 2;
+                TwoStagesAvx512(d + start, block, t.mmax, 0, h, t.wr.data(), t.wi.data(), u.wr.data(),
+                                u.wi.data(), u.wr.data() + h, u.wi.data() + h);
+#endif
+                ++i;
+                continue;
+            }
+            run(d, start, t.mmax, t.wr.data(), t.wi.data(), t.mmax / 2, block / (2 * t.mmax));
         }
         yielder.Steps(block / 2);
     }
@@ -230,8 +296,87 @@ void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, ButterflyR
     for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
         const std::size_t count = std::min(kTwiddleChunk, mmax / 2 - k0);
         FillTwiddles(w, twr, twi, count);
-        for (std::size_t g = 0; g < n; g += istep) run(d, g + 2 * k0, mmax, twr, twi, count);
+        run(d, 2 * k0, mmax, twr, twi, count, n / istep);
         yielder.Steps(count);
+    }
+}
+
+#if ZEVA_X86_KERNELS
+// One butterfly stage on four butterflies held in double lanes (u the upper, v the lower
+// operands), each result rounded to single precision as a store into the array would round it.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Stage4(__m512d& u, __m512d& v,
+                                                                              const double* twr,
+                                                                              const double* twi) {
+    const __m512d sign = _mm512_set_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0);
+    const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
+    const __m512d wr = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twr)));
+    const __m512d wi = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twi)));
+    const __m512d tt = _mm512_add_pd(_mm512_mul_pd(wr, v),
+                                     _mm512_xor_pd(_mm512_mul_pd(wi, _mm512_permute_pd(v, 0x55)), sign));
+    const __m512d hi = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(u, tt)));
+    v = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(u, tt)));
+    u = hi;
+}
+
+// Two stages in one sweep over the array: the stage of span mmax (twiddles a) and the next (twiddles
+// b for the first half of its groups' butterflies, b2 for the second half), four positions at a
+// time, so that the array is read and written once for both. Every butterfly takes the same operands
+// and twiddle as in two separate sweeps.
+__attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::size_t n, std::size_t mmax,
+                                                                 std::size_t k0, std::size_t count,
+                                                                 const double* ar, const double* ai,
+                                                                 const double* br, const double* bi,
+                                                                 const double* b2r, const double* b2i) {
+    for (std::size_t g = 0; g < n; g += 4 * mmax) {
+        for (std::size_t t = 0; t < count; t += 4) {
+            float* p0 = d + g + 2 * (k0 + t);
+            __m512d x0 = _mm512_cvtps_pd(_mm256_loadu_ps(p0));
+            __m512d x1 = _mm512_cvtps_pd(_mm256_loadu_ps(p0 + mmax));
+            __m512d x2 = _mm512_cvtps_pd(_mm256_loadu_ps(p0 + 2 * mmax));
+            __m512d x3 = _mm512_cvtps_pd(_mm256_loadu_ps(p0 + 3 * mmax));
+            Stage4(x0, x1, ar + t, ai + t);
+            Stage4(x2, x3, ar + t, ai + t);
+            Stage4(x0, x2, br + t, bi + t);
+            Stage4(x1, x3, b2r + t, b2i + t);
+            _mm256_storeu_ps(p0, _mm512_cvtpd_ps(x0));
+            _mm256_storeu_ps(p0 + mmax, _mm512_cvtpd_ps(x1));
+            _mm256_storeu_ps(p0 + 2 * mmax, _mm512_cvtpd_ps(x2));
+            _mm256_storeu_ps(p0 + 3 * mmax, _mm512_cvtpd_ps(x3));
+        }
+    }
+}
+#endif
+
+// The stages of span mmax and 2 mmax in one sweep (the processor must have AVX-512).
+[[maybe_unused]] void SweepTwoStages(float* d, std::size_t n, double pi, std::size_t mmax, Yielder& yielder) {
+#if ZEVA_X86_KERNELS
+    Twiddle a = Twiddle::ForStage(mmax, pi), b = Twiddle::ForStage(2 * mmax, pi), b2 = b;
+    for (std::size_t k = 0; k < mmax / 2; ++k) b2.Next();  // the second half of the next stage
+    double ar[kTwiddleChunk], ai[kTwiddleChunk], br[kTwiddleChunk], bi[kTwiddleChunk], b2r[kTwiddleChunk],
+        b2i[kTwiddleChunk];
+    for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
+        const std::size_t count = std::min(kTwiddleChunk, mmax / 2 - k0);
+        for (std::size_t t = 0; t < count; ++t) {
+            ar[t] = a.wr, ai[t] = a.wi, br[t] = b.wr, bi[t] = b.wi, b2r[t] = b2.wr, b2i[t] = b2.wi;
+            a.Next(), b.Next(), b2.Next();
+        }
+        TwoStagesAvx512(d, n, mmax, k0, count, ar, ai, br, bi, b2r, b2i);
+        yielder.Steps(2 * count);
+    }
+#else
+    (void)d, (void)n, (void)pi, (void)mmax, (void)yielder;
+#endif
+}
+
+// |X_k| / half for bins first..end-1, from the packed spectrum: every lane rounds as the scalar
+// expression does (square roots and quotients are correctly rounded, nothing is fused).
+#if ZEVA_X86_KERNELS
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void Magnitudes(const float* d, float* mod, std::size_t first, std::size_t end, double half) {
+    for (std::size_t k = first; k < end; ++k) {
+        const double re = d[2 * k], im = d[2 * k + 1];
+        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
     }
 }
 
@@ -263,6 +408,12 @@ void ComplexTransformBlocked(std::span<float> data, double pi, const Progress& p
     BitReverseTiled(d, n, yielder);
     std::size_t mmax = 2;
     BlockStages(d, n, pi, mmax, run, yielder);
+#if ZEVA_X86_KERNELS
+    // With AVX-512 the stages go two by two, as far as they pair (a chunk's runs come in fours).
+    if (run == ButterflyRunAvx512) {
+        for (; 4 * mmax <= n && mmax / 2 >= 4; mmax *= 4) SweepTwoStages(d, n, pi, mmax, yielder);
+    }
+#endif
     for (; n > mmax; mmax *= 2) SweepStage(d, n, pi, mmax, run, yielder);
 }
 
@@ -285,9 +436,23 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
     const double s = std::sin(0.5 * theta);
     const double wpr = -2.0 * s * s, wpi = std::sin(theta);
     double wr = 1.0 + wpr, wi = wpi;
+    // The magnitudes are taken as each pair of bins is split, from the values just stored: the same
+    // figures as a pass of their own over the finished spectrum, without reading it again.
+    bool magnitudes = true;
+    try {
+        sp.ModuloSpettro.Assign(a);
+    } catch (const std::bad_alloc&) {
+        magnitudes = false;
+    }
+    float* mod = sp.ModuloSpettro.data();
+    const double half = static_cast<double>(a);
+    auto magnitude = [&](std::size_t k) {
+        const double re = d[2 * k], im = d[2 * k + 1];
+        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
+    };
     Yielder yielder(progress);
     for (std::size_t i = 2; i <= a / 2 + 1; ++i) {
-        yielder.Steps(1);
+        if ((i & 4095) == 0) yielder.Steps(4096);
         // 1-based positions 2i-1, 2i and n+3-2i, n+4-2i; they meet for the last i.
         const std::size_t i1 = 2 * i - 2, i2 = 2 * i - 1, i3 = n + 2 - 2 * i, i4 = i3 + 1;
         const double d1 = d[i1], d2 = d[i2], d3 = d[i3], d4 = d[i4];
@@ -297,6 +462,10 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
         d[i2] = static_cast<float>(h1i + wr * h2i + wi * h2r);
         d[i3] = static_cast<float>(h1r - wr * h2r + wi * h2i);
         d[i4] = static_cast<float>(-h1i + wr * h2i + wi * h2r);
+        if (magnitudes) {
+            magnitude(i - 1);
+            if (i > 2) magnitude(a - i + 1);  // bin a - 1, the last, is never computed
+        }
         const double old = wr;
         wr = wr * wpr - wi * wpi + wr;
         wi = wi * wpr + old * wpi + wi;
@@ -304,7 +473,11 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
     const float h = d[0];
     d[0] = h + d[1];
     d[1] = h - d[1];
-    return CalcolaModulo(sp, progress);
+    if (!magnitudes) return false;
+    sp.NumeroBin = static_cast<std::int32_t>(a);
+    mod[0] = 0;
+    mod[a - 1] = 0;
+    return true;
 }
 
 bool CalcolaModulo(SpectrumState& sp, const Progress& progress) {
@@ -320,10 +493,10 @@ bool CalcolaModulo(SpectrumState& sp, const Progress& progress) {
     float* mod = sp.ModuloSpettro.data();
     const double half = static_cast<double>(a);
     Yielder yielder(progress);
-    for (std::size_t k = 1; k + 1 < a; ++k) {
-        const double re = d[2 * k], im = d[2 * k + 1];
-        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
-        yielder.Steps(1);
+    constexpr std::size_t kSpan = 4096;
+    for (std::size_t k = 1; k + 1 < a; k += kSpan) {
+        Magnitudes(d, mod, k, std::min(k + kSpan, a - 1), half);
+        yielder.Steps(kSpan);
     }
     mod[0] = 0;
     return true;

@@ -36,8 +36,9 @@ void LiberaVettori(SpectrumState& sp, AnalysisState& state);
 // that twiddle), on n floats: the reference the engine is held to.
 void ComplexTransformPlain(std::span<float> d, double pi);
 // The engine's order of the same arithmetic, with the butterflies two or four lanes at a time:
-// Auto takes AVX2 where the processor has it, Baseline keeps to SSE2.
-enum class FftKernel { Auto, Baseline };
+// Auto takes the widest the processor has (AVX-512, AVX2), Avx2 stops at AVX2, Baseline keeps to
+// SSE2 (on other processors every kernel is the plain loop).
+enum class FftKernel { Auto, Avx2, Baseline };
 void ComplexTransformBlocked(std::span<float> d, double pi, const Progress& progress,
                              FftKernel kernel = FftKernel::Auto);
 

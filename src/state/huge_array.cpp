@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 
 namespace zeva {
@@ -48,6 +50,38 @@ constexpr std::size_t kMapThreshold = std::size_t{1} << 20;
 std::size_t MappedBytes(std::size_t bytes) {
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
+
+// The mapping given back last, kept for the next large array: its pages are backed already, so
+// zeroing them costs a fraction of faulting fresh ones in (the spectrum frees one array just before
+// it allocates the next). At most one mapping is kept.
+struct Spare {
+    std::mutex lock;
+    void* p = nullptr;
+    std::size_t length = 0;
+};
+Spare& TheSpare() {
+    static Spare spare;
+    return spare;
+}
+
+void* TakeSpare(std::size_t length) {
+    Spare& s = TheSpare();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.p || s.length < length) return nullptr;
+    void* p = s.p;
+    if (s.length > length) munmap(static_cast<char*>(p) + length, s.length - length);
+    s.p = nullptr;
+    s.length = 0;
+    return p;
+}
+
+void KeepSpare(void* p, std::size_t length) {
+    Spare& s = TheSpare();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    if (s.p) munmap(s.p, s.length);
+    s.p = p;
+    s.length = length;
+}
 }  // namespace
 
 void* AllocateZeroed(std::size_t bytes) {
@@ -57,9 +91,14 @@ void* AllocateZeroed(std::size_t bytes) {
         Count(static_cast<std::ptrdiff_t>(bytes));
         return p;
     }
+    const std::size_t length = MappedBytes(bytes);
+    if (void* spare = TakeSpare(length)) {
+        std::memset(spare, 0, bytes);
+        Count(static_cast<std::ptrdiff_t>(bytes));
+        return spare;
+    }
     // Map one huge page more than needed, keep a huge-page-aligned run and give the rest back, so
     // the kernel can back the whole run with huge pages.
-    const std::size_t length = MappedBytes(bytes);
     void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
@@ -80,7 +119,7 @@ void Release(void* p, std::size_t bytes) noexcept {
     if (bytes < kMapThreshold) {
         std::free(p);
     } else {
-        munmap(p, MappedBytes(bytes));
+        KeepSpare(p, MappedBytes(bytes));
     }
 }
 

@@ -96,11 +96,13 @@ TEST(FFT, TheEngineIsBitIdenticalToThePlainLoopOrder) {
         SCOPED_TRACE("N = " + std::to_string(n));
         std::vector<float> plain(n);
         for (float& v : plain) v = dist(rng);
-        std::vector<float> fast = plain, baseline = plain;
+        std::vector<float> fast = plain, avx2 = plain, baseline = plain;
         ComplexTransformPlain(plain, kPi);
         ComplexTransformBlocked(fast, kPi, Progress{});
+        ComplexTransformBlocked(avx2, kPi, Progress{}, FftKernel::Avx2);
         ComplexTransformBlocked(baseline, kPi, Progress{}, FftKernel::Baseline);
         ASSERT_EQ(std::memcmp(plain.data(), fast.data(), n * sizeof(float)), 0);
+        ASSERT_EQ(std::memcmp(plain.data(), avx2.data(), n * sizeof(float)), 0);
         ASSERT_EQ(std::memcmp(plain.data(), baseline.data(), n * sizeof(float)), 0);
     }
 }
@@ -147,6 +149,24 @@ TEST(LiberaVettori, LeavesTokenArraysOfZeros) {
     EXPECT_EQ(sp.ModuloSpettro.size(), 2u);
     EXPECT_EQ(sp.DatiFFT.size(), 1u);
     EXPECT_EQ(sp.VettoreTempo.size(), 1u);
+}
+
+TEST(FFT, MagnitudesTakenDuringTheSplitEqualAPassOfTheirOwn) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> dist(-32768, 32767);
+    for (int m : {2, 3, 7, 12, 16}) {
+        SCOPED_TRACE(m);
+        SpectrumState sp;
+        sp.DatiFFT.Assign(std::size_t{1} << m);
+        for (float& v : sp.DatiFFT) v = dist(rng);
+        ASSERT_TRUE(FFTReale(sp, "DIRETTA", kPi, Progress{}));
+        const std::vector<float> fused(sp.ModuloSpettro.begin(), sp.ModuloSpettro.end());
+        ASSERT_TRUE(CalcolaModulo(sp));
+        ASSERT_EQ(fused.size(), sp.ModuloSpettro.size());
+        EXPECT_EQ(std::memcmp(fused.data(), sp.ModuloSpettro.data(), fused.size() * sizeof(float)), 0);
+        EXPECT_EQ(fused.back(), 0.0f);
+        EXPECT_EQ(fused.front(), 0.0f);
+    }
 }
 
 }  // namespace
