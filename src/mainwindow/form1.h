@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mainwindow/track_road.h"
 #include "mainwindow/zeva.h"
@@ -73,6 +74,17 @@ class Form1 : public QMainWindow {
     void Command11_Click();
     void AnalyzeTrack();
     bool AnalysisRunning() const { return analysisBusy_; }
+
+    // The figures beside the track: the window capture, and on request the Lissajous figure and the
+    // chart; the figures folder; the batch run over every album waiting.
+    void SalvaFigure(const std::string& suffix);
+    void MenuBMPFFT_Click();
+    void MenuFaitu_Click();
+    bool BatchRunning() const { return batchRunning_; }
+    // How a folder is shown in the file manager (tests replace it).
+    std::function<void(const std::string&)> folderOpener;
+    std::string CartellaAlbum;  // the album being processed
+    int NumeroTracceAlbum = 0;  // its WAVE files
 
     // The spectrum of the analysed track ("&FFT"), the read-out under the mouse and the range.
     void Command10_Click();
@@ -179,7 +191,10 @@ class Form1 : public QMainWindow {
                           const std::function<bool(const LissajousTarget&)>& run);
 
     QWidget* client_ = nullptr;
+    void ClearAlbumLines();
+
     bool analysisBusy_ = false;   // the analysis chain is running
+    bool batchRunning_ = false;   // "Fai_Tutto" is running
     bool selectionBusy_ = false;  // a track selection is being handled
     bool scrollBusy_ = false;     // the waveform is being redrawn for the scroll bar
     bool rowJustChanged_ = false;

@@ -21,6 +21,7 @@ void Form1::CreateMenus() {
     connect(MenuPreferenze, &QAction::triggered, this, [this] { MenuPreferenze_Click(); });
     MenuSetRange = bar->addAction("SetRange");
     MenuFaitu = bar->addAction("Fai_Tutto");
+    connect(MenuFaitu, &QAction::triggered, this, &Form1::MenuFaitu_Click);
 
     menupop = bar->addMenu("pop");
     MenuMostraCartella = menupop->addAction("Mostra Cartella");
@@ -35,6 +36,7 @@ void Form1::CreateMenus() {
             [this](const QPoint& at) { menupop->popup(File1->mapToGlobal(at)); });
 
     MenuBMPFFT = bar->addAction("Cartella_bmp_FFT");
+    connect(MenuBMPFFT, &QAction::triggered, this, &Form1::MenuBMPFFT_Click);
 
     MenuAiuto2 = bar->addMenu("&?");
     MenuTabella = MenuAiuto2->addAction("Stima Memoria");

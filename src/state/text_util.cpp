@@ -41,4 +41,11 @@ std::optional<double> LeadingNumber(std::string_view s) {
     return value;
 }
 
+std::string LowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 }  // namespace zeva

@@ -11,6 +11,8 @@ namespace zeva {
 std::string_view TrimBlanks(std::string_view s);
 // Drops leading and trailing spaces, tabs, CR and LF.
 std::string_view TrimSpace(std::string_view s);
+// The text with ASCII letters in lower case.
+std::string LowerAscii(std::string_view s);
 // ASCII case-insensitive equality.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // The decimal number at the start of a text (point as decimal separator, leading blanks skipped);

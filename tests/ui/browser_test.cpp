@@ -66,7 +66,8 @@ TEST_F(BrowserTest, SelectAnalyseAndReport) {
     EXPECT_TRUE(form->Picture8->isVisible());
     EXPECT_FALSE(form->File1->isVisible());
     EXPECT_EQ(Text(form->Label2).substr(0, 9), "CF__Left=");
-    EXPECT_EQ(form->Picture3->Background(), QColor(0, 0, 255));  // blue until the figures are saved
+    EXPECT_EQ(form->Picture3->Background(), QColor(0, 255, 0));  // green again once the figures are saved
+    EXPECT_TRUE(fs::exists(album + "/nome_01.bmp"));
 
     const std::string report = Report();
     ASSERT_EQ(report.rfind("\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\nnome_01\t32767\t", 0), 0u) << report;
