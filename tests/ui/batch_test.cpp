@@ -1,0 +1,151 @@
+// "Fai_Tutto" over a temporary cd_da_analizzare, and the figures beside each track.
+
+#include "reports/batch.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+
+#include "settings/options_dialog.h"
+#include "ui_test_support.h"
+#include "widgets/list_controls.h"
+#include "widgets/picture_box.h"
+
+namespace zeva::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchTest : public StartedWindowTest {
+  protected:
+    // The Part's case: _A done already, B with two tracks, C with none.
+    void ThreeAlbums() {
+        Track(3000, 20000).Write(Album("_A") + "/x.wav");
+        Track(3000, 20000).Write(Album("B") + "/b1.wav");
+        Track(2000, 10000).Write(Album("B") + "/b2.wav");
+        Album("C");
+    }
+    std::string Root() const { return programFolder.File("cd_da_analizzare"); }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& m : messages) out.push_back(m.text);
+        return out;
+    }
+};
+
+TEST_F(BatchTest, EveryNewAlbumIsAnalysedPagedAndMarkedDone) {
+    ThreeAlbums();
+    Start();
+    form->MenuFaitu->trigger();
+
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, ConfermaFaiTutto(false, zeva.settings));
+    EXPECT_EQ(messages[0].buttons, ui::MsgButtons::OkCancel);
+    EXPECT_EQ(messages[1].text, "tutto fatto (salvo errori ...)");
+    EXPECT_FALSE(fs::exists(Root() + "/B"));
+    EXPECT_TRUE(fs::exists(Root() + "/_B/B.htm"));
+    EXPECT_TRUE(fs::exists(Root() + "/_B/b1.bmp"));
+    EXPECT_TRUE(fs::exists(Root() + "/_B/b2_L.bmp"));
+    EXPECT_TRUE(fs::is_directory(Root() + "/C"));
+    EXPECT_FALSE(fs::exists(Root() + "/_A/_A.htm"));
+    const std::string report = Report();
+    const std::size_t b1 = report.find("\r\nb1\t"), b2 = report.find("\r\nb2\t");
+    ASSERT_NE(b1, std::string::npos);
+    ASSERT_NE(b2, std::string::npos);
+    EXPECT_LT(b1, b2);
+    EXPECT_EQ(report.substr(report.size() - 4), "\r\n\r\n");  // the album closed by an empty line
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 6);
+    const std::string page = ReadAll(Root() + "/_B/B.htm");
+    EXPECT_NE(page.find("01 b1\t"), std::string::npos);
+    EXPECT_NE(page.find("02 b2\t"), std::string::npos);
+    EXPECT_EQ(zeva.settings.Flag_FaiTutto, kFalse);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    EXPECT_EQ(form->Picture3->Background(), QColor(0, 255, 0));
+
+    // A second run finds only C, which has nothing to analyse.
+    messages.clear();
+    form->MenuFaitu->trigger();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{ConfermaFaiTutto(false, zeva.settings),
+                                                 "tutto fatto (salvo errori ...)"}));
+    EXPECT_EQ(Report(), report);
+    EXPECT_TRUE(fs::is_directory(Root() + "/C"));
+}
+
+TEST_F(BatchTest, CancelAnEmptyRootAndAStopLeaveThingsAsTheyWere) {
+    ThreeAlbums();
+    Start();
+    answer = ui::MsgAnswer::Cancel;
+    form->MenuFaitu->trigger();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(fs::exists(Root() + "/B"));
+    EXPECT_FALSE(fs::exists(Root() + "/report.txt"));
+    EXPECT_EQ(zeva.settings.Flag_FaiTutto, kFalse);  // as the run found it
+    EXPECT_TRUE(form->Command1->isEnabled());
+
+    // "INTERROMPI" during B's second track: no page, B keeps its name, the final box.
+    answer = ui::MsgAnswer::Ok;
+    messages.clear();
+    int figures = 0;
+    form->saveFigures = [&](const std::string& suffix) {
+        form->SalvaFigure(suffix);
+        if (++figures == 2) form->MenuInterrompi_Click();
+    };
+    form->MenuFaitu->trigger();
+    EXPECT_EQ(figures, 2);
+    EXPECT_EQ(Texts().back(), "tutto fatto (salvo errori ...)");
+    EXPECT_TRUE(fs::exists(Root() + "/B"));
+    EXPECT_FALSE(fs::exists(Root() + "/B/B.htm"));
+    EXPECT_EQ(zeva.settings.Flag_FaiTutto, kFalse);
+    EXPECT_FALSE(form->BatchRunning());
+
+    // With "Salta ZEVA" checked the confirmation says nothing of it.
+    messages.clear();
+    answer = ui::MsgAnswer::Cancel;
+    form->FaiZEVA->setChecked(true);
+    form->MenuFaitu->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.find("esegue ZEVA"), std::string::npos);
+}
+
+TEST_F(BatchTest, TheFiguresBesideEachTrack) {
+    const std::string album = Album("Album1");
+    Track(3000, 20000).Write(album + "/a.wav");
+    Track(3000, 20000, 1).Write(album + "/m.wav");
+    Start();
+    zeva.settings.FlagSalvaBMP = kTrue;
+    form->Dir1->SetPath(album);
+    form->File1->setCurrentRow(0);
+    form->Command11->click();
+    const QImage capture(QString::fromStdString(album + "/a.bmp"));
+    EXPECT_EQ(capture.size(), form->size());
+    EXPECT_EQ(QImage(QString::fromStdString(album + "/a_L.bmp")).size(), QSize(500, 500));
+    EXPECT_EQ(QImage(QString::fromStdString(album + "/a_B.bmp")).size(), form->Picture2->Image().size());
+    const auto first = fs::last_write_time(album + "/a.bmp");
+
+    // A mono track has no Lissajous figure; without the chart option only the capture is written.
+    zeva.settings.FlagSalvaBMP = kFalse;
+    form->File1->setCurrentRow(1);
+    form->Command11->click();
+    EXPECT_TRUE(fs::exists(album + "/m.bmp"));
+    EXPECT_FALSE(fs::exists(album + "/m_L.bmp"));
+    EXPECT_FALSE(fs::exists(album + "/m_B.bmp"));
+
+    // The same track again replaces its files (and leaves no temporary file behind).
+    form->File1->setCurrentRow(0);
+    form->Command11->click();
+    EXPECT_GE(fs::last_write_time(album + "/a.bmp"), first);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(album)) ++files;
+    EXPECT_EQ(files, 6);  // a.wav, m.wav, a.bmp, a_L.bmp, a_B.bmp, m.bmp
+
+    // The figures folder opens in the file manager.
+    std::string opened;
+    form->folderOpener = [&](const std::string& folder) { opened = folder; };
+    form->MenuBMPFFT->trigger();
+    EXPECT_EQ(opened, Root());
+}
+
+}  // namespace
+}  // namespace zeva::test
