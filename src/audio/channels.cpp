@@ -166,9 +166,11 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
              const Separators& seps, const Decoder& decode, const Pass& pass) {
     const bool stereo = s.Channels == 2;
     const std::int32_t n = pass.frames;
+    // Every frame is written below (a mono track's right channel and the frames a stop leaves
+    // unread are zeroed), so the arrays need no zeroing first.
     try {
-        s.ChannelSX.Assign(static_cast<std::size_t>(n));
-        s.ChannelDX.Assign(static_cast<std::size_t>(n));
+        s.ChannelSX.AssignForOverwrite(static_cast<std::size_t>(n));
+        s.ChannelDX.AssignForOverwrite(static_cast<std::size_t>(n));
     } catch (const std::bad_alloc&) {
         s.ChannelSX.Clear();
         s.ChannelDX.Clear();
@@ -179,12 +181,17 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
     PeakTracker peakL, peakR;
     std::int32_t* L = s.ChannelSX.data();
     std::int32_t* R = s.ChannelDX.data();
+    if (!stereo) std::fill(R, R + n, 0);
     for (std::int32_t start = 0; start < n; start += kProgressFrames) {
         if (lissajous.Active()) lissajous.Flush();
         progress.Show("Calcolo il massimo ...Attendere.." +
                       FormatNumber(static_cast<double>(start) / n * 100, "#0.00", seps) + "%");
         progress.Yield();
-        if (s.FlagInterrompi == kTrue) return false;
+        if (s.FlagInterrompi == kTrue) {
+            std::fill(L + start, L + n, 0);  // the frames not read are zeros
+            std::fill(R + start, R + n, 0);
+            return false;
+        }
         const std::int32_t end = std::min(n - start, kProgressFrames) + start;
         for (std::int32_t first = start; first < end; first += kPeakBlock) {
             const std::int32_t count = std::min(kPeakBlock, end - first);

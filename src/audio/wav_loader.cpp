@@ -82,12 +82,14 @@ LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::st
     FreeSampleBlock(state);
     state.SampleCount = 0;
     try {
-        state.SampleBlock.Assign(static_cast<std::size_t>(held));
+        state.SampleBlock.AssignForOverwrite(static_cast<std::size_t>(held));
     } catch (const std::bad_alloc&) {
         return {};  // nothing loaded: the extraction says so
     }
     const long long read = walker.Read(state.SampleBlock.data(), state.SampleBlock.size());
     const std::uint64_t usable = read > 0 ? static_cast<std::uint64_t>(read) : 0;
+    // What the read did not fill is zeros, as in a block allocated zero-filled.
+    std::fill(state.SampleBlock.begin() + usable, state.SampleBlock.end(), std::uint8_t{0});
     state.SampleCount =
         WholeFrames(usable, state.BlockAlign, FrameReadBytes(state.BitsPerSample, state.Channels));
     state.FlagCaricato = kTrue;

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace zeva {
 
@@ -51,40 +53,46 @@ std::size_t MappedBytes(std::size_t bytes) {
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
-// The mapping given back last, kept for the next large array: its pages are backed already, so
-// zeroing them costs a fraction of faulting fresh ones in (the spectrum frees one array just before
-// it allocates the next). At most one mapping is kept.
-struct Spare {
+// Mappings given back lately, kept for the next large arrays: their pages are backed already, so
+// reusing them costs a fraction of faulting fresh ones in (a new track frees the previous track's
+// block and channel arrays just before it allocates its own; the spectrum frees one array just
+// before it allocates the next). A few are kept, the oldest given back first.
+struct Spares {
+    static constexpr std::size_t kKept = 4;
     std::mutex lock;
-    void* p = nullptr;
-    std::size_t length = 0;
+    std::array<std::pair<void*, std::size_t>, kKept> kept{};  // mapping and its length, newest last
 };
-Spare& TheSpare() {
-    static Spare spare;
-    return spare;
+Spares& TheSpares() {
+    static Spares spares;
+    return spares;
 }
 
 void* TakeSpare(std::size_t length) {
-    Spare& s = TheSpare();
+    Spares& s = TheSpares();
     const std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.p || s.length < length) return nullptr;
-    void* p = s.p;
-    if (s.length > length) munmap(static_cast<char*>(p) + length, s.length - length);
-    s.p = nullptr;
-    s.length = 0;
+    // The smallest mapping that holds the array, the rest of it given back.
+    std::size_t best = Spares::kKept;
+    for (std::size_t i = 0; i < Spares::kKept; ++i) {
+        const auto& [p, len] = s.kept[i];
+        if (p && len >= length && (best == Spares::kKept || len < s.kept[best].second)) best = i;
+    }
+    if (best == Spares::kKept) return nullptr;
+    auto [p, len] = s.kept[best];
+    s.kept[best] = {nullptr, 0};
+    if (len > length) munmap(static_cast<char*>(p) + length, len - length);
     return p;
 }
 
 void KeepSpare(void* p, std::size_t length) {
-    Spare& s = TheSpare();
+    Spares& s = TheSpares();
     const std::lock_guard<std::mutex> guard(s.lock);
-    if (s.p) munmap(s.p, s.length);
-    s.p = p;
-    s.length = length;
+    if (s.kept[0].first) munmap(s.kept[0].first, s.kept[0].second);
+    for (std::size_t i = 0; i + 1 < Spares::kKept; ++i) s.kept[i] = s.kept[i + 1];
+    s.kept[Spares::kKept - 1] = {p, length};
 }
 }  // namespace
 
-void* AllocateZeroed(std::size_t bytes) {
+void* AllocateZeroed(std::size_t bytes, bool zeroed) {
     if (bytes < kMapThreshold) {
         void* p = std::calloc(1, bytes);
         if (!p) throw std::bad_alloc();
@@ -93,7 +101,7 @@ void* AllocateZeroed(std::size_t bytes) {
     }
     const std::size_t length = MappedBytes(bytes);
     if (void* spare = TakeSpare(length)) {
-        std::memset(spare, 0, bytes);
+        if (zeroed) std::memset(spare, 0, bytes);
         Count(static_cast<std::ptrdiff_t>(bytes));
         return spare;
     }

@@ -11,8 +11,9 @@
 namespace zeva {
 
 namespace detail {
-// Zero-filled storage of `bytes` bytes; throws std::bad_alloc when there is none.
-void* AllocateZeroed(std::size_t bytes);
+// Storage of `bytes` bytes, zero-filled unless the caller will write every byte itself (large
+// storage may then hold what an earlier array left); throws std::bad_alloc when there is none.
+void* AllocateZeroed(std::size_t bytes, bool zeroed = true);
 void Release(void* p, std::size_t bytes) noexcept;
 }  // namespace detail
 
@@ -51,6 +52,14 @@ class HugeArray {
         Clear();
         if (n == 0) return;
         data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T)));
+        size_ = n;
+    }
+    // Replaces the contents with n elements that the caller writes, every one, before reading any:
+    // they are not zeroed first.
+    void AssignForOverwrite(std::size_t n) {
+        Clear();
+        if (n == 0) return;
+        data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T), false));
         size_ = n;
     }
     void Clear() noexcept {
