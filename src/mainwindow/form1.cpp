@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -356,6 +358,24 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    PlaceFrame(0);
+}
+
+// The window manager tells the frame only some time after the window shows; until then the client
+// area stands where the frame should. Once the frame is known it is put at the layout's place, title
+// bar included (without a window manager there is no frame and nothing moves).
+void Form1::PlaceFrame(int attempt) {
+    if (frameGeometry() != geometry()) {
+        move(Px(120), Px(120));
+        return;
+    }
+    if (attempt < 25) QTimer::singleShot(20, this, [this, attempt] { PlaceFrame(attempt + 1); });
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -167,6 +167,7 @@ class Form1 : public QMainWindow {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -192,9 +193,11 @@ class Form1 : public QMainWindow {
 
     QWidget* client_ = nullptr;
     void ClearAlbumLines();
+    void PlaceFrame(int attempt);
 
     bool analysisBusy_ = false;   // the analysis chain is running
     bool batchRunning_ = false;   // "Fai_Tutto" is running
+    bool placed_ = false;         // the frame has been put where the layout says
     bool selectionBusy_ = false;  // a track selection is being handled
     bool scrollBusy_ = false;     // the waveform is being redrawn for the scroll bar
     bool rowJustChanged_ = false;
