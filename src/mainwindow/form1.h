@@ -11,6 +11,7 @@
 
 #include "mainwindow/track_road.h"
 #include "mainwindow/zeva.h"
+#include "reports/batch.h"
 
 class QAction;
 class QCheckBox;
@@ -81,6 +82,8 @@ class Form1 : public QMainWindow {
     void MenuBMPFFT_Click();
     void MenuFaitu_Click();
     bool BatchRunning() const { return batchRunning_; }
+    // What the run will do, as the window's box and the settings say.
+    BatchOptions BatchOptionsOf(const Settings& o) const;
     // How a folder is shown in the file manager (tests replace it).
     std::function<void(const std::string&)> folderOpener;
     std::string CartellaAlbum;  // the album being processed

@@ -77,6 +77,11 @@ void Form1::MenuBMPFFT_Click() {
     OnTop(this, "");
 }
 
+BatchOptions Form1::BatchOptionsOf(const Settings& o) const {
+    return {FaiZEVA->isChecked(), IsTrue(o.FlagLissa), IsTrue(o.FlagSoloZEVA), IsTrue(o.Flag_Musica),
+            IsTrue(o.FlagSalvaBMP)};
+}
+
 void Form1::ClearAlbumLines() {
     zeva.ListaBuffa.clear();
     ListaBuffa->clear();
@@ -103,7 +108,7 @@ void Form1::MenuFaitu_Click() {
     File1->SetPattern("*.wav");
     File1->SetPath(s.RootFolder);
     repaint();
-    if (ShowMessage(ConfermaFaiTutto(FaiZEVA->isChecked(), o), "ZEVA", MsgIcon::Information,  // 2, 3
+    if (ShowMessage(ConfermaFaiTutto(BatchOptionsOf(o)), "ZEVA", MsgIcon::Information,  // 2, 3
                     MsgButtons::OkCancel) == MsgAnswer::Cancel) {
         restore();
         return;
@@ -136,7 +141,8 @@ void Form1::MenuFaitu_Click() {
         }
         if (s.FlagInterrompi == kTrue) break;
         std::vector<std::string> titoli;
-        ScriviPaginaHtm(album, zeva.ListaBuffa, NumeroTracceAlbum, o, titoli);
+        ScriviPaginaHtm(album, zeva.ListaBuffa, NumeroTracceAlbum, IsTrue(o.FlagPaginaHtm),
+                        IsTrue(o.FlagSalvaLissa), titoli);
         if (zeva.ListaBuffa.empty()) ListaBuffa->clear();
         ListaTitoli->clear();
         for (const std::string& t : titoli) ListaTitoli->addItem(Q(t));

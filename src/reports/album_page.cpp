@@ -133,10 +133,10 @@ std::string PaginaHtm(const std::string& albumName, const std::vector<std::strin
 }
 
 bool ScriviPaginaHtm(const std::string& albumFolder, std::vector<std::string>& listaBuffa, int numeroTracce,
-                     const Settings& o, std::vector<std::string>& listaTitoli) {
-    if (!IsTrue(o.FlagPaginaHtm)) return true;
+                     bool paginaHtm, bool salvaLissa, std::vector<std::string>& listaTitoli) {
+    if (!paginaHtm) return true;
     const std::string page =
-        PaginaHtm(FileNamePart(albumFolder), listaBuffa, numeroTracce, IsTrue(o.FlagSalvaLissa), listaTitoli);
+        PaginaHtm(FileNamePart(albumFolder), listaBuffa, numeroTracce, salvaLissa, listaTitoli);
     listaBuffa.clear();
     return ReplaceFileContents(PercorsoHtm(albumFolder), page);
 }

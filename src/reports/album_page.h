@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
-
 namespace zeva {
 
 // The page's path: the album folder joined with its own name + ".htm".
@@ -20,10 +18,10 @@ std::string StemOf(const std::string& reportLine);
 std::string PaginaHtm(const std::string& albumName, const std::vector<std::string>& lines, int numeroTracce,
                       bool salvaLissa, std::vector<std::string>& listaTitoli);
 
-// ScriviPaginaHtm: when the settings ask for a page, writes it (replacing any earlier one whole)
-// and empties the album's lines. False when the page could not be written.
+// ScriviPaginaHtm: when a page is asked for (paginaHtm), writes it (replacing any earlier one
+// whole) and empties the album's lines. False when the page could not be written.
 bool ScriviPaginaHtm(const std::string& albumFolder, std::vector<std::string>& listaBuffa, int numeroTracce,
-                     const Settings& o, std::vector<std::string>& listaTitoli);
+                     bool paginaHtm, bool salvaLissa, std::vector<std::string>& listaTitoli);
 
 // Text for HTML: & < > and " escaped.
 std::string HtmlText(const std::string& text);

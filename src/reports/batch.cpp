@@ -9,7 +9,7 @@
 
 namespace zeva {
 
-std::string ConfermaFaiTutto(bool saltaZeva, const Settings& o) {
+std::string ConfermaFaiTutto(const BatchOptions& o) {
     const std::string crlf = "\r\n";
     std::string text = "OK per analizzare di tutti i file .wav presenti nelle cartelle..";
     text +=
@@ -17,13 +17,12 @@ std::string ConfermaFaiTutto(bool saltaZeva, const Settings& o) {
         ".... ";
     text +=
         crlf + "CHIUDERE TUTTE LE FINESTRE E I PROGRAMMI DIVERSI DA ZEVA (pena il casino assoluto)." + crlf;
-    if (!saltaZeva) text += "esegue ZEVA" + crlf;
-    if (IsTrue(o.FlagLissa)) text += "esegue Lissajous" + crlf;
-    if (!IsTrue(o.FlagSoloZEVA)) text += "esegue anche FFT con spettro";
-    if (IsTrue(o.Flag_Musica)) text += " (disegna una riga spettrale ogni 8)";
+    if (!o.saltaZeva) text += "esegue ZEVA" + crlf;
+    if (o.lissa) text += "esegue Lissajous" + crlf;
+    if (!o.soloZeva) text += "esegue anche FFT con spettro";
+    if (o.musica) text += " (disegna una riga spettrale ogni 8)";
     text += crlf;
-    if (IsTrue(o.FlagSalvaBMP))
-        text += "salva il bitmap dell'analisi statistica in ..\\cd_da_analizzare" + crlf;
+    if (o.salvaBmp) text += "salva il bitmap dell'analisi statistica in ..\\cd_da_analizzare" + crlf;
     text += "...se comprende l'analisi FFT potrebbe essere una cosa lunga....";
     return text;
 }

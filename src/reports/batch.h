@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
-
 namespace zeva {
 
-// The confirmation text, line by line as the options make it; saltaZeva is the "Salta ZEVA" box.
-std::string ConfermaFaiTutto(bool saltaZeva, const Settings& o);
+// What the run will do, as the options say it (the "Salta ZEVA" box and four settings).
+struct BatchOptions {
+    bool saltaZeva = false, lissa = false, soloZeva = false, musica = false, salvaBmp = false;
+};
+// The confirmation text, line by line as the options make it.
+std::string ConfermaFaiTutto(const BatchOptions& o);
 
 // The album folders of the root still to do, in the folder list's order (names compared without
 // regard to case); folders whose name starts with "_" are done.

@@ -144,14 +144,11 @@ TEST(AlbumPage, WrittenIntoTheAlbumFolderOnlyWhenAsked) {
     test::TempDir dir;
     const std::string album = dir.File("Concerto 1");
     fs::create_directory(album);
-    Settings o;
     std::vector<std::string> lines = Lines(2), titoli;
-    o.FlagPaginaHtm = kFalse;
-    EXPECT_TRUE(ScriviPaginaHtm(album, lines, 2, o, titoli));
+    EXPECT_TRUE(ScriviPaginaHtm(album, lines, 2, false, true, titoli));
     EXPECT_FALSE(fs::exists(album + "/Concerto 1.htm"));
     EXPECT_EQ(lines.size(), 2u);  // kept
-    o.FlagPaginaHtm = kTrue;
-    EXPECT_TRUE(ScriviPaginaHtm(album, lines, 2, o, titoli));
+    EXPECT_TRUE(ScriviPaginaHtm(album, lines, 2, true, true, titoli));
     EXPECT_TRUE(lines.empty());
     std::vector<std::string> again;
     EXPECT_EQ(test::ReadAll(album + "/Concerto 1.htm"), PaginaHtm("Concerto 1", Lines(2), 2, true, again));
@@ -159,20 +156,16 @@ TEST(AlbumPage, WrittenIntoTheAlbumFolderOnlyWhenAsked) {
 }
 
 TEST(Batch, ConfirmationAlbumsAndTheDoneMark) {
-    Settings o;  // statistics only, Lissajous on, music mode on, no chart file
+    const BatchOptions o{false, true, true, true, false};  // statistics only, Lissajous, music mode
     EXPECT_EQ(
-        ConfermaFaiTutto(false, o),
+        ConfermaFaiTutto(o),
         "OK per analizzare di tutti i file .wav presenti nelle cartelle..il nome dei file possono essere a "
         "piacere ma la cartella deve corrispondere al titolo dell'album .... \r\n"
         "CHIUDERE TUTTE LE FINESTRE E I PROGRAMMI DIVERSI DA ZEVA (pena il casino assoluto).\r\n"
         "esegue ZEVA\r\nesegue Lissajous\r\n (disegna una riga spettrale ogni 8)\r\n"
         "...se comprende l'analisi FFT potrebbe essere una cosa lunga....");
-    o.FlagSoloZEVA = kFalse;
-    o.Flag_Musica = kFalse;
-    o.FlagLissa = kFalse;
-    o.FlagSalvaBMP = kTrue;
     EXPECT_EQ(
-        ConfermaFaiTutto(true, o),
+        ConfermaFaiTutto({true, false, false, false, true}),
         "OK per analizzare di tutti i file .wav presenti nelle cartelle..il nome dei file possono essere a "
         "piacere ma la cartella deve corrispondere al titolo dell'album .... \r\n"
         "CHIUDERE TUTTE LE FINESTRE E I PROGRAMMI DIVERSI DA ZEVA (pena il casino assoluto).\r\n"

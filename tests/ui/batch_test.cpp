@@ -41,7 +41,7 @@ TEST_F(BatchTest, EveryNewAlbumIsAnalysedPagedAndMarkedDone) {
     form->MenuFaitu->trigger();
 
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, ConfermaFaiTutto(false, zeva.settings));
+    EXPECT_EQ(messages[0].text, ConfermaFaiTutto(form->BatchOptionsOf(zeva.settings)));
     EXPECT_EQ(messages[0].buttons, ui::MsgButtons::OkCancel);
     EXPECT_EQ(messages[1].text, "tutto fatto (salvo errori ...)");
     EXPECT_FALSE(fs::exists(Root() + "/B"));
@@ -67,7 +67,7 @@ TEST_F(BatchTest, EveryNewAlbumIsAnalysedPagedAndMarkedDone) {
     // A second run finds only C, which has nothing to analyse.
     messages.clear();
     form->MenuFaitu->trigger();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{ConfermaFaiTutto(false, zeva.settings),
+    EXPECT_EQ(Texts(), (std::vector<std::string>{ConfermaFaiTutto(form->BatchOptionsOf(zeva.settings)),
                                                  "tutto fatto (salvo errori ...)"}));
     EXPECT_EQ(Report(), report);
     EXPECT_TRUE(fs::is_directory(Root() + "/C"));
