@@ -49,6 +49,7 @@ Form1::Form1(Zeva& z, QWidget* parent) : QMainWindow(parent), zeva(z) {
     ConnectBrowser();
     ConnectWaveform();
     ConnectSpectrum();
+    ConnectTools();
     connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
     saveFigures = [this](const std::string& suffix) { SalvaFigure(suffix); };
     // The window sees every key before the focused control.

@@ -16,6 +16,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -107,6 +108,11 @@ class Form1 : public QMainWindow {
     // Holds the window at FixedWidth × FixedHeight and keeps ScopeFFT aligned with Picture1.
     void HoldSize();
 
+    // "&Apri da...": the folder chooser.
+    void MeniApri_Click();
+    // Called with each tool dialog before it runs modally (tests drive and close it from here).
+    std::function<void(QDialog*)> onDialogShown;
+
     // Called with the options dialog once it is shown (tests drive it from here).
     std::function<void(Opzioni&)> onOptionsShown;
 
@@ -183,6 +189,7 @@ class Form1 : public QMainWindow {
     void ConnectBrowser();
     void ConnectWaveform();
     void ConnectSpectrum();
+    void ConnectTools();
     bool AcceptTrack();
     void ShowSummary(const HeaderSummary& summary);
     bool OpenDocument(const std::string& path);

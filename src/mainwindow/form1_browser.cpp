@@ -63,17 +63,12 @@ void Form1::ConnectBrowser() {
         Dir1->raise();
     });
     connect(MenuAggiorna, &QAction::triggered, this, &Form1::MenuAggiorna_Click);
-    connect(MenuAnalisiHeader, &QAction::triggered, this, [this] {
-        const std::string name = File1->SelectedName();
-        if (!name.empty()) zeva.state.HeaderInspectorPath = JoinPath(File1->Path(), name);
-    });
     connect(MenuCancella, &QAction::triggered, this, [this] {
         const std::string name = File1->SelectedName();
         if (name.empty()) return;
         zeva.state.TrackPath = JoinPath(File1->Path(), name);
         ResetTrack(zeva.state.TrackPath);
     });
-    connect(MeniApri, &QAction::triggered, this, [this] { Dir1->hide(); });
     connect(MenuReport, &QAction::triggered, this, &Form1::MenuReport_Click);
 }
 

@@ -92,6 +92,10 @@ void KeepSpare(void* p, std::size_t length) {
 }
 }  // namespace
 
+// Large storage: mapped memory, a spare mapping when one is kept (never under AddressSanitizer,
+// where every buffer comes from the checked heap).
+void* AllocateMapped(std::size_t bytes, bool zeroed);
+
 void* AllocateZeroed(std::size_t bytes, bool zeroed) {
     if (bytes < kMapThreshold) {
         void* p = std::calloc(1, bytes);
@@ -99,6 +103,10 @@ void* AllocateZeroed(std::size_t bytes, bool zeroed) {
         Count(static_cast<std::ptrdiff_t>(bytes));
         return p;
     }
+    return AllocateMapped(bytes, zeroed);
+}
+
+void* AllocateMapped(std::size_t bytes, bool zeroed) {
     const std::size_t length = MappedBytes(bytes);
     if (void* spare = TakeSpare(length)) {
         if (zeroed) std::memset(spare, 0, bytes);

@@ -37,6 +37,15 @@ void FitCaption(QCheckBox* box) {
     }
 }
 
+void FitCaption(QLabel* label) {
+    QFont f = label->font();
+    int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    while (label->sizeHint().width() > label->width() && px > kSmallestFace) {
+        f.setPixelSize(--px);
+        label->setFont(f);
+    }
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width, int height,
                         const char* tip) {
     auto* b = new CaptionButton(QString::fromUtf8(caption), parent);

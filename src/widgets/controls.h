@@ -45,8 +45,10 @@ QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2);
 // A text label over a background of its own, from the top left, its lines kept whole.
 FitLabel* MakeTextLabel(QWidget* parent);
 
-// A check box's caption that is wider than its place takes the largest smaller face that fits.
+// A check box's or a one-line label's caption that is wider than its place takes the largest
+// smaller face that fits.
 void FitCaption(QCheckBox* box);
+void FitCaption(QLabel* label);
 
 // A label may run past its designed width when the face is wider than the one it was designed for.
 void FitWidth(QLabel* label);

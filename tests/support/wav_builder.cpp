@@ -65,7 +65,8 @@ std::vector<std::uint8_t> WavBuilder::Build() const {
         for (std::int32_t s : samples)
             for (int b = 0; b < bytes; ++b)
                 out.push_back(b < 4 ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(s) >> (8 * b))
-                                    : (s < 0 ? 0xFF : 0x00));  // wider samples: the sign goes on
+                                    : static_cast<std::uint8_t>(
+                                          s < 0 ? 0xFF : 0x00));  // wider samples: the sign goes on
         if (DataBytes() % 2) out.push_back(0);
     }
     for (const ExtraChunk& c : afterData) PutChunk(out, c);

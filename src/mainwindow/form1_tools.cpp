@@ -1,0 +1,59 @@
+// The main window's tools: the limits dialog, the folder chooser, the header inspector, and the
+// "&?" menu's memory estimate, help, file-name picture and about box.
+
+#include <QAction>
+#include <QDir>
+
+#include "mainwindow/form1.h"
+#include "settings/folder_chooser.h"
+#include "state/drives.h"
+#include "state/paths.h"
+#include "stats/threshold_dialog.h"
+#include "tools/help_texts.h"
+#include "tools/tool_windows.h"
+#include "widgets/list_controls.h"
+#include "widgets/ui_services.h"
+
+namespace zeva::ui {
+
+void Form1::ConnectTools() {
+    connect(MenuSetRange, &QAction::triggered, this, [this] {
+        SetRange dialog(zeva.settings, zeva.state, this);
+        if (onDialogShown) onDialogShown(&dialog);
+        dialog.exec();
+    });
+    connect(MeniApri, &QAction::triggered, this, &Form1::MeniApri_Click);
+    connect(MenuAnalisiHeader, &QAction::triggered, this, [this] {
+        const std::string name = File1->SelectedName();
+        if (name.empty()) return;
+        zeva.state.HeaderInspectorPath = JoinPath(File1->Path(), name);
+        AnalizzaWave dialog(zeva.state.HeaderInspectorPath, this);
+        if (onDialogShown) onDialogShown(&dialog);
+        dialog.exec();
+    });
+    connect(MenuTabella, &QAction::triggered, this, [this] {
+        ShowMessage(StimaMemoria(zeva.state, UserSeparators()), "ZEVA", MsgIcon::Information);
+    });
+    connect(MenuAiuto, &QAction::triggered, this, [] {
+        for (const std::string& text : AiutoTexts()) ShowMessage(text, "ZEVA", MsgIcon::Information);
+    });
+    connect(MenuCDeX2, &QAction::triggered, this, [this] {
+        Form3 dialog(this);
+        if (onDialogShown) onDialogShown(&dialog);
+        dialog.exec();
+    });
+    connect(MenuVersione, &QAction::triggered, this,
+            [] { ShowMessage(kAboutText, "ZEVA", MsgIcon::Information); });
+}
+
+void Form1::MeniApri_Click() {
+    Dir1->hide();
+    Form2::TrackList tracks{[this](const std::string& folder) { File1->SetPath(folder); },
+                            [this] { return File1->count(); }};
+    Form2 dialog(zeva.state, zeva.programFolder, File1->Path(), tracks,
+                 ListDrives(QDir::homePath().toStdString()), this);
+    if (onDialogShown) onDialogShown(&dialog);
+    dialog.exec();
+}
+
+}  // namespace zeva::ui
