@@ -1,9 +1,12 @@
 #include "ui_test_support.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <filesystem>
 
 #include "settings/options_dialog.h"
+#include "widgets/controls.h"
 
 namespace zeva::test {
 
@@ -18,6 +21,40 @@ UiTest::UiTest() {
 UiTest::~UiTest() {
     ui::SetMessageHandler({});
     ui::SetProgramFolder("");
+}
+
+// The captions of a window's visible controls that do not fit them.
+std::vector<std::string> ClippedCaptions(QWidget* window) {
+    std::vector<std::string> clipped;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        bool fits = true;
+        if (auto* label = dynamic_cast<ui::FitLabel*>(w)) {
+            fits = label->text().isEmpty() || label->FittedPixelSize() > 0 ||
+                   label->heightForWidth(label->width()) <= label->height();
+        } else if (auto* label2 = qobject_cast<QLabel*>(w)) {
+            fits = label2->wordWrap() ? label2->heightForWidth(label2->width()) <= label2->height()
+                                      : label2->sizeHint().width() <= label2->width();
+        } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            fits = check->sizeHint().width() <= check->width();
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            const QString caption = button->text().remove('&');
+            const QRect room = button->rect().adjusted(3, 3, -3, -3);
+            fits = button->fontMetrics()
+                           .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption)
+                           .width() <= room.width() &&
+                   button->fontMetrics()
+                           .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption)
+                           .height() <= room.height();
+            // A plain button never wraps: its caption must fit on one line.
+            if (!dynamic_cast<ui::CaptionButton*>(button))
+                fits = button->fontMetrics().horizontalAdvance(caption) <= room.width();
+        }
+        if (!fits)
+            clipped.push_back(w->objectName().toStdString() + " '" +
+                              w->property("text").toString().toStdString() + "'");
+    }
+    return clipped;
 }
 
 StartedWindowTest::StartedWindowTest() {

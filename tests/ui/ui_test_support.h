@@ -30,6 +30,9 @@ class UiTest : public ::testing::Test {
     Zeva zeva;
 };
 
+// The captions of a window's visible controls that do not fit them.
+std::vector<std::string> ClippedCaptions(QWidget* window);
+
 // The program started as a user starts it, with album folders made by the test and a trash of
 // its own.
 class StartedWindowTest : public UiTest {

@@ -26,40 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using UsabilityTest = StartedWindowTest;
 
-// The captions of a window's visible controls that do not fit them.
-std::vector<std::string> ClippedCaptions(QWidget* window) {
-    std::vector<std::string> clipped;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible()) continue;
-        bool fits = true;
-        if (auto* label = dynamic_cast<ui::FitLabel*>(w)) {
-            fits = label->text().isEmpty() || label->FittedPixelSize() > 0 ||
-                   label->heightForWidth(label->width()) <= label->height();
-        } else if (auto* label2 = qobject_cast<QLabel*>(w)) {
-            fits = label2->wordWrap() ? label2->heightForWidth(label2->width()) <= label2->height()
-                                      : label2->sizeHint().width() <= label2->width();
-        } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
-            fits = check->sizeHint().width() <= check->width();
-        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-            const QString caption = button->text().remove('&');
-            const QRect room = button->rect().adjusted(3, 3, -3, -3);
-            fits = button->fontMetrics()
-                           .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption)
-                           .width() <= room.width() &&
-                   button->fontMetrics()
-                           .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption)
-                           .height() <= room.height();
-            // A plain button never wraps: its caption must fit on one line.
-            if (!dynamic_cast<ui::CaptionButton*>(button))
-                fits = button->fontMetrics().horizontalAdvance(caption) <= room.width();
-        }
-        if (!fits)
-            clipped.push_back(w->objectName().toStdString() + " '" +
-                              w->property("text").toString().toStdString() + "'");
-    }
-    return clipped;
-}
-
 TEST_F(UsabilityTest, TheWindowShowsWhatTheCoreRoadComputes) {
     const std::string album = Album("Album1");
     Track(3000, 30000).Write(album + "/01 Uno.wav");
