@@ -70,6 +70,26 @@ void BM_BatchAlbum(benchmark::State& bs) {
 }
 BENCHMARK(BM_BatchAlbum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// zeva-cli over the same album, statistics only, one or two tracks at once.
+void BM_CliTenTracks(benchmark::State& bs) {
+    const fs::path folder = Folder();
+    fs::path album = folder / "cd_da_analizzare" / "Album";
+    if (!fs::exists(album)) album = folder / "cd_da_analizzare" / "_Album";
+    const std::string command = std::string(ZEVA_CLI) + " -j " + std::to_string(bs.range(0)) + " '" +
+                                album.string() + "' >/dev/null 2>&1";
+    for (auto _ : bs) {
+        const int rc = std::system(command.c_str());
+        benchmark::DoNotOptimize(rc);
+    }
+}
+BENCHMARK(BM_CliTenTracks)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("j")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
 void BM_SoxStatsTenTracks(benchmark::State& bs) {
     if (std::system("command -v sox >/dev/null 2>&1") != 0) {
         bs.SkipWithError("sox is not installed");

@@ -194,7 +194,11 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     Call(h.repaint);
     Statistics(z, h, seps, r);
     Call(h.repaint);
-    r.reportLine = ScriviReport(s, fileName, seps, &r.reportError);
+    if (z.writeReport) {
+        r.reportLine = ScriviReport(s, fileName, seps, &r.reportError);
+    } else {
+        r.reportLine = TrackLine(s, fileName, seps);
+    }
     z.ListaBuffa.push_back(r.reportLine);
     if (!r.reportError.empty() && !z.reportFailureShown) {
         z.reportFailureShown = true;

@@ -76,7 +76,16 @@ void* TakeSpare(std::size_t length) {
         const auto& [p, len] = s.kept[i];
         if (p && len >= length && (best == Spares::kKept || len < s.kept[best].second)) best = i;
     }
-    if (best == Spares::kKept) return nullptr;
+    if (best == Spares::kKept) {
+        // None holds it: give them all back before fresh memory is mapped, so that kept mappings
+        // never add to what the arrays themselves need.
+        for (auto& [p, len] : s.kept) {
+            if (p) munmap(p, len);
+            p = nullptr;
+            len = 0;
+        }
+        return nullptr;
+    }
     auto [p, len] = s.kept[best];
     s.kept[best] = {nullptr, 0};
     if (len > length) munmap(static_cast<char*>(p) + length, len - length);
