@@ -421,6 +421,7 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
     emit(o.csv, csvHead);
     int status = 0;
     const bool progress = isatty(2) != 0;
+    const auto started = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < n; ++i) {
         std::unique_lock<std::mutex> g(lock);
         while (!(results[i].has_value() || (stop && next <= i)))
@@ -429,6 +430,7 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
         TrackFigures f = std::move(*results[i]);
         results[i].reset();
         g.unlock();
+        if (progress) err << "\r\x1b[K" << std::flush;  // the progress line makes room for the results
         if (table) out << TableLine(f) << std::flush;
         emit(o.csv, CsvLine(f));
         emit(o.json, JsonLine(f, settings));
@@ -442,8 +444,13 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
                 err << "zeva-cli: cannot write " << report << "\n";
         }
         if (o.report && f.track.lastOfAlbum) SeparaAlbumReport(f.track.root);
-        if (progress)
-            err << "\r" << (i + 1) << "/" << n << " " << FileNamePart(f.track.path) << "\x1b[K" << std::flush;
+        if (progress) {
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const double left = spent / static_cast<double>(i + 1) * static_cast<double>(n - i - 1);
+            err << (i + 1) << "/" << n << "  " << FileNamePart(f.track.path) << "  "
+                << static_cast<long>(left + 0.5) << " s left" << std::flush;
+        }
     }
     if (progress) err << "\r\x1b[K" << std::flush;
     changed.notify_all();
