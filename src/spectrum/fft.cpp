@@ -243,6 +243,8 @@ void FillTwiddles(Twiddle& w, double* twr, double* twi, std::size_t count) {
 }
 
 #if ZEVA_X86_KERNELS
+void FirstStagesAvx512(float* d, std::size_t n, const double* w2r, const double* w2i, const double* w4r,
+                       const double* w4i);
 void TwoStagesAvx512(float* d, std::size_t n, std::size_t mmax, std::size_t k0, std::size_t count,
                      const double* ar, const double* ai, const double* br, const double* bi,
                      const double* b2r, const double* b2i);
@@ -272,6 +274,15 @@ void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Butterfl
             const Table& t = tables[i];
             // With AVX-512, stages wide enough for runs of four go two by two; the next stage's table
             // holds the twiddles of both halves of its groups.
+            // The first two stages (spans of one and two pairs) go together over groups of four pairs.
+            if (pairs && t.mmax == 2 && i + 1 < tables.size() && block >= 16) {
+#if ZEVA_X86_KERNELS
+                const Table& u = tables[i + 1];
+                FirstStagesAvx512(d + start, block, t.wr.data(), t.wi.data(), u.wr.data(), u.wi.data());
+#endif
+                ++i;
+                continue;
+            }
             if (pairs && t.mmax >= 8 && i + 1 < tables.size()) {
 #if ZEVA_X86_KERNELS
                 const Table& u = tables[i + 1];
@@ -322,6 +333,35 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline void Stage4(__
 // b for the first half of its groups' butterflies, b2 for the second half), four positions at a
 // time, so that the array is read and written once for both. Every butterfly takes the same operands
 // and twiddle as in two separate sweeps.
+// The stages of span 2 and 4 floats on groups of four pairs (c0..c3), two groups at a time: first
+// (c0,c1) and (c2,c3) with the one twiddle of the first stage, then (c0,c2) and (c1,c3) with the two
+// of the second, each result rounded to single precision in between as a store would round it.
+__attribute__((target("avx512f,avx512dq"))) void FirstStagesAvx512(float* d, std::size_t n, const double* w2r,
+                                                                   const double* w2i, const double* w4r,
+                                                                   const double* w4i) {
+    const double ar[4] = {w2r[0], w2r[0], w2r[0], w2r[0]}, ai[4] = {w2i[0], w2i[0], w2i[0], w2i[0]};
+    const double br[4] = {w4r[0], w4r[1], w4r[0], w4r[1]}, bi[4] = {w4i[0], w4i[1], w4i[0], w4i[1]};
+    const __m512i evenPairs = _mm512_set_epi64(13, 12, 9, 8, 5, 4, 1, 0);    // c0 c2 c4 c6
+    const __m512i oddPairs = _mm512_set_epi64(15, 14, 11, 10, 7, 6, 3, 2);   // c1 c3 c5 c7
+    const __m512i upperIdx = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);     // u0 v0 u2 v2
+    const __m512i lowerIdx = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);   // u1 v1 u3 v3
+    const __m512i firstOut = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);     // up0 up1 lo0 lo1
+    const __m512i secondOut = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);  // up2 up3 lo2 lo3
+    for (std::size_t g = 0; g + 16 <= n; g += 16) {
+        float* p = d + g;
+        const __m512d lo = _mm512_cvtps_pd(_mm256_loadu_ps(p));      // c0..c3
+        const __m512d hi = _mm512_cvtps_pd(_mm256_loadu_ps(p + 8));  // c4..c7
+        __m512d u = _mm512_permutex2var_pd(lo, evenPairs, hi);
+        __m512d v = _mm512_permutex2var_pd(lo, oddPairs, hi);
+        Stage4(u, v, ar, ai);
+        __m512d up = _mm512_permutex2var_pd(u, upperIdx, v);
+        __m512d low = _mm512_permutex2var_pd(u, lowerIdx, v);
+        Stage4(up, low, br, bi);
+        _mm256_storeu_ps(p, _mm512_cvtpd_ps(_mm512_permutex2var_pd(up, firstOut, low)));
+        _mm256_storeu_ps(p + 8, _mm512_cvtpd_ps(_mm512_permutex2var_pd(up, secondOut, low)));
+    }
+}
+
 __attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::size_t n, std::size_t mmax,
                                                                  std::size_t k0, std::size_t count,
                                                                  const double* ar, const double* ai,
