@@ -18,19 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "zeva_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
-        zeva::ui::ApplyProgramFont();
-        return a;
-    }();
-    return *app;
-}
-
 // The program folder of the benchmark, with the album's ten tracks (links to one track file).
 fs::path Folder() {
     const fs::path folder = fs::temp_directory_path() / "zeva-bench-batch";
@@ -47,7 +34,7 @@ fs::path Folder() {
 }
 
 void BM_BatchAlbum(benchmark::State& bs) {
-    App();
+    zeva::bench::OffscreenApp();
     const fs::path folder = Folder();
     const fs::path album = folder / "cd_da_analizzare" / "Album",
                    done = folder / "cd_da_analizzare" / "_Album";

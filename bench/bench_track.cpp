@@ -1,9 +1,13 @@
 #include "bench_track.h"
 
+#include <QApplication>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "audio/wav_loader.h"
+#include "widgets/ui_services.h"
 
 namespace zeva::bench {
 
@@ -45,6 +49,28 @@ std::string TrackFile(int bits) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return path;
+}
+
+void Load16(AnalysisState& state) {
+    state.BitsPerSample = 16;
+    state.Channels = 2;
+    state.SampleRate = 44100;
+    state.DataStart = 45;
+    state.DataBytes = static_cast<std::int32_t>(kFrames * 4);
+    LoadWaveData(state, TrackFile(16));
+}
+
+void OffscreenApp() {
+    static int argc = 1;
+    static char name[] = "zeva_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* a = new QApplication(argc, argv);
+        ui::ApplyProgramFont();
+        return a;
+    }();
+    (void)app;
 }
 
 }  // namespace zeva::bench

@@ -11,16 +11,10 @@
 namespace {
 
 void BM_AnalysisChain16(benchmark::State& bs) {
-    const std::string path = zeva::bench::TrackFile(16);
     zeva::Settings settings;
     for (auto _ : bs) {
         zeva::AnalysisState state;
-        state.BitsPerSample = 16;
-        state.Channels = 2;
-        state.SampleRate = 44100;
-        state.DataStart = 45;
-        state.DataBytes = static_cast<std::int32_t>(zeva::bench::kFrames * 4);
-        zeva::LoadWaveData(state, path);
+        zeva::bench::Load16(state);
         const zeva::Progress progress;
         zeva::ExtractChannels16(state, settings, {}, progress, zeva::kEnglish);
         zeva::a_CalcolaStat(state, settings, progress, nullptr, zeva::kEnglish);

@@ -18,20 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "zeva_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 void BM_Spettro(benchmark::State& bs) {
-    App();
-    const std::string path = zeva::bench::TrackFile(16);
+    zeva::bench::OffscreenApp();
     zeva::Settings settings;
     settings.FlagSoloZEVA = zeva::kFalse;
     settings.Flag_Musica = zeva::ToFlag(bs.range(0) != 0);
@@ -41,12 +29,7 @@ void BM_Spettro(benchmark::State& bs) {
         zeva::AnalysisState state;
         zeva::InitialiseConstants(state);
         zeva::SpectrumState sp;
-        state.BitsPerSample = 16;
-        state.Channels = 2;
-        state.SampleRate = 44100;
-        state.DataStart = 45;
-        state.DataBytes = static_cast<std::int32_t>(zeva::bench::kFrames * 4);
-        zeva::LoadWaveData(state, path);
+        zeva::bench::Load16(state);
         zeva::ExtractChannels16(state, settings, {}, zeva::Progress{}, zeva::kEnglish);
         state.SampleBlock.Clear();  // as the spectrum's first step does: the stages start from the channels
         QImage image(671, 125, QImage::Format_RGB32);
@@ -79,7 +62,7 @@ BENCHMARK(BM_Spettro)->Arg(0)->Arg(1)->ArgName("musica")->Unit(benchmark::kMilli
 
 // The plot alone of a 2^24 spectrum, every bin (music mode off).
 void BM_MostraSpettro(benchmark::State& bs) {
-    App();
+    zeva::bench::OffscreenApp();
     zeva::SpectrumState sp;
     sp.ModuloSpettro.Assign(std::size_t{1} << 23);
     for (std::size_t k = 1; k < sp.ModuloSpettro.size(); ++k)

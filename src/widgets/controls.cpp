@@ -28,22 +28,23 @@ QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, in
     return c;
 }
 
-void FitCaption(QCheckBox* box) {
-    QFont f = box->font();
+namespace {
+// A smaller face, a pixel at a time, until the control's caption fits its width.
+void ShrinkToFit(QWidget* w) {
+    QFont f = w->font();
     int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
-    while (box->sizeHint().width() > box->width() && px > kSmallestFace) {
+    while (w->sizeHint().width() > w->width() && px > kSmallestFace) {
         f.setPixelSize(--px);
-        box->setFont(f);
+        w->setFont(f);
     }
 }
+}  // namespace
 
+void FitCaption(QCheckBox* box) {
+    ShrinkToFit(box);
+}
 void FitCaption(QLabel* label) {
-    QFont f = label->font();
-    int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
-    while (label->sizeHint().width() > label->width() && px > kSmallestFace) {
-        f.setPixelSize(--px);
-        label->setFont(f);
-    }
+    ShrinkToFit(label);
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width, int height,
