@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   xvfb xauth fonts-liberation2 fonts-dejavu-core
-  clang-format
+  clang-format libebur128-dev
 )
 
 missing=()

@@ -125,6 +125,8 @@ std::string Usage() {
            "  --report         append each track's line to report.txt of its root\n"
            "  --figures        write stem_B.bmp (the chart) and stem_L.bmp (the Lissajous figure)\n"
            "  --spectrum       compute the whole-track spectrum and write stem_S.bmp\n"
+           "  --measures       loudness (LUFS, LU), sample and true peak, DR and clipped runs\n"
+           "  --measures       loudness (LUFS, LU), sample and true peak, DR and clipped runs\n"
            "  -j N             analyse N tracks at once (default: one per core)\n";
 }
 
@@ -157,8 +159,12 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
             o.report = true;
         } else if (a == "--figures") {
             o.figures = true;
+        } else if (a == "--measures") {
+            o.measures = true;
         } else if (a == "--spectrum") {
             o.spectrum = true;
+        } else if (a == "--measures") {
+            o.measures = true;
         } else if (a == "-j" || a == "--jobs") {
             if (!value(v)) return p;
             const auto r = std::from_chars(v.data(), v.data() + v.size(), o.jobs);
@@ -232,7 +238,8 @@ std::optional<Settings> RunSettings(const Options& o, const std::string& program
     return s;
 }
 
-TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures) {
+TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures,
+                        bool measures) {
     TrackFigures f;
     f.track = t;
     Zeva z;
@@ -259,6 +266,8 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         f.error = loader.empty() ? "file non caricato" : loader;
         return f;
     }
+    // The measures read the channels the analysis has, before the spectrum gives them back.
+    if (measures) f.measures = MeasureTrack(z.state);
     if (figures.spectrum) figures.spectrum(t, z.state, z.spectrum, z.settings);
     f.analysed = true;
     f.reportLine = r.reportLine;
@@ -272,13 +281,44 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
     return f;
 }
 
-std::string TableHeader() {
-    return "track                                     format        peak   CF sx/dx     RMS V sx/dx   slew "
-           "V/us  "
-           ">70% ms sx/dx      at peak sx/dx\n";
+std::string TableHeader(bool measures) {
+    std::string h =
+        "track                                     format        peak   CF sx/dx     RMS V sx/dx   "
+        "slew V/us  >70% ms sx/dx      at peak sx/dx";
+    if (measures) h += "      LUFS    LU   dBTP   DR  clips";
+    return h + "\n";
 }
 
-std::string TableLine(const TrackFigures& f) {
+namespace {
+std::string MeasureColumns(const StandardMeasures& m) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "  %7.1f %5.1f %6.2f %4d  %d/%d", m.integrated, m.range, m.truePeak,
+                  m.drRounded, m.clips[0].runs, m.clips[1].runs);
+    return buf;
+}
+}  // namespace
+
+std::string AlbumTableLine(const std::string& album, const AlbumMeasures& a) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "album %s: %.1f LUFS, DR %d (%.2f)\n", FileNamePart(album).c_str(),
+                  a.integrated, a.drRounded, a.dr);
+    return buf;
+}
+
+std::string AlbumJsonLine(const std::string& album, const AlbumMeasures& a) {
+    std::string j = "{\"album\":";
+    j += Quoted(FileNamePart(album));
+    j += ",\"album_loudness\":";
+    j += Num(a.integrated);
+    j += ",\"album_dr\":";
+    j += Num(a.dr);
+    j += ",\"album_dr_rounded\":";
+    j += std::to_string(a.drRounded);
+    j += ",\"version\":\"12\"}\n";
+    return j;
+}
+
+std::string TableLine(const TrackFigures& f, bool measures) {
     const std::string name = FileNamePart(f.track.path);
     char buf[512];
     if (!f.analysed) {
@@ -293,19 +333,30 @@ std::string TableLine(const TrackFigures& f) {
                   "%-40s  %-12s %6.0f  %5.2f/%-5.2f  %6.2f/%-6.2f  %9.2f  %8.1f/%-8.1f  %7d/%-7d\n",
                   name.c_str(), format.c_str(), s.PeakMax, d.crestSX, d.crestDX, d.rmsSX, d.rmsDX, d.slew,
                   d.aboveSX, d.aboveDX, s.FullScaleCountSX, s.FullScaleCountDX);
-    return buf;
+    std::string line = buf;
+    if (measures && f.measures.valid) {
+        line.pop_back();
+        line += MeasureColumns(f.measures);
+        line += '\n';
+    }
+    return line;
 }
 
-std::string CsvHeader() {
-    return "file,album,channels,bits,rate,frames,peak_sx,peak_dx,peak_max,crest_sx,crest_dx,crest_max,rms_"
-           "volts_sx,"
-           "rms_volts_dx,slew_rate_v_us,above_70_ms_sx,above_70_ms_dx,at_peak_sx,at_peak_dx,error\r\n";
+std::string CsvHeader(bool measures) {
+    std::string h =
+        "file,album,channels,bits,rate,frames,peak_sx,peak_dx,peak_max,crest_sx,crest_dx,crest_max,"
+        "rms_volts_sx,rms_volts_dx,slew_rate_v_us,above_70_ms_sx,above_70_ms_dx,at_peak_sx,at_peak_dx,";
+    if (measures)
+        h += "lufs,lu,sample_peak_dbfs,true_peak_dbtp,dr_sx,dr_dx,dr,dr_rounded,clip_runs_sx,clip_runs_dx,"
+             "clip_longest_sx,clip_longest_dx,";
+    return h + "error\r\n";
 }
 
-std::string CsvLine(const TrackFigures& f) {
+std::string CsvLine(const TrackFigures& f, bool measures) {
     const AnalysisState& s = f.state;
     std::string line = Csv(f.track.path) + "," + Csv(FileNamePart(f.track.album));
-    if (!f.analysed) return line + ",,,,,,,,,,,,,,,,," + Csv(f.error) + "\r\n";
+    if (!f.analysed)
+        return line + ",,,,,,,,,,,,,,,,," + (measures ? std::string(12, ',') : "") + Csv(f.error) + "\r\n";
     const Derived d = Figures(s);
     for (double v : {double(s.Channels), double(s.BitsPerSample), double(s.SampleRate), double(s.SampleCount),
                      s.PeakSX, s.PeakDX, s.PeakMax, d.crestSX, d.crestDX, d.crestMax, d.rmsSX, d.rmsDX,
@@ -355,6 +406,23 @@ std::string JsonLine(const TrackFigures& f, const Settings& o) {
     array("limits", std::array<double, 8>{o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4, o.Lrange5,
                                           o.Lrange6, o.Lrange7});
     array("thresholds", s.ThresholdAmplitudes);
+    if (f.measures.valid) {
+        const StandardMeasures& m = f.measures;
+        field("lufs", m.integrated);
+        field("lu", m.range);
+        field("sample_peak_dbfs", m.samplePeak);
+        field("true_peak_dbtp", m.truePeak);
+        field("dr_sx", m.drChannel[0]);
+        field("dr_dx", m.drChannel[1]);
+        field("dr", m.dr);
+        field("dr_rounded", m.drRounded);
+        field("clip_runs_sx", m.clips[0].runs);
+        field("clip_runs_dx", m.clips[1].runs);
+        field("clip_longest_sx", m.clips[0].longest);
+        field("clip_longest_dx", m.clips[1].longest);
+        array("clips_first_at_sx", m.clips[0].firstAt);
+        array("clips_first_at_dx", m.clips[1].firstAt);
+    }
     return j + ",\"version\":\"12\"}\n";
 }
 
@@ -390,7 +458,7 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
                 ++running;
                 reserved += need;
             }
-            TrackFigures f = AnalyseOne(tracks[i], settings, figures);
+            TrackFigures f = AnalyseOne(tracks[i], settings, figures, o.measures);
             {
                 const std::lock_guard<std::mutex> g(lock);
                 results[i] = std::move(f);
@@ -405,7 +473,8 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
         threads.emplace_back(worker);
 
     // The outputs, in the input's order, whole lines only.
-    std::string csvHead = CsvHeader();
+    std::string csvHead = CsvHeader(o.measures);
+    std::vector<StandardMeasures> album;  // the album's tracks so far, for its loudness and DR
     auto emit = [&](const std::string& target, const std::string& text) {
         if (target.empty()) return;
         if (target == "-") {
@@ -417,7 +486,7 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
     if (!o.csv.empty() && o.csv != "-") std::remove(o.csv.c_str());
     if (!o.json.empty() && o.json != "-") std::remove(o.json.c_str());
     const bool table = o.csv != "-" && o.json != "-";
-    if (table) out << TableHeader() << std::flush;
+    if (table) out << TableHeader(o.measures) << std::flush;
     emit(o.csv, csvHead);
     int status = 0;
     const bool progress = isatty(2) != 0;
@@ -431,8 +500,8 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
         results[i].reset();
         g.unlock();
         if (progress) err << "\r\x1b[K" << std::flush;  // the progress line makes room for the results
-        if (table) out << TableLine(f) << std::flush;
-        emit(o.csv, CsvLine(f));
+        if (table) out << TableLine(f, o.measures) << std::flush;
+        emit(o.csv, CsvLine(f, o.measures));
         emit(o.json, JsonLine(f, settings));
         if (!f.analysed) {
             err << f.track.path << ": " << f.error << "\n";
@@ -444,6 +513,17 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
                 err << "zeva-cli: cannot write " << report << "\n";
         }
         if (o.report && f.track.lastOfAlbum) SeparaAlbumReport(f.track.root);
+        if (o.measures) {
+            if (f.measures.valid) album.push_back(f.measures);
+            if (f.track.lastOfAlbum) {
+                if (!album.empty()) {
+                    const AlbumMeasures a = MeasureAlbum(album);
+                    if (table) out << AlbumTableLine(f.track.album, a) << std::flush;
+                    emit(o.json, AlbumJsonLine(f.track.album, a));
+                }
+                album.clear();
+            }
+        }
         if (progress) {
             const double spent =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

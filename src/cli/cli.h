@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mainwindow/track_road.h"
+#include "stats/measures.h"
 
 namespace zeva::cli {
 
@@ -19,7 +20,7 @@ struct Options {
     std::string ini;                    // ZEVA.ini to take the limits and options from
     std::optional<std::string> limits;  // "32,16,8,4,2,0.707,0.85"
     std::string csv, json;              // "-" is standard output
-    bool report = false, figures = false, spectrum = false, help = false;
+    bool report = false, figures = false, spectrum = false, measures = false, help = false;
     int jobs = 0;  // 0: one per core
 };
 
@@ -47,8 +48,9 @@ struct TrackFigures {
     bool analysed = false;
     std::string error;  // why it was refused
     std::string reportLine;
-    AnalysisState state;  // the figures (channel arrays given back)
-    std::string stats;    // the statistics' result texts
+    AnalysisState state;        // the figures (channel arrays given back)
+    std::string stats;          // the statistics' result texts
+    StandardMeasures measures;  // with --measures
 };
 
 // Settings for the run: ZEVA.ini of the program folder or --ini, then --limits.
@@ -61,13 +63,17 @@ struct FigureMakers {
 };
 
 // Analyses one track with its own records, as the window's road does.
-TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures);
+TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures,
+                        bool measures = false);
 
 // The lines of the outputs.
-std::string TableHeader();
-std::string TableLine(const TrackFigures& f);
-std::string CsvHeader();
-std::string CsvLine(const TrackFigures& f);
+std::string TableHeader(bool measures = false);
+std::string TableLine(const TrackFigures& f, bool measures = false);
+std::string CsvHeader(bool measures = false);
+std::string CsvLine(const TrackFigures& f, bool measures = false);
+// The album's line, after its last track, with --measures.
+std::string AlbumTableLine(const std::string& album, const AlbumMeasures& a);
+std::string AlbumJsonLine(const std::string& album, const AlbumMeasures& a);
 std::string JsonLine(const TrackFigures& f, const Settings& settings);
 
 // Runs every track, jobs at a time, writing each output in input order, whole lines only. Stops

@@ -168,6 +168,7 @@ class Form1 : public QMainWindow {
     QMenu* MenuAiuto2 = nullptr;
     QAction* MenuTabella = nullptr;
     QAction* MenuReport = nullptr;
+    QAction* MenuMisure = nullptr;  // loudness, true peak, DR and clipping of the analysed track
     QAction* MenuAiuto = nullptr;
     QAction* MenuCDeX2 = nullptr;
     QAction* MenuVersione = nullptr;

@@ -41,6 +41,7 @@ void Form1::CreateMenus() {
     MenuAiuto2 = bar->addMenu("&?");
     MenuTabella = MenuAiuto2->addAction("Stima Memoria");
     MenuReport = MenuAiuto2->addAction("Mostra il Report Storico");
+    MenuMisure = MenuAiuto2->addAction("Misure standard");
     MenuAiuto2->addSeparator();
     MenuAiuto = MenuAiuto2->addAction("&Aiuto");
     MenuCDeX2 = MenuAiuto2->addAction("Come Impostare il nome_file");

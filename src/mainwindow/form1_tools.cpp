@@ -8,6 +8,7 @@
 #include "settings/folder_chooser.h"
 #include "state/drives.h"
 #include "state/paths.h"
+#include "stats/measures.h"
 #include "stats/threshold_dialog.h"
 #include "tools/help_texts.h"
 #include "tools/tool_windows.h"
@@ -41,6 +42,20 @@ void Form1::ConnectTools() {
         Form3 dialog(this);
         if (onDialogShown) onDialogShown(&dialog);
         dialog.exec();
+    });
+    connect(MenuMisure, &QAction::triggered, this, [this] {
+        const AnalysisState& s = zeva.state;
+        // The measures read the channels of the analysed track (a spectrum gives them back).
+        const bool ready = s.FlagWaveReady == kTrue && s.SampleCount > 0 &&
+                           s.ChannelSX.size() >= static_cast<std::size_t>(s.SampleCount);
+        const StandardMeasures m = ready ? MeasureTrack(s) : StandardMeasures{};
+        if (!m.valid) {
+            ShowMessage("Nessuna traccia analizzata da misurare: scegliere una traccia e premere Avanti...",
+                        "ZEVA", MsgIcon::Information);
+            return;
+        }
+        ShowMessage(FileNamePart(s.TrackPath) + s.CrLf + s.CrLf + MeasuresText(m, UserSeparators()), "ZEVA",
+                    MsgIcon::Information);
     });
     connect(MenuVersione, &QAction::triggered, this,
             [] { ShowMessage(kAboutText, "ZEVA", MsgIcon::Information); });

@@ -148,6 +148,19 @@ TEST_F(ToolsTest, TheHeaderInspectorAndTheHelpMenu) {
     inspector.show();
     EXPECT_EQ(ClippedCaptions(&inspector), std::vector<std::string>{});
 
+    // "Misure standard": nothing before an analysis, the measures after one.
+    messages.clear();
+    form->MenuMisure->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.rfind("Nessuna traccia analizzata", 0), 0u);
+    form->File1->setCurrentRow(0);
+    form->Command11->click();
+    messages.clear();
+    form->MenuMisure->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.rfind("a.wav\r\n\r\nLoudness integrata: ", 0), 0u) << messages[0].text;
+    EXPECT_NE(messages[0].text.find(" dBTP\r\nDR: "), std::string::npos);
+
     bool shown = false;
     form->onDialogShown = [&](QDialog* d) {
         shown = dynamic_cast<ui::Form3*>(d) != nullptr;
