@@ -2,7 +2,10 @@
 """Compares zeva-cli's standard measures with ffmpeg's on a few generated tracks.
 
 Integrated loudness and loudness range against `ffmpeg -af ebur128=peak=true`, the DR of each
-channel against `ffmpeg -af drmeter`. Usage: scripts/compare-measures.py [ZEVA_CLI [TRACK.wav...]]
+channel against `ffmpeg -af drmeter`. Where several blocks share the top peak level, ZEVA takes that
+level as the second-highest peak and ffmpeg 5.1 the next lower level (or prints nan when there is
+none); where several blocks share an RMS level, ffmpeg 5.1 counts the level once. Such tracks show
+DIFFERENT here for that reason. Usage: scripts/compare-measures.py [ZEVA_CLI [TRACK.wav...]]
 (default: build/release/zeva-cli and tracks it writes into a temporary folder)."""
 import json, math, os, random, re, struct, subprocess, sys, tempfile
 
@@ -38,7 +41,7 @@ def ffmpeg(path):
     lra = float(re.findall(r"LRA:\s+(-?[\d.]+) LU", e)[-1])
     d = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", path, "-af", "drmeter", "-f", "null", "-"],
                        capture_output=True, text=True).stderr
-    dr = [float(x) for x in re.findall(r"Channel \d+: DR: (-?[\d.]+)", d)]
+    dr = [float(x) for x in re.findall(r"Channel \d+: DR: (\S+)", d)]  # "nan" when it finds no second peak
     return integrated, lra, dr
 
 def main():

@@ -128,34 +128,36 @@ double DrChannel(const std::int32_t* x, std::size_t n, double fullScale, std::in
             sum += v * v;
             peak = std::max(peak, std::abs(v));
         }
-        const double r = std::sqrt(2 * sum / static_cast<double>(block));
+        const double r = std::sqrt(2 * sum / static_cast<double>(end - b));
         ++rms[static_cast<std::size_t>(std::clamp<long>(std::lrint(r * kBins), 0, kBins))];
         ++peaks[static_cast<std::size_t>(std::clamp<long>(std::lrint(peak * kBins), 0, kBins))];
         ++blocks;
     }
     if (blocks == 0) return 0;
+    // The second-highest block peak: the top occupied bin when two or more blocks reach it, else the
+    // next occupied bin below (the top one when there is a single block).
     double second = 0;
-    bool first = true;
+    bool skippedTop = false;
     for (int i = kBins; i >= 0; --i) {
-        if (!peaks[static_cast<std::size_t>(i)]) continue;
-        if (first && peaks[static_cast<std::size_t>(i)] == 1) {
-            first = false;
-            continue;
-        }
-        second = i / static_cast<double>(kBins);
-        break;
-    }
-    double sum = 0;
-    std::uint64_t taken = 0;
-    for (int i = kBins; i >= 0 && static_cast<double>(taken) < 0.2 * static_cast<double>(blocks); --i) {
-        const std::uint32_t c = rms[static_cast<std::size_t>(i)];
+        const std::uint32_t c = peaks[static_cast<std::size_t>(i)];
         if (!c) continue;
-        const double level = i / static_cast<double>(kBins);
-        sum += level * level * c;
-        taken += c;
+        second = i / static_cast<double>(kBins);
+        if (c > 1 || skippedTop || blocks == 1) break;
+        skippedTop = true;
     }
-    if (taken == 0 || sum <= 0 || second <= 0) return 0;
-    return 20 * std::log10(second) - 20 * std::log10(std::sqrt(sum / static_cast<double>(taken)));
+    // The loudest 20% of the blocks, rounded up to whole blocks and taken from the top bins, against
+    // a fifth of all blocks.
+    double sum = 0;
+    const double fifth = 0.2 * static_cast<double>(blocks);
+    auto wanted = static_cast<std::uint64_t>(std::ceil(fifth));
+    for (int i = kBins; i >= 0 && wanted > 0; --i) {
+        const std::uint64_t c = std::min<std::uint64_t>(rms[static_cast<std::size_t>(i)], wanted);
+        const double level = i / static_cast<double>(kBins);
+        sum += level * level * static_cast<double>(c);
+        wanted -= c;
+    }
+    if (sum <= 0 || second <= 0) return 0;
+    return 20 * std::log10(second) - 20 * std::log10(std::sqrt(sum / fifth));
 }
 
 ClipRuns FindClipRuns(const std::int32_t* x, std::size_t n, double fullScale) {

@@ -51,12 +51,13 @@ double LibraryTruePeak(const std::vector<std::int32_t>& x, int rate) {
 
 TEST(Measures, TheEbuStereoSineReadsMinus23) {
     // EBU Tech 3341, case 1: a stereo 1 kHz sine at -23 dBFS reads -23.0 LUFS.
-    const std::vector<std::int32_t> x = Sine(1000, 32768 * std::pow(10.0, -23 / 20.0), 20);
+    const std::vector<std::int32_t> x = Sine(1000, 32768 * std::pow(10.0, -23 / 20.0), 30);
     const StandardMeasures m = MeasureTrack(Track(x, x));
     ASSERT_TRUE(m.valid);
     EXPECT_NEAR(m.integrated, -23.0, 0.1);
     EXPECT_NEAR(m.samplePeak, -23.0, 0.05);
-    EXPECT_NEAR(m.drChannel[0], 0.0, 0.05);  // a steady sine: the peak is the block level
+    // A steady sine in ten blocks: the second peak is the loudest blocks' level.
+    EXPECT_NEAR(m.drChannel[0], 0.0, 0.05);
 }
 
 TEST(Measures, TruePeakAgreesWithTheReference) {
@@ -86,6 +87,9 @@ TEST(Measures, DrOfAKnownSignalAndClippedRuns) {
     x[1000] = 32767;
     x[5 * 132300 + 7] = -32767;
     EXPECT_NEAR(DrChannel(x.data(), x.size(), 32768, 44100), 6.02, 0.05);
+    // With one click only, the second-highest block peak is the sine's own: DR 0 dB.
+    x[5 * 132300 + 7] = 0;
+    EXPECT_NEAR(DrChannel(x.data(), x.size(), 32768, 44100), 0.0, 0.05);
 
     std::vector<std::int32_t> c(1000, 100);
     for (int i = 200; i < 205; ++i) c[static_cast<std::size_t>(i)] = 32767;
