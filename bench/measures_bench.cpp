@@ -1,0 +1,54 @@
+// The standard measures of a five-minute 16-bit stereo track (loudness, range, sample and true
+// peak, DR, clipped runs) from the channel arrays the analysis has; and, as the yardsticks, ffmpeg's
+// `ebur128=peak=true` and `drmeter` filters over the same file.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "audio/channels.h"
+#include "bench_track.h"
+#include "stats/measures.h"
+
+namespace {
+
+void BM_Measures16(benchmark::State& bs) {
+    zeva::Settings settings;
+    zeva::AnalysisState state;
+    zeva::bench::Load16(state);
+    zeva::ExtractChannels16(state, settings, {}, zeva::Progress{}, zeva::kEnglish);
+    for (auto _ : bs) {
+        const zeva::StandardMeasures m = zeva::MeasureTrack(state);
+        benchmark::DoNotOptimize(m.truePeak);
+    }
+    bs.SetItemsProcessed(static_cast<std::int64_t>(bs.iterations()) * zeva::bench::kFrames);
+}
+BENCHMARK(BM_Measures16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Ffmpeg(benchmark::State& bs, const char* filter) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        bs.SkipWithError("ffmpeg is not installed");
+        return;
+    }
+    const std::string track = zeva::bench::TrackFile(16);
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -i '" + track + "' -af " + filter + " -f null -";
+    for (auto _ : bs) {
+        if (std::system(command.c_str()) != 0) {
+            bs.SkipWithError("ffmpeg failed");
+            return;
+        }
+    }
+}
+
+void BM_FfmpegEbur128TruePeak(benchmark::State& bs) {
+    Ffmpeg(bs, "ebur128=peak=true");
+}
+BENCHMARK(BM_FfmpegEbur128TruePeak)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegDrmeter(benchmark::State& bs) {
+    Ffmpeg(bs, "drmeter");
+}
+BENCHMARK(BM_FfmpegDrmeter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
