@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/wav_loader.h"
+#include "state/sample_peak.h"
 #include "state/simd.h"
 
 namespace zeva {
@@ -84,22 +85,12 @@ struct Pcm24 {
     }
 };
 
-// The largest magnitude of a run of samples, formed in 64 bits so that -2^31 never overflows.
-ZEVA_AVX2_CLONES std::int64_t MaxMagnitude(const std::int32_t* x, std::int32_t count) {
-    std::int32_t lo = 0, hi = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-        lo = std::min(lo, x[i]);
-        hi = std::max(hi, x[i]);
-    }
-    return std::max<std::int64_t>(-std::int64_t{lo}, hi);
-}
-
 // Keeps the peak and the first frame where it occurs, one block of frames at a time.
 struct PeakTracker {
     std::int64_t peak = 0;
     std::int32_t index = 0;
     void Block(const std::int32_t* x, std::int32_t first, std::int32_t count) {
-        const std::int64_t m = MaxMagnitude(x, count);
+        const std::int64_t m = MaxMagnitude(x, static_cast<std::size_t>(count));
         if (m <= peak) return;
         for (std::int32_t i = 0; i < count; ++i) {
             if (std::llabs(std::int64_t{x[i]}) == m) {

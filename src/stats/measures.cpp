@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "state/sample_peak.h"
 #include "state/simd.h"
 
 namespace zeva {
@@ -52,16 +53,6 @@ struct Interpolator {
 namespace {
 
 constexpr std::size_t kPeakBlock = 256;
-
-// The largest magnitude of a run of samples, formed in 64 bits (no overflow at -2^31).
-ZEVA_AVX2_CLONES std::int64_t MaxMagnitude(const std::int32_t* x, std::size_t n) {
-    std::int32_t lo = 0, hi = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        lo = std::min(lo, x[i]);
-        hi = std::max(hi, x[i]);
-    }
-    return std::max<std::int64_t>(-std::int64_t{lo}, hi);
-}
 
 // The largest magnitude of the interpolated values of samples [0, count) of `x` (which holds
 // `history` samples before them), every phase: a convolution the compiler vectorises over i.

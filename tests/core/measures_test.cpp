@@ -8,27 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "extracted_track.h"
+
 namespace zeva {
 namespace {
 
-// A loaded 16-bit track of the given samples (right = left unless given).
-AnalysisState Track(const std::vector<std::int32_t>& left, const std::vector<std::int32_t>& right,
-                    int rate = 44100) {
-    AnalysisState s;
-    s.BitsPerSample = 16;
-    s.FullScale = 32768;
-    s.SampleRate = rate;
-    s.Channels = right.empty() ? 1 : 2;
-    s.SampleCount = static_cast<std::int32_t>(left.size());
-    s.ChannelSX.Assign(left.size());
-    s.ChannelDX.Assign(left.size());
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        s.ChannelSX[i] = left[i];
-        s.ChannelDX[i] = right.empty() ? 0 : right[i];
-    }
-    return s;
-}
-
+// A 16-bit sine of the given amplitude and length.
 std::vector<std::int32_t> Sine(double hz, double amplitude, double seconds, int rate = 44100) {
     std::vector<std::int32_t> x(static_cast<std::size_t>(seconds * rate));
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -52,7 +37,7 @@ double LibraryTruePeak(const std::vector<std::int32_t>& x, int rate) {
 TEST(Measures, TheEbuStereoSineReadsMinus23) {
     // EBU Tech 3341, case 1: a stereo 1 kHz sine at -23 dBFS reads -23.0 LUFS.
     const std::vector<std::int32_t> x = Sine(1000, 32768 * std::pow(10.0, -23 / 20.0), 30);
-    const StandardMeasures m = MeasureTrack(Track(x, x));
+    const StandardMeasures m = MeasureTrack(Extracted(x, x));
     ASSERT_TRUE(m.valid);
     EXPECT_NEAR(m.integrated, -23.0, 0.1);
     EXPECT_NEAR(m.samplePeak, -23.0, 0.05);
@@ -100,8 +85,8 @@ TEST(Measures, DrOfAKnownSignalAndClippedRuns) {
     EXPECT_EQ(r.longest, 5);
     EXPECT_EQ(r.firstAt, (std::vector<std::int32_t>{200, 800}));
 
-    const StandardMeasures one = MeasureTrack(Track(Sine(1000, 10000, 6), {}));
-    const StandardMeasures two = MeasureTrack(Track(Sine(1000, 20000, 6), {}));
+    const StandardMeasures one = MeasureTrack(Extracted(Sine(1000, 10000, 6), {}));
+    const StandardMeasures two = MeasureTrack(Extracted(Sine(1000, 20000, 6), {}));
     const AlbumMeasures album = MeasureAlbum({one, two});
     EXPECT_GT(album.integrated, one.integrated);
     EXPECT_LT(album.integrated, two.integrated);

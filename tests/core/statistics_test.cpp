@@ -7,33 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "extracted_track.h"
 #include "stats/decibel.h"
 #include "stats/full_scale_count.h"
 
 namespace zeva {
 namespace {
-
-// A track already extracted: the channel arrays and their peaks.
-AnalysisState Extracted(const std::vector<std::int32_t>& left, const std::vector<std::int32_t>& right,
-                        int bits = 16) {
-    AnalysisState s;
-    s.BitsPerSample = static_cast<std::int16_t>(bits);
-    s.FullScale = std::ldexp(1.0, bits - 1);
-    s.SampleRate = 44100;
-    s.Channels = right.empty() ? 1 : 2;
-    s.SampleCount = static_cast<std::int32_t>(left.size());
-    s.ChannelSX.Assign(left.size());
-    s.ChannelDX.Assign(left.size());
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        s.ChannelSX[i] = left[i];
-        s.PeakSX = std::max(s.PeakSX, std::fabs(static_cast<double>(left[i])));
-        if (!right.empty()) {
-            s.ChannelDX[i] = right[i];
-            s.PeakDX = std::max(s.PeakDX, std::fabs(static_cast<double>(right[i])));
-        }
-    }
-    return s;
-}
 
 StatTexts Analyse(AnalysisState& s, const Settings& o = Settings{}, const Separators& seps = kEnglish) {
     return a_CalcolaStat(s, o, Progress{}, nullptr, seps);
