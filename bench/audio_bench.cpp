@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/channels.h"
-#include "audio/wav_loader.h"
 #include "bench_track.h"
-#include "settings/settings.h"
+#include "core/audio/channels.h"
+#include "core/audio/wav_loader.h"
+#include "core/settings/settings.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "bench_track.h"
-#include "mainwindow/form1.h"
-#include "settings/options_dialog.h"
-#include "widgets/ui_services.h"
+#include "ui/mainwindow/form1.h"
+#include "ui/settings/options_dialog.h"
+#include "ui/widgets/ui_services.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <vector>
 
-#include "audio/wav_loader.h"
-#include "widgets/ui_services.h"
+#include "core/audio/wav_loader.h"
+#include "ui/widgets/ui_services.h"
 
 namespace zeva::bench {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "state/analysis_state.h"
+#include "core/state/analysis_state.h"
 
 namespace zeva::bench {
 

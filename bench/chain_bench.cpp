@@ -2,11 +2,11 @@
 // the samples at the peak.
 #include <benchmark/benchmark.h>
 
-#include "audio/channels.h"
-#include "audio/wav_loader.h"
 #include "bench_track.h"
-#include "stats/full_scale_count.h"
-#include "stats/statistics.h"
+#include "core/audio/channels.h"
+#include "core/audio/wav_loader.h"
+#include "core/stats/full_scale_count.h"
+#include "core/stats/statistics.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "spectrum/fft.h"
+#include "core/spectrum/fft.h"
 
 namespace {
 

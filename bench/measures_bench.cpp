@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "audio/channels.h"
 #include "bench_track.h"
-#include "stats/measures.h"
+#include "core/audio/channels.h"
+#include "core/stats/measures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The report and the labels format many numbers per track.
 #include <benchmark/benchmark.h>
 
-#include "state/number_format.h"
+#include "core/state/number_format.h"
 
 namespace {
 

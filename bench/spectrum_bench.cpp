@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "audio/channels.h"
-#include "audio/wav_loader.h"
 #include "bench_track.h"
-#include "spectrum/spectrum_compute.h"
-#include "widgets/picture_box.h"
+#include "core/audio/channels.h"
+#include "core/audio/wav_loader.h"
+#include "core/spectrum/spectrum_compute.h"
+#include "ui/widgets/picture_box.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void BM_Spettro(benchmark::State& bs) {
             last = now;
         };
         h.plot = [&](const std::function<bool(zeva::Surface&)>& draw) {
-            zeva::ui::ImageSurface surface(image, Qt::white, QApplication::font());
+            zeva::render::ImageSurface surface(image, Qt::white, QApplication::font());
             draw(surface);
         };
         zeva::ResetHugeBytesPeak();
@@ -73,7 +73,7 @@ void BM_MostraSpettro(benchmark::State& bs) {
     zeva::AnalysisState state;
     QImage image(671, 125, QImage::Format_RGB32);
     for (auto _ : bs) {
-        zeva::ui::ImageSurface surface(image, Qt::white, QApplication::font());
+        zeva::render::ImageSurface surface(image, Qt::white, QApplication::font());
         zeva::MostraSpettro(surface, sp, settings, state, "fmin=0.0026Hz", zeva::Progress{});
     }
 }

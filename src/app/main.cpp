@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "mainwindow/form1.h"
-#include "widgets/ui_services.h"
+#include "ui/mainwindow/form1.h"
+#include "ui/widgets/ui_services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

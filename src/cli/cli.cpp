@@ -14,12 +14,12 @@
 #include <ostream>
 #include <thread>
 
-#include "reports/report.h"
-#include "spectrum/spectrum_compute.h"
-#include "state/file_write.h"
-#include "state/paths.h"
-#include "state/text_util.h"
-#include "stats/threshold_rules.h"
+#include "core/reports/report.h"
+#include "core/spectrum/spectrum_compute.h"
+#include "core/state/file_write.h"
+#include "core/state/paths.h"
+#include "core/state/text_util.h"
+#include "core/stats/threshold_rules.h"
 
 namespace zeva::cli {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/track_road.h"
-#include "stats/measures.h"
+#include "core/road/track_road.h"
+#include "core/stats/measures.h"
 
 namespace zeva::cli {
 

@@ -10,13 +10,12 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "spectrum/fft.h"
-#include "spectrum/spectrum_compute.h"
-#include "state/paths.h"
-#include "stats/distribution_chart.h"
-#include "widgets/image_file.h"
-#include "widgets/picture_box.h"
-#include "widgets/twips.h"
+#include "core/spectrum/fft.h"
+#include "core/spectrum/spectrum_compute.h"
+#include "core/state/paths.h"
+#include "core/stats/distribution_chart.h"
+#include "render/image_file.h"
+#include "render/image_surface.h"
 
 namespace {
 
@@ -42,28 +41,28 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
     cli::FigureMakers m;
     if (o.figures) {
         m.prepare = [](const cli::Track& t, TrackHooks& h, std::function<void()>& save) {
-            auto chart = std::make_shared<QImage>(ui::Px(2955), ui::Px(3855), QImage::Format_RGB32);
+            auto chart = std::make_shared<QImage>(render::Px(2955), render::Px(3855), QImage::Format_RGB32);
             auto height = std::make_shared<int>(0);
             auto lissajous = std::make_shared<QImage>();
             const QColor face = QGuiApplication::palette().color(QPalette::Button);
             chart->fill(face);
             h.chart = [chart, face](const std::function<void(Surface&)>& draw) {
-                ui::ImageSurface surface(*chart, face, QGuiApplication::font());
+                render::ImageSurface surface(*chart, face, QGuiApplication::font());
                 draw(surface);
             };
-            h.chartHeight = [height](int twips) { *height = ui::Px(twips); };
+            h.chartHeight = [height](int twips) { *height = render::Px(twips); };
             h.lissajous = [lissajous](const LissajousPass& pass,
                                       const std::function<bool(const LissajousTarget&)>& run) {
                 if (pass.figure != LissajousFigure::Large || !pass.drawn) return run(LissajousTarget{});
                 *lissajous = QImage(pass.width, pass.height, QImage::Format_RGB32);
                 lissajous->fill(Qt::white);
-                ui::ImageSurface surface(*lissajous, Qt::white, QGuiApplication::font());
+                render::ImageSurface surface(*lissajous, Qt::white, QGuiApplication::font());
                 return run(LissajousTarget{&surface, pass.width});
             };
             save = [t, chart, height, lissajous] {
                 if (*height > 0)
-                    ui::SaveBmp(chart->copy(0, 0, chart->width(), *height), Stem(t.path) + "_B.bmp");
-                if (!lissajous->isNull()) ui::SaveBmp(*lissajous, Stem(t.path) + "_L.bmp");
+                    render::SaveBmp(chart->copy(0, 0, chart->width(), *height), Stem(t.path) + "_B.bmp");
+                if (!lissajous->isNull()) render::SaveBmp(*lissajous, Stem(t.path) + "_L.bmp");
             };
         };
     }
@@ -71,18 +70,18 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
         m.spectrum = [](const cli::Track& t, AnalysisState& s, SpectrumState& sp, const Settings& settings) {
             Settings o2 = settings;
             o2.FlagSoloZEVA = kFalse;
-            QImage image(ui::Px(10065), ui::Px(1875), QImage::Format_RGB32);
+            QImage image(render::Px(10065), render::Px(1875), QImage::Format_RGB32);
             const QColor face = QGuiApplication::palette().color(QPalette::Window);
             image.fill(face);
             bool drawn = false;
             SpectrumHooks h;
             h.plot = [&](const std::function<bool(Surface&)>& draw) {
-                ui::ImageSurface surface(image, face, QGuiApplication::font());
+                render::ImageSurface surface(image, face, QGuiApplication::font());
                 drawn = draw(surface);
             };
             const int index = std::max(0, BitPerCampioni(s.SampleCount) - s.MinFftExponent);
             CalcolaSpettro(s, sp, o2, index, true, h, Separators{".", ","});
-            if (drawn) ui::SaveBmp(image, Stem(t.path) + "_S.bmp");
+            if (drawn) render::SaveBmp(image, Stem(t.path) + "_S.bmp");
         };
     }
     return m;

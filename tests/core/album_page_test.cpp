@@ -1,4 +1,4 @@
-#include "reports/album_page.h"
+#include "core/reports/album_page.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/batch.h"
+#include "core/reports/batch.h"
 #include "temp_dir.h"
 
 namespace zeva {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/channels.h"
-#include "audio/chunk_walker.h"
-#include "audio/wav_loader.h"
+#include "core/audio/channels.h"
+#include "core/audio/chunk_walker.h"
+#include "core/audio/wav_loader.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"

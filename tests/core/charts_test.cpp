@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/state/chart_placeholder.h"
+#include "core/stats/distribution_chart.h"
+#include "core/stats/statistics.h"
+#include "core/stats/waveform.h"
 #include "recording_surface.h"
-#include "state/chart_placeholder.h"
-#include "stats/distribution_chart.h"
-#include "stats/statistics.h"
-#include "stats/waveform.h"
 
 namespace zeva {
 namespace {

@@ -1,4 +1,4 @@
-#include "spectrum/fft.h"
+#include "core/spectrum/fft.h"
 
 #include <gtest/gtest.h>
 

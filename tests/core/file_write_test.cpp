@@ -1,4 +1,4 @@
-#include "state/file_write.h"
+#include "core/state/file_write.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "audio/header_summary.h"
+#include "core/audio/header_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/chunk_walker.h"
+#include "core/audio/chunk_walker.h"
 #include "wav_builder.h"
 
 namespace zeva {

@@ -1,4 +1,4 @@
-#include "stats/measures.h"
+#include "core/stats/measures.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "state/number_format.h"
+#include "core/state/number_format.h"
 
 #include <gtest/gtest.h>
 

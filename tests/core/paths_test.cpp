@@ -1,11 +1,11 @@
-#include "state/paths.h"
+#include "core/state/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "state/drives.h"
+#include "core/state/drives.h"
 #include "temp_dir.h"
 
 namespace zeva {

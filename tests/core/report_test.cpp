@@ -1,4 +1,4 @@
-#include "reports/report.h"
+#include "core/reports/report.h"
 
 #include <gtest/gtest.h>
 

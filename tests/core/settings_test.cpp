@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "core/settings/settings.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "settings/options_rules.h"
-#include "settings/profile_file.h"
+#include "core/settings/options_rules.h"
+#include "core/settings/profile_file.h"
 #include "temp_dir.h"
 
 namespace zeva {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/spectrum/fft.h"
+#include "core/spectrum/spectrum_compute.h"
+#include "core/spectrum/spectrum_plot.h"
 #include "recording_surface.h"
-#include "spectrum/fft.h"
-#include "spectrum/spectrum_compute.h"
-#include "spectrum/spectrum_plot.h"
 
 namespace zeva {
 namespace {

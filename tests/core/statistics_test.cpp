@@ -1,4 +1,4 @@
-#include "stats/statistics.h"
+#include "core/stats/statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "core/stats/decibel.h"
+#include "core/stats/full_scale_count.h"
 #include "extracted_track.h"
-#include "stats/decibel.h"
-#include "stats/full_scale_count.h"
 
 namespace zeva {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/byte_source.h"
-#include "stats/threshold_rules.h"
-#include "tools/header_inspector.h"
-#include "tools/help_texts.h"
+#include "core/audio/byte_source.h"
+#include "core/stats/threshold_rules.h"
+#include "core/tools/header_inspector.h"
+#include "core/tools/help_texts.h"
 #include "wav_builder.h"
 
 namespace zeva {

@@ -1,4 +1,4 @@
-#include "mainwindow/track_road.h"
+#include "core/road/track_road.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/state/file_write.h"
 #include "recording_surface.h"
-#include "state/file_write.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/byte_source.h"
-#include "audio/header_summary.h"
-#include "mainwindow/track_road.h"
+#include "core/audio/byte_source.h"
+#include "core/audio/header_summary.h"
+#include "core/road/track_road.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zeva::MemorySource source(std::span<const std::uint8_t>(data, size));

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/byte_source.h"
-#include "audio/channels.h"
-#include "audio/header_summary.h"
-#include "audio/wav_loader.h"
-#include "mainwindow/track_road.h"
-#include "stats/statistics.h"
+#include "core/audio/byte_source.h"
+#include "core/audio/channels.h"
+#include "core/audio/header_summary.h"
+#include "core/audio/wav_loader.h"
+#include "core/road/track_road.h"
+#include "core/stats/statistics.h"
 
 namespace {
 

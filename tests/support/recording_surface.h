@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "state/surface.h"
+#include "core/state/surface.h"
 
 namespace zeva::test {
 

@@ -1,6 +1,6 @@
 // "Fai_Tutto" over a temporary cd_da_analizzare, and the figures beside each track.
 
-#include "reports/batch.h"
+#include "core/reports/batch.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "settings/options_dialog.h"
+#include "ui/settings/options_dialog.h"
+#include "ui/widgets/list_controls.h"
+#include "ui/widgets/picture_box.h"
 #include "ui_test_support.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "mainwindow/form1.h"
-#include "settings/options_dialog.h"
+#include "ui/mainwindow/form1.h"
+#include "ui/settings/options_dialog.h"
+#include "ui/widgets/list_controls.h"
+#include "ui/widgets/picture_box.h"
 #include "ui_test_support.h"
 #include "wav_builder.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {

@@ -1,11 +1,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "mainwindow/form1.h"
+#include "ui/mainwindow/form1.h"
+#include "ui/widgets/list_controls.h"
+#include "ui/widgets/picture_box.h"
 #include "ui_test_support.h"
 #include "wav_builder.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "mainwindow/form1.h"
+#include "ui/mainwindow/form1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "settings/options_dialog.h"
+#include "ui/settings/options_dialog.h"
+#include "ui/widgets/list_controls.h"
+#include "ui/widgets/picture_box.h"
 #include "ui_test_support.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/options_dialog.h"
+#include "ui/settings/options_dialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -6,10 +6,10 @@
 #include <QTest>
 #include <filesystem>
 
-#include "settings/profile_file.h"
-#include "state/paths.h"
+#include "core/settings/profile_file.h"
+#include "core/state/paths.h"
+#include "ui/widgets/list_controls.h"
 #include "ui_test_support.h"
-#include "widgets/list_controls.h"
 
 namespace zeva::test {
 namespace {

@@ -11,11 +11,11 @@
 #include <cmath>
 #include <random>
 
-#include "settings/options_dialog.h"
-#include "spectrum/spectrum_plot.h"
+#include "core/spectrum/spectrum_plot.h"
+#include "ui/settings/options_dialog.h"
+#include "ui/widgets/list_controls.h"
+#include "ui/widgets/picture_box.h"
 #include "ui_test_support.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {
@@ -37,7 +37,7 @@ void RandomSpectrum(SpectrumState& sp, int bits) {
 QImage Plot(SpectrumState& sp, const Settings& o, bool lineByLine) {
     QImage image(671, 125, QImage::Format_RGB32);
     {
-        ui::ImageSurface surface(image, QColor(240, 240, 240), QApplication::font());
+        render::ImageSurface surface(image, QColor(240, 240, 240), QApplication::font());
         AnalysisState s;
         EXPECT_EQ(MostraSpettro(surface, sp, o, s, "fmin=0.0421Hz", Progress{}, lineByLine),
                   PlotOutcome::Drawn);

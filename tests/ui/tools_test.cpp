@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "settings/folder_chooser.h"
-#include "settings/profile_file.h"
-#include "stats/threshold_dialog.h"
-#include "tools/tool_windows.h"
+#include "core/settings/profile_file.h"
+#include "ui/settings/folder_chooser.h"
+#include "ui/stats/threshold_dialog.h"
+#include "ui/tools/tool_windows.h"
+#include "ui/widgets/list_controls.h"
 #include "ui_test_support.h"
-#include "widgets/list_controls.h"
 
 namespace zeva::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "widgets/ui_services.h"
+#include "ui/widgets/ui_services.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

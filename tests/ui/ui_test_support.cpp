@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "settings/options_dialog.h"
-#include "widgets/controls.h"
+#include "ui/settings/options_dialog.h"
+#include "ui/widgets/controls.h"
 
 namespace zeva::test {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/form1.h"
-#include "mainwindow/zeva.h"
+#include "core/road/zeva.h"
 #include "temp_dir.h"
+#include "ui/mainwindow/form1.h"
+#include "ui/widgets/ui_services.h"
 #include "wav_builder.h"
-#include "widgets/ui_services.h"
 
 namespace zeva::test {
 

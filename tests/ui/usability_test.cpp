@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "mainwindow/track_road.h"
-#include "settings/options_dialog.h"
-#include "stats/distribution_chart.h"
+#include "core/road/track_road.h"
+#include "core/stats/distribution_chart.h"
+#include "ui/settings/options_dialog.h"
+#include "ui/widgets/controls.h"
+#include "ui/widgets/list_controls.h"
+#include "ui/widgets/picture_box.h"
 #include "ui_test_support.h"
-#include "widgets/controls.h"
-#include "widgets/list_controls.h"
-#include "widgets/picture_box.h"
 
 namespace zeva::test {
 namespace {
@@ -91,7 +91,7 @@ TEST_F(UsabilityTest, NoCaptionIsClippedAndResultLinesStayWhole) {
 }
 
 // Records where each text lands, in pixels, drawing it for real.
-class MeasuringSurface : public ui::ImageSurface {
+class MeasuringSurface : public render::ImageSurface {
   public:
     using ImageSurface::ImageSurface;
     void SetTextScale(double scale) override {

@@ -1,0 +1,65 @@
+#pragma once
+// Sample access and channel extraction: the raw data becomes ChannelSX and ChannelDX, with the
+// peaks, the progress texts, the stop request and the Lissajous figure plotted on the way.
+
+#include <cstdint>
+
+#include "core/settings/settings.h"
+#include "core/state/analysis_state.h"
+#include "core/state/number_format.h"
+#include "core/state/progress.h"
+#include "core/state/surface.h"
+
+namespace zeva {
+
+// The six accessors. A frame that does not lie wholly inside the store reads as 0.
+std::int32_t ReadMono16(const AnalysisState& s, std::int32_t i);
+void ReadStereo16(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right);
+std::int32_t ReadMono24(const AnalysisState& s, std::int32_t i);
+void ReadStereo24(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right);
+std::int32_t ReadMono32(const AnalysisState& s, std::int32_t i);
+void ReadStereo32(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right);
+
+// A 24-bit sample: three bytes, little-endian, sign-folded at 2^23.
+inline std::int32_t Decode24(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
+                             std::int32_t signLimit = kSign24Limit, std::int32_t signRange = kSign24Range) {
+    const std::int32_t v = b0 | b1 << 8 | b2 << 16;
+    return v >= signLimit ? v - signRange : v;
+}
+
+// The picture the Lissajous figure is plotted in, W × W pixels; no picture, no figure.
+struct LissajousTarget {
+    Surface* picture = nullptr;
+    int W = 0;
+};
+
+// Where the point of a frame falls in a W-pixel picture; F is full scale of the plot
+// (32768, 2^23 or 2^30).
+struct PixelPoint {
+    int x, y;
+};
+struct LissajousScale {
+    LissajousScale(int W, double F);
+    PixelPoint Pixel(std::int32_t left, std::int32_t right) const;
+    double k;  // 0.45 W / F: full scale lands at 0.05 W and 0.95 W
+    int c;     // the centre, W / 2 rounded
+};
+PixelPoint LissajousPixel(std::int32_t left, std::int32_t right, int W, double F);
+
+// The red frame: the square where full scale falls and the diagonal of equal channels.
+void DrawLissajousFrame(Surface& picture, int W, Rgb red);
+
+// Plots the figure of a track already extracted, from every eighth frame of its channel arrays,
+// with its frame: the large figure of a 24-bit track, whose bytes are gone after the first pass.
+void PlotLissajous(const AnalysisState& s, const LissajousTarget& plot, double F);
+
+// Each returns true when it ran to the end, false when there was no data or the stop request
+// ended it early.
+bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps);
+bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps);
+bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                       const Progress& progress, const Separators& seps);
+
+}  // namespace zeva

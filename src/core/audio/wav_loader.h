@@ -1,0 +1,39 @@
+#pragma once
+// The WAVE loader: the data chunk of a 16- or 32-bit track into one block, the data bytes of a
+// 24-bit track into a byte store.
+
+#include <cstdint>
+#include <string>
+
+#include "core/audio/byte_source.h"
+#include "core/state/analysis_state.h"
+
+namespace zeva {
+
+// What the loader has to tell the user, and whether the command buttons come back.
+struct LoadOutcome {
+    std::string message;           // empty: nothing to say
+    bool warning = false;          // a warning box rather than a plain one
+    bool restoreCommands = false;  // SetCommandState "SI"
+};
+
+// Loads the samples of the track at path, using BitsPerSample, Channels, DataStart and DataBytes
+// as the header summary left them.
+LoadOutcome LoadWaveData(AnalysisState& state, const std::string& path);
+// The chunk walk of a 16- or 32-bit track from any byte source (the path only appears in messages).
+LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::string& path);
+
+// The 24-bit store: the data chunk's bytes, from DataStart on.
+void LoadTrackBytes(AnalysisState& state, const std::string& path);
+void LoadTrackBytes(AnalysisState& state, ByteSource& source);
+
+void FreeSampleBlock(AnalysisState& state);
+
+// Bytes of one frame that the sample accessors read (left and, for stereo, right sample).
+int FrameReadBytes(int bitsPerSample, int channels);
+
+// Whole frames in `bytes` with frames `blockAlign` apart, such that the `readBytes` read from
+// the last one lie inside; 0 for a block align of 0.
+std::int32_t WholeFrames(std::uint64_t bytes, int blockAlign, int readBytes);
+
+}  // namespace zeva

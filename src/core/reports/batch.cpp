@@ -1,0 +1,64 @@
+#include "core/reports/batch.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/state/paths.h"
+#include "core/state/text_util.h"
+
+namespace zeva {
+
+std::string ConfermaFaiTutto(const BatchOptions& o) {
+    const std::string crlf = "\r\n";
+    std::string text = "OK per analizzare di tutti i file .wav presenti nelle cartelle..";
+    text +=
+        "il nome dei file possono essere a piacere ma la cartella deve corrispondere al titolo dell'album "
+        ".... ";
+    text +=
+        crlf + "CHIUDERE TUTTE LE FINESTRE E I PROGRAMMI DIVERSI DA ZEVA (pena il casino assoluto)." + crlf;
+    if (!o.saltaZeva) text += "esegue ZEVA" + crlf;
+    if (o.lissa) text += "esegue Lissajous" + crlf;
+    if (!o.soloZeva) text += "esegue anche FFT con spettro";
+    if (o.musica) text += " (disegna una riga spettrale ogni 8)";
+    text += crlf;
+    if (o.salvaBmp) text += "salva il bitmap dell'analisi statistica in ..\\cd_da_analizzare" + crlf;
+    text += "...se comprende l'analisi FFT potrebbe essere una cosa lunga....";
+    return text;
+}
+
+std::vector<std::string> AlbumDaFare(const std::string& rootFolder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(rootFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_directory(typeError)) continue;
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name[0] != '_') names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = LowerAscii(a), lb = LowerAscii(b);
+        return la != lb ? la < lb : a < b;
+    });
+    std::vector<std::string> paths;
+    for (const std::string& n : names) paths.push_back(JoinPath(rootFolder, n));
+    return paths;
+}
+
+bool SegnaAlbumFatto(const std::string& albumFolder) {
+    namespace fs = std::filesystem;
+    const std::string done = JoinPath(ParentFolder(albumFolder), "_" + FileNamePart(albumFolder));
+    std::error_code ec;
+    if (fs::exists(done, ec)) return false;  // never merged into, nor replacing, another album
+    fs::rename(albumFolder, done, ec);
+    return !ec;
+}
+
+FigureFiles FigurePaths(const std::string& folder, const std::string& fileName, const std::string& suffix) {
+    const std::string stem = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
+    return {JoinPath(folder, stem + suffix + ".bmp"), JoinPath(folder, stem + "_L.bmp"),
+            JoinPath(folder, stem + "_B.bmp")};
+}
+
+}  // namespace zeva

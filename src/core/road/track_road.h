@@ -1,0 +1,112 @@
+#pragma once
+// The road of one track, from its selection to its report line: the rules that accept or refuse
+// it, the Lissajous figures to plot, and the chain of the analysis (load, extract, statistics with
+// the chart and the full-scale count, report line, waveform, then the figures or the spectrum).
+// The window and the headless runner both drive it, lending it what only they have through hooks.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/audio/channels.h"
+#include "core/audio/header_summary.h"
+#include "core/road/zeva.h"
+#include "core/state/number_format.h"
+#include "core/state/progress.h"
+#include "core/state/surface.h"
+
+namespace zeva {
+
+// ---- Selection ----
+
+struct Acceptance {
+    bool accepted = false;
+    std::string refusal;    // the track-data text that says why the track was refused
+    HeaderSummary summary;  // what the header summary read (its text is the track summary)
+};
+
+// Reads the header of the track at path and decides whether it can be analysed: the file must
+// exist, be RIFF/WAVE with a data chunk in sight, have 16 bits per sample or more and a rate of
+// 22050 Hz or more. An accepted track clears FlagNoTrack.
+Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& path, const Separators& seps);
+
+// The refusal of a track whose header summary was read, or nothing when it can be analysed.
+std::string Refusal(const AnalysisState& s, const HeaderSummary& summary);
+
+// ---- Lissajous figures ----
+
+enum class LissajousFigure { Thumbnail, Large };
+
+// One plot of the figure: a pass of the extraction into a W × W picture, or (the large figure of
+// a 24-bit track, whose bytes are gone after the first pass) a plot from the channel arrays.
+struct LissajousPass {
+    LissajousFigure figure = LissajousFigure::Thumbnail;
+    int width = 0, height = 0;  // pixels
+    bool drawn = false;         // the pass draws into its picture
+    bool fromArrays = false;
+};
+
+inline constexpr int kThumbnailPixels = 181;
+
+// Whether an extraction of this format draws its figure: 16-bit passes always do; 32-bit passes
+// with the figure on; 24-bit passes with the figure on and two channels.
+bool ExtractionDraws(int bitsPerSample, int channels, Flag flagLissa);
+
+// The passes of a track: the thumbnail, then the large figure when it is to be saved. None for a
+// sample size that has no extraction.
+std::vector<LissajousPass> LissajousPasses(const AnalysisState& s, const Settings& o);
+
+// Runs one pass: the extraction for the track's sample size, or the plot from the arrays. True
+// when it ran to the end.
+bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& pass,
+                      const LissajousTarget& plot, const Progress& progress, const Separators& seps);
+
+// ---- The chain ----
+
+// Opens a drawing surface for the duration of the call, then shows what was drawn.
+using DrawOn = std::function<void(const std::function<void(Surface&)>&)>;
+// Lends a picture for one Lissajous pass: sets it up, calls `run` with it and shows the result.
+using LissajousHook =
+    std::function<bool(const LissajousPass&, const std::function<bool(const LissajousTarget&)>& run)>;
+
+struct TrackHooks {                                // what a caller lends the road; every member may be empty
+    std::function<void(std::string_view)> status;  // instructions and timings (Label1)
+    std::function<void(std::string_view)> crestText;    // the crest factors (Label2)
+    Progress progress;                                  // progress and results (Label4) + yield
+    std::function<void(std::string_view)> chartNotice;  // one line printed on the cleared chart
+    DrawOn chart;                                       // the distribution chart (Picture2)
+    std::function<void(int)> chartHeight;               // the chart's new height, twips
+    std::function<void()> clearPictures;                // waveform and chart cleared at the start
+    LissajousHook lissajous;
+    std::function<void(std::string_view, bool warning)> message;  // the loader's message boxes
+    std::function<void(std::string_view)> commandState;           // SetCommandState "SI"/"NO"
+    std::function<void()> repaint;
+    std::function<void(const std::string&)> reportWritten;  // the track's report line, once written
+    std::function<void()> waveform;                         // draws the waveform window
+    std::function<void(std::string_view)> caption;
+    std::function<void(const std::string&)> saveFigures;  // SalvaFigure, with its text
+    std::function<void()> spectrum;                       // CalcolaSpettro
+    std::function<void(bool stereo)> finished;            // the window shows its end state
+};
+
+struct TrackResult {
+    std::string label1;       // the timings as Label1 holds them after the statistics
+    std::string label4;       // the result texts (or "Statistica non calcolata....")
+    std::string label2;       // the crest factors
+    std::string reportLine;   // the line appended to report.txt and to the album's lines
+    int chartHeight = 0;      // twips; 0 when no chart was drawn
+    bool analysed = false;    // false when the loader refused the track: nothing after it ran
+    std::string reportError;  // why the line could not be appended to report.txt, if it could not
+};
+
+// Analyses the accepted track zeva.state.TrackPath, whose file name in its album is fileName.
+// Reads FlagFaiZEVA, FlagSalvaLissa, DimZEVA, FlagSoloZEVA and Flag_FaiTutto; sets FlagWaveReady.
+// A track the loader refuses goes no further: no statistics, no report line, no waveform.
+TrackResult AnalyseTrack(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks,
+                         const Separators& seps);
+
+// Seconds as the timings show them: a single-precision number in its plain text.
+std::string SecondsText(double seconds, const Separators& seps);
+
+}  // namespace zeva

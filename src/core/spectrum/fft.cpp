@@ -1,0 +1,559 @@
+#include "core/spectrum/fft.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/state/simd.h"
+
+#if ZEVA_X86_KERNELS
+#include <immintrin.h>
+// GCC 12's AVX-512 conversion intrinsics start from an undefined vector and then warn about it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Both loop orders below must do exactly the same arithmetic, so this file is built without
+// fused multiply-add contraction: the two stay bit-identical on every machine.
+
+namespace zeva {
+
+namespace {
+
+// One radix-2 butterfly on the pairs at i and j; the temporaries are double, every store into the
+// array rounds to single precision.
+inline void Butterfly(float* d, std::size_t i, std::size_t j, double wr, double wi) {
+    const double tr = wr * d[j] - wi * d[j + 1];
+    const double ti = wr * d[j + 1] + wi * d[j];
+    d[j] = static_cast<float>(d[i] - tr);
+    d[j + 1] = static_cast<float>(d[i + 1] - ti);
+    d[i] = static_cast<float>(d[i] + tr);
+    d[i + 1] = static_cast<float>(d[i + 1] + ti);
+}
+
+// A run of butterflies (i0 + 2t, i0 + 2t + mmax) with twiddles (twr[t], twi[t]), t < count, in
+// each of `groups` groups 2 mmax floats apart.
+[[maybe_unused]] void ButterflyRunPlain(float* d, std::size_t i0, std::size_t mmax, const double* twr,
+                                        const double* twi, std::size_t count, std::size_t groups) {
+    for (std::size_t g = 0; g < groups; ++g, i0 += 2 * mmax)
+        for (std::size_t t = 0; t < count; ++t) Butterfly(d, i0 + 2 * t, i0 + 2 * t + mmax, twr[t], twi[t]);
+}
+
+#if ZEVA_X86_KERNELS
+// The same arithmetic as Butterfly, two lanes of double at a time. x - y is computed as x + (-y), which
+// IEEE arithmetic rounds identically.
+__attribute__((always_inline)) inline void Butterfly1(float* pi, float* pj, double wr, double wi) {
+    const __m128d sign = _mm_set_pd(0.0, -0.0);  // negates the low lane
+    const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pj))));
+    const __m128d a = _mm_mul_pd(_mm_set1_pd(wr), v);
+    const __m128d b = _mm_mul_pd(_mm_set1_pd(wi), _mm_shuffle_pd(v, v, 1));
+    const __m128d tt = _mm_add_pd(a, _mm_xor_pd(b, sign));  // (tr, ti)
+    const __m128d u = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pi))));
+    _mm_store_sd(reinterpret_cast<double*>(pj), _mm_castps_pd(_mm_cvtpd_ps(_mm_sub_pd(u, tt))));
+    _mm_store_sd(reinterpret_cast<double*>(pi), _mm_castps_pd(_mm_cvtpd_ps(_mm_add_pd(u, tt))));
+}
+
+// The same, two butterflies (t and t + 1) in four lanes.
+__attribute__((target("avx2"), always_inline)) inline void Butterfly2(float* pi, float* pj, const double* twr,
+                                                                      const double* twi) {
+    const __m256d sign = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+    const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(pj));  // r0 i0 r1 i1
+    const __m256d wr = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(twr)), 0x50);
+    const __m256d wi = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(twi)), 0x50);
+    const __m256d a = _mm256_mul_pd(wr, v);
+    const __m256d b = _mm256_mul_pd(wi, _mm256_permute_pd(v, 0x5));
+    const __m256d tt = _mm256_add_pd(a, _mm256_xor_pd(b, sign));
+    const __m256d u = _mm256_cvtps_pd(_mm_loadu_ps(pi));
+    _mm_storeu_ps(pj, _mm256_cvtpd_ps(_mm256_sub_pd(u, tt)));
+    _mm_storeu_ps(pi, _mm256_cvtpd_ps(_mm256_add_pd(u, tt)));
+}
+
+// The same, four butterflies (t to t + 3) in eight lanes.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Butterfly4(float* pi, float* pj,
+                                                                                  const double* twr,
+                                                                                  const double* twi) {
+    const __m512d sign = _mm512_set_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0);
+    const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);  // twiddle t to both lanes of butterfly t
+    const __m512d v = _mm512_cvtps_pd(_mm256_loadu_ps(pj));          // r0 i0 r1 i1 r2 i2 r3 i3
+    const __m512d wr = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twr)));
+    const __m512d wi = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twi)));
+    const __m512d a = _mm512_mul_pd(wr, v);
+    const __m512d b = _mm512_mul_pd(wi, _mm512_permute_pd(v, 0x55));
+    const __m512d tt = _mm512_add_pd(a, _mm512_xor_pd(b, sign));
+    const __m512d u = _mm512_cvtps_pd(_mm256_loadu_ps(pi));
+    _mm256_storeu_ps(pj, _mm512_cvtpd_ps(_mm512_sub_pd(u, tt)));
+    _mm256_storeu_ps(pi, _mm512_cvtpd_ps(_mm512_add_pd(u, tt)));
+}
+
+void ButterflyRunSse2(float* d, std::size_t i0, std::size_t mmax, const double* twr, const double* twi,
+                      std::size_t count, std::size_t groups) {
+    for (std::size_t g = 0; g < groups; ++g, i0 += 2 * mmax) {
+        for (std::size_t t = 0; t < count; ++t)
+            Butterfly1(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr[t], twi[t]);
+    }
+}
+
+__attribute__((target("avx2"))) void ButterflyRunAvx2(float* d, std::size_t i0, std::size_t mmax,
+                                                      const double* twr, const double* twi, std::size_t count,
+                                                      std::size_t groups) {
+    for (std::size_t g = 0; g < groups; ++g, i0 += 2 * mmax) {
+        std::size_t t = 0;
+        for (; t + 2 <= count; t += 2) Butterfly2(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr + t, twi + t);
+        for (; t < count; ++t) Butterfly1(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr[t], twi[t]);
+    }
+}
+
+__attribute__((target("avx512f,avx512dq"))) void ButterflyRunAvx512(float* d, std::size_t i0,
+                                                                    std::size_t mmax, const double* twr,
+                                                                    const double* twi, std::size_t count,
+                                                                    std::size_t groups) {
+    for (std::size_t g = 0; g < groups; ++g, i0 += 2 * mmax) {
+        std::size_t t = 0;
+        for (; t + 4 <= count; t += 4) Butterfly4(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr + t, twi + t);
+        for (; t + 2 <= count; t += 2) Butterfly2(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr + t, twi + t);
+        for (; t < count; ++t) Butterfly1(d + i0 + 2 * t, d + i0 + 2 * t + mmax, twr[t], twi[t]);
+    }
+}
+#endif
+
+using ButterflyRun = void (*)(float*, std::size_t, std::size_t, const double*, const double*, std::size_t,
+                              std::size_t);
+
+ButterflyRun PickRun(FftKernel kernel) {
+#if ZEVA_X86_KERNELS
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    if (kernel == FftKernel::Auto && avx512) return ButterflyRunAvx512;
+    if ((kernel == FftKernel::Auto || kernel == FftKernel::Avx2) && __builtin_cpu_supports("avx2"))
+        return ButterflyRunAvx2;
+    return ButterflyRunSse2;
+#else
+    (void)kernel;
+    return ButterflyRunPlain;
+#endif
+}
+
+// The twiddle of one stage, advanced by the trigonometric recurrence (no tables).
+struct Twiddle {
+    double wr, wi, wpr, wpi;
+    static Twiddle ForStage(std::size_t mmax, double pi) {
+        const double theta = 2 * pi / static_cast<double>(mmax);
+        const double wtemp = std::sin(0.5 * theta);
+        return {1.0, 0.0, -2.0 * wtemp * wtemp, std::sin(theta)};
+    }
+    void Next() {
+        const double old = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + old * wpi + wi;
+    }
+};
+
+// Lets the window breathe about every `kYieldSteps` units of work; the window's own yield is
+// throttled by the clock, so calling it this often costs nothing measurable.
+class Yielder {
+  public:
+    explicit Yielder(const Progress& p) : progress_(p) {}
+    void Steps(std::size_t k) {
+        pending_ += k;
+        if (pending_ >= kYieldSteps) {
+            pending_ = 0;
+            progress_.Yield();
+        }
+    }
+
+  private:
+    static constexpr std::size_t kYieldSteps = std::size_t{1} << 14;
+    const Progress& progress_;
+    std::size_t pending_ = 0;
+};
+
+void BitReversePlain(float* d, std::size_t n) {
+    std::size_t j = 1;
+    for (std::size_t i = 1; i < n; i += 2) {
+        if (j > i) {
+            std::swap(d[j - 1], d[i - 1]);
+            std::swap(d[j], d[i]);
+        }
+        std::size_t m = n / 2;
+        while (m >= 2 && j > m) {
+            j -= m;
+            m /= 2;
+        }
+        j += m;
+    }
+}
+
+std::size_t Reverse(std::size_t x, int bits) {
+    std::size_t r = 0;
+    for (int b = 0; b < bits; ++b, x >>= 1) r = (r << 1) | (x & 1);
+    return r;
+}
+
+inline void SwapPairs(float* d, std::size_t a, std::size_t b) {
+    std::uint64_t x, y;
+    std::memcpy(&x, d + 2 * a, 8);
+    std::memcpy(&y, d + 2 * b, 8);
+    std::memcpy(d + 2 * a, &y, 8);
+    std::memcpy(d + 2 * b, &x, 8);
+}
+
+// The same permutation, tile by tile: complex index [hi | mid | lo] goes to
+// [rev lo | rev mid | rev hi], so the tiles of mid and rev(mid) exchange their elements while both
+// stay in the first-level cache.
+void BitReverseTiled(float* d, std::size_t n, Yielder& yielder) {
+    constexpr int b = 5;
+    constexpr std::size_t tile = std::size_t{1} << b;
+    const std::size_t count = n / 2;
+    const int bits = std::countr_zero(count);
+    if (bits < 2 * b + 1) {
+        BitReversePlain(d, n);
+        return;
+    }
+    std::size_t revTile[tile];
+    for (std::size_t x = 0; x < tile; ++x) revTile[x] = Reverse(x, b);
+    const int midBits = bits - 2 * b;
+    const int hiShift = bits - b;
+    for (std::size_t mid = 0; mid < (std::size_t{1} << midBits); ++mid) {
+        const std::size_t rmid = Reverse(mid, midBits);
+        if (rmid < mid) continue;
+        for (std::size_t hi = 0; hi < tile; ++hi) {
+            for (std::size_t lo = 0; lo < tile; ++lo) {
+                const std::size_t src = hi << hiShift | mid << b | lo;
+                const std::size_t dst = revTile[lo] << hiShift | rmid << b | revTile[hi];
+                if (mid != rmid || src < dst) SwapPairs(d, src, dst);
+            }
+        }
+        yielder.Steps(2 * tile * tile);
+    }
+}
+
+// Stages whose butterflies span at most this many floats run block by block.
+constexpr std::size_t kBlockFloats = std::size_t{1} << 16;
+// Twiddles produced at a time for the stages that sweep the whole array.
+constexpr std::size_t kTwiddleChunk = 1024;
+
+// The first `count` twiddles of a stage's recurrence, continued from w.
+void FillTwiddles(Twiddle& w, double* twr, double* twi, std::size_t count) {
+    for (std::size_t t = 0; t < count; ++t) {
+        twr[t] = w.wr;
+        twi[t] = w.wi;
+        w.Next();
+    }
+}
+
+#if ZEVA_X86_KERNELS
+void FirstStagesAvx512(float* d, std::size_t n, const double* w2r, const double* w2i, const double* w4r,
+                       const double* w4i);
+void TwoStagesAvx512(float* d, std::size_t n, std::size_t mmax, std::size_t k0, std::size_t count,
+                     const double* ar, const double* ai, const double* br, const double* bi,
+                     const double* b2r, const double* b2i);
+#endif
+
+void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, ButterflyRun run, Yielder& yielder) {
+    const std::size_t block = std::min(n, kBlockFloats);
+    struct Table {
+        std::size_t mmax;
+        std::vector<double> wr, wi;
+    };
+    std::vector<Table> tables;
+    std::size_t last = mmax;
+    for (; last < n && 2 * last <= block; last *= 2) {
+        Twiddle w = Twiddle::ForStage(last, pi);
+        Table t{last, std::vector<double>(last / 2), std::vector<double>(last / 2)};
+        FillTwiddles(w, t.wr.data(), t.wi.data(), last / 2);
+        tables.push_back(std::move(t));
+    }
+#if ZEVA_X86_KERNELS
+    const bool pairs = run == ButterflyRunAvx512;
+#else
+    const bool pairs = false;
+#endif
+    for (std::size_t start = 0; start < n; start += block) {
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            const Table& t = tables[i];
+            // With AVX-512, stages wide enough for runs of four go two by two; the next stage's table
+            // holds the twiddles of both halves of its groups.
+            // The first two stages (spans of one and two pairs) go together over groups of four pairs.
+            if (pairs && t.mmax == 2 && i + 1 < tables.size() && block >= 16) {
+#if ZEVA_X86_KERNELS
+                const Table& u = tables[i + 1];
+                FirstStagesAvx512(d + start, block, t.wr.data(), t.wi.data(), u.wr.data(), u.wi.data());
+#endif
+                ++i;
+                continue;
+            }
+            if (pairs && t.mmax >= 8 && i + 1 < tables.size()) {
+#if ZEVA_X86_KERNELS
+                const Table& u = tables[i + 1];
+                const std::size_t h = t.mmax / 2;
+                TwoStagesAvx512(d + start, block, t.mmax, 0, h, t.wr.data(), t.wi.data(), u.wr.data(),
+                                u.wi.data(), u.wr.data() + h, u.wi.data() + h);
+#endif
+                ++i;
+                continue;
+            }
+            run(d, start, t.mmax, t.wr.data(), t.wi.data(), t.mmax / 2, block / (2 * t.mmax));
+        }
+        yielder.Steps(block / 2);
+    }
+    mmax = last;
+}
+
+void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, ButterflyRun run, Yielder& yielder) {
+    const std::size_t istep = 2 * mmax;
+    Twiddle w = Twiddle::ForStage(mmax, pi);
+    double twr[kTwiddleChunk], twi[kTwiddleChunk];
+    for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
+        const std::size_t count = std::min(kTwiddleChunk, mmax / 2 - k0);
+        FillTwiddles(w, twr, twi, count);
+        run(d, 2 * k0, mmax, twr, twi, count, n / istep);
+        yielder.Steps(count);
+    }
+}
+
+#if ZEVA_X86_KERNELS
+// One butterfly stage on four butterflies held in double lanes (u the upper, v the lower
+// operands), each result rounded to single precision as a store into the array would round it.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Stage4(__m512d& u, __m512d& v,
+                                                                              const double* twr,
+                                                                              const double* twi) {
+    const __m512d sign = _mm512_set_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0);
+    const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
+    const __m512d wr = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twr)));
+    const __m512d wi = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twi)));
+    const __m512d tt = _mm512_add_pd(_mm512_mul_pd(wr, v),
+                                     _mm512_xor_pd(_mm512_mul_pd(wi, _mm512_permute_pd(v, 0x55)), sign));
+    const __m512d hi = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(u, tt)));
+    v = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(u, tt)));
+    u = hi;
+}
+
+// Two stages in one sweep over the array: the stage of span mmax (twiddles a) and the next (twiddles
+// b for the first half of its groups' butterflies, b2 for the second half), four positions at a
+// time, so that the array is read and written once for both. Every butterfly takes the same operands
+// and twiddle as in two separate sweeps.
+// The stages of span 2 and 4 floats on groups of four pairs (c0..c3), two groups at a time: first
+// (c0,c1) and (c2,c3) with the one twiddle of the first stage, then (c0,c2) and (c1,c3) with the two
+// of the second, each result rounded to single precision in between as a store would round it.
+__attribute__((target("avx512f,avx512dq"))) void FirstStagesAvx512(float* d, std::size_t n, const double* w2r,
+                                                                   const double* w2i, const double* w4r,
+                                                                   const double* w4i) {
+    const double ar[4] = {w2r[0], w2r[0], w2r[0], w2r[0]}, ai[4] = {w2i[0], w2i[0], w2i[0], w2i[0]};
+    const double br[4] = {w4r[0], w4r[1], w4r[0], w4r[1]}, bi[4] = {w4i[0], w4i[1], w4i[0], w4i[1]};
+    const __m512i evenPairs = _mm512_set_epi64(13, 12, 9, 8, 5, 4, 1, 0);    // c0 c2 c4 c6
+    const __m512i oddPairs = _mm512_set_epi64(15, 14, 11, 10, 7, 6, 3, 2);   // c1 c3 c5 c7
+    const __m512i upperIdx = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);     // u0 v0 u2 v2
+    const __m512i lowerIdx = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);   // u1 v1 u3 v3
+    const __m512i firstOut = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);     // up0 up1 lo0 lo1
+    const __m512i secondOut = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);  // up2 up3 lo2 lo3
+    for (std::size_t g = 0; g + 16 <= n; g += 16) {
+        float* p = d + g;
+        const __m512d lo = _mm512_cvtps_pd(_mm256_loadu_ps(p));      // c0..c3
+        const __m512d hi = _mm512_cvtps_pd(_mm256_loadu_ps(p + 8));  // c4..c7
+        __m512d u = _mm512_permutex2var_pd(lo, evenPairs, hi);
+        __m512d v = _mm512_permutex2var_pd(lo, oddPairs, hi);
+        Stage4(u, v, ar, ai);
+        __m512d up = _mm512_permutex2var_pd(u, upperIdx, v);
+        __m512d low = _mm512_permutex2var_pd(u, lowerIdx, v);
+        Stage4(up, low, br, bi);
+        _mm256_storeu_ps(p, _mm512_cvtpd_ps(_mm512_permutex2var_pd(up, firstOut, low)));
+        _mm256_storeu_ps(p + 8, _mm512_cvtpd_ps(_mm512_permutex2var_pd(up, secondOut, low)));
+    }
+}
+
+__attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::size_t n, std::size_t mmax,
+                                                                 std::size_t k0, std::size_t count,
+                                                                 const double* ar, const double* ai,
+                                                                 const double* br, const double* bi,
+                                                                 const double* b2r, const double* b2i) {
+    for (std::size_t g = 0; g < n; g += 4 * mmax) {
+        for (std::size_t t = 0; t < count; t += 4) {
+            float* p0 = d + g + 2 * (k0 + t);
+            __m512d x0 = _mm512_cvtps_pd(_mm256_loadu_ps(p0));
+            __m512d x1 = _mm512_cvtps_pd(_mm256_loadu_ps(p0 + mmax));
+            __m512d x2 = _mm512_cvtps_pd(_mm256_loadu_ps(p0 + 2 * mmax));
+            __m512d x3 = _mm512_cvtps_pd(_mm256_loadu_ps(p0 + 3 * mmax));
+            Stage4(x0, x1, ar + t, ai + t);
+            Stage4(x2, x3, ar + t, ai + t);
+            Stage4(x0, x2, br + t, bi + t);
+            Stage4(x1, x3, b2r + t, b2i + t);
+            _mm256_storeu_ps(p0, _mm512_cvtpd_ps(x0));
+            _mm256_storeu_ps(p0 + mmax, _mm512_cvtpd_ps(x1));
+            _mm256_storeu_ps(p0 + 2 * mmax, _mm512_cvtpd_ps(x2));
+            _mm256_storeu_ps(p0 + 3 * mmax, _mm512_cvtpd_ps(x3));
+        }
+    }
+}
+#endif
+
+// The stages of span mmax and 2 mmax in one sweep (the processor must have AVX-512).
+[[maybe_unused]] void SweepTwoStages(float* d, std::size_t n, double pi, std::size_t mmax, Yielder& yielder) {
+#if ZEVA_X86_KERNELS
+    Twiddle a = Twiddle::ForStage(mmax, pi), b = Twiddle::ForStage(2 * mmax, pi), b2 = b;
+    for (std::size_t k = 0; k < mmax / 2; ++k) b2.Next();  // the second half of the next stage
+    double ar[kTwiddleChunk], ai[kTwiddleChunk], br[kTwiddleChunk], bi[kTwiddleChunk], b2r[kTwiddleChunk],
+        b2i[kTwiddleChunk];
+    for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
+        const std::size_t count = std::min(kTwiddleChunk, mmax / 2 - k0);
+        for (std::size_t t = 0; t < count; ++t) {
+            ar[t] = a.wr, ai[t] = a.wi, br[t] = b.wr, bi[t] = b.wi, b2r[t] = b2.wr, b2i[t] = b2.wi;
+            a.Next(), b.Next(), b2.Next();
+        }
+        TwoStagesAvx512(d, n, mmax, k0, count, ar, ai, br, bi, b2r, b2i);
+        yielder.Steps(2 * count);
+    }
+#else
+    (void)d, (void)n, (void)pi, (void)mmax, (void)yielder;
+#endif
+}
+
+// |X_k| / half for bins first..end-1, from the packed spectrum: every lane rounds as the scalar
+// expression does (square roots and quotients are correctly rounded, nothing is fused).
+#if ZEVA_X86_KERNELS
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void Magnitudes(const float* d, float* mod, std::size_t first, std::size_t end, double half) {
+    for (std::size_t k = first; k < end; ++k) {
+        const double re = d[2 * k], im = d[2 * k + 1];
+        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
+    }
+}
+
+bool PowerOfTwoAtLeast4(std::size_t n) {
+    return n >= 4 && std::has_single_bit(n);
+}
+
+}  // namespace
+
+void ComplexTransformPlain(std::span<float> data, double pi) {
+    float* d = data.data();
+    const std::size_t n = data.size();
+    BitReversePlain(d, n);
+    for (std::size_t mmax = 2; n > mmax; mmax *= 2) {
+        const std::size_t istep = 2 * mmax;
+        Twiddle w = Twiddle::ForStage(mmax, pi);
+        for (std::size_t m = 0; m < mmax; m += 2) {
+            for (std::size_t i = m; i < n; i += istep) Butterfly(d, i, i + mmax, w.wr, w.wi);
+            w.Next();
+        }
+    }
+}
+
+void ComplexTransformBlocked(std::span<float> data, double pi, const Progress& progress, FftKernel kernel) {
+    float* d = data.data();
+    const std::size_t n = data.size();
+    const ButterflyRun run = PickRun(kernel);
+    Yielder yielder(progress);
+    BitReverseTiled(d, n, yielder);
+    std::size_t mmax = 2;
+    BlockStages(d, n, pi, mmax, run, yielder);
+#if ZEVA_X86_KERNELS
+    // With AVX-512 the stages go two by two, as far as they pair (a chunk's runs come in fours).
+    if (run == ButterflyRunAvx512) {
+        for (; 4 * mmax <= n && mmax / 2 >= 4; mmax *= 4) SweepTwoStages(d, n, pi, mmax, yielder);
+    }
+#endif
+    for (; n > mmax; mmax *= 2) SweepStage(d, n, pi, mmax, run, yielder);
+}
+
+void FFTComplessa(SpectrumState& sp, double pi, const Progress& progress) {
+    if (!PowerOfTwoAtLeast4(sp.DatiFFT.size())) return;
+    ComplexTransformBlocked(sp.DatiFFT.span(), pi, progress);
+}
+
+bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Progress& progress) {
+    (void)direction;  // only the direct transform ("DIRETTA") is ever asked for
+    const std::size_t n = sp.DatiFFT.size();
+    if (!PowerOfTwoAtLeast4(n)) return false;
+    FFTComplessa(sp, pi, progress);
+
+    // Split the complex transform of the N/2 pairs into the spectrum of the N real values.
+    float* d = sp.DatiFFT.data();
+    const std::size_t a = n / 2;
+    const double theta = pi / static_cast<double>(a);
+    const double c1 = 0.5, c2 = -0.5;
+    const double s = std::sin(0.5 * theta);
+    const double wpr = -2.0 * s * s, wpi = std::sin(theta);
+    double wr = 1.0 + wpr, wi = wpi;
+    // The magnitudes are taken as each pair of bins is split, from the values just stored: the same
+    // figures as a pass of their own over the finished spectrum, without reading it again.
+    bool magnitudes = true;
+    try {
+        sp.ModuloSpettro.Assign(a);
+    } catch (const std::bad_alloc&) {
+        magnitudes = false;
+    }
+    float* mod = sp.ModuloSpettro.data();
+    const double half = static_cast<double>(a);
+    auto magnitude = [&](std::size_t k) {
+        const double re = d[2 * k], im = d[2 * k + 1];
+        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
+    };
+    Yielder yielder(progress);
+    for (std::size_t i = 2; i <= a / 2 + 1; ++i) {
+        if ((i & 4095) == 0) yielder.Steps(4096);
+        // 1-based positions 2i-1, 2i and n+3-2i, n+4-2i; they meet for the last i.
+        const std::size_t i1 = 2 * i - 2, i2 = 2 * i - 1, i3 = n + 2 - 2 * i, i4 = i3 + 1;
+        const double d1 = d[i1], d2 = d[i2], d3 = d[i3], d4 = d[i4];
+        const double h1r = c1 * (d1 + d3), h1i = c1 * (d2 - d4);
+        const double h2r = -c2 * (d2 + d4), h2i = c2 * (d1 - d3);
+        d[i1] = static_cast<float>(h1r + wr * h2r - wi * h2i);
+        d[i2] = static_cast<float>(h1i + wr * h2i + wi * h2r);
+        d[i3] = static_cast<float>(h1r - wr * h2r + wi * h2i);
+        d[i4] = static_cast<float>(-h1i + wr * h2i + wi * h2r);
+        if (magnitudes) {
+            magnitude(i - 1);
+            if (i > 2) magnitude(a - i + 1);  // bin a - 1, the last, is never computed
+        }
+        const double old = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + old * wpi + wi;
+    }
+    const float h = d[0];
+    d[0] = h + d[1];
+    d[1] = h - d[1];
+    if (!magnitudes) return false;
+    sp.NumeroBin = static_cast<std::int32_t>(a);
+    mod[0] = 0;
+    mod[a - 1] = 0;
+    return true;
+}
+
+bool CalcolaModulo(SpectrumState& sp, const Progress& progress) {
+    const std::size_t a = sp.DatiFFT.size() / 2;
+    if (a < 2) return false;
+    try {
+        sp.ModuloSpettro.Assign(a);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    sp.NumeroBin = static_cast<std::int32_t>(a);
+    const float* d = sp.DatiFFT.data();
+    float* mod = sp.ModuloSpettro.data();
+    const double half = static_cast<double>(a);
+    Yielder yielder(progress);
+    constexpr std::size_t kSpan = 4096;
+    for (std::size_t k = 1; k + 1 < a; k += kSpan) {
+        Magnitudes(d, mod, k, std::min(k + kSpan, a - 1), half);
+        yielder.Steps(kSpan);
+    }
+    mod[0] = 0;
+    return true;
+}
+
+int BitPerCampioni(std::int64_t count) {
+    for (int e = 1; e <= 31; ++e)
+        if ((std::int64_t{1} << e) >= count) return e;
+    return 0;
+}
+
+void LiberaVettori(SpectrumState& sp, AnalysisState& state) {
+    state.ChannelSX.Assign(2);
+    state.ChannelDX.Assign(2);
+    sp.ModuloSpettro.Assign(2);
+    sp.VettoreTempo.Assign(1);
+    sp.DatiFFT.Assign(1);
+}
+
+}  // namespace zeva

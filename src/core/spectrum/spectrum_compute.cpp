@@ -1,0 +1,238 @@
+#include "core/spectrum/spectrum_compute.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+#include "core/spectrum/fft.h"
+#include "core/state/paths.h"
+
+namespace zeva {
+
+namespace {
+
+// Samples copied between two yields to the window.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+template <class F, class... Args>
+void Call(const F& f, Args&&... args) {
+    if (f) f(std::forward<Args>(args)...);
+}
+
+// Stage durations come from a monotonic clock: a run across midnight never shows a negative time.
+class Stopwatch {
+  public:
+    std::string Text(const Separators& seps) const {
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        return PlainNumber(static_cast<float>(s), seps, 7);
+    }
+
+  private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Label1 gathers the stages' texts one after the other.
+class StatusText {
+  public:
+    explicit StatusText(const SpectrumHooks& h) : h_(h) {}
+    void Set(const std::string& text) {
+        text_ = text;
+        Call(h_.status, text_);
+    }
+    void Add(const std::string& text) { Set(text_ + text); }
+
+  private:
+    const SpectrumHooks& h_;
+    std::string text_;
+};
+
+std::string Megabytes(std::uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+std::string AllocationMessage(const std::string& what, const std::string& crlf) {
+    return "Allocazione" + crlf + what;
+}
+
+// AllocaVettore: the unused channel goes, then the time vector comes.
+bool AllocaVettore(AnalysisState& s, SpectrumState& sp) {
+    sp.NumeroBin = sp.PuntiFFT / 2;
+    (s.FftChannel != "SX" ? s.ChannelSX : s.ChannelDX).Assign(2);
+    sp.VettoreTempo.Assign(static_cast<std::size_t>(sp.PuntiFFT));
+    sp.Risoluzione = EffectiveRate(s.SampleRate) / sp.PuntiFFT;
+    return true;
+}
+
+// CopiaVettore: the transform array takes the time vector's values, and the vector goes.
+void CopiaVettore(AnalysisState& s, SpectrumState& sp, const Progress& progress) {
+    sp.DatiFFT.Assign(sp.VettoreTempo.size());
+    for (std::size_t first = 0; first < sp.VettoreTempo.size(); first += kChunk) {
+        const std::size_t end = std::min(sp.VettoreTempo.size(), first + kChunk);
+        std::copy(sp.VettoreTempo.begin() + first, sp.VettoreTempo.begin() + end, sp.DatiFFT.begin() + first);
+        progress.Yield();
+    }
+    sp.VettoreTempo.Assign(1);
+    if (sp.PuntiFFT > 0) sp.Risoluzione = EffectiveRate(s.SampleRate) / sp.PuntiFFT;
+}
+
+// Tries a stage that allocates; an allocation that fails is told and the computation goes on.
+template <class F>
+void Allocating(const SpectrumHooks& h, const std::string& crlf, F stage) {
+    try {
+        stage();
+    } catch (const std::bad_alloc& e) {
+        Call(h.message, AllocationMessage(e.what(), crlf), false);
+    }
+}
+
+}  // namespace
+
+void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumPlan& plan,
+                      const Progress& progress) {
+    const HugeArray<std::int32_t>& channel = s.FftChannel == "SX" ? s.ChannelSX : s.ChannelDX;
+    const auto n = static_cast<std::int64_t>(sp.VettoreTempo.size());
+    // Padded, the track starts at InizioTraccia; otherwise at the first position.
+    const std::int64_t offset = plan.wholeTrack && plan.padding > 0 ? plan.inizioTraccia - 1 : 0;
+    const std::int64_t samples =
+        std::min<std::int64_t>(static_cast<std::int64_t>(channel.size()),
+                               plan.wholeTrack ? std::int64_t{s.SampleCount} : std::int64_t{plan.puntiFFT});
+    float* v = sp.VettoreTempo.data();
+    const std::int64_t count = std::min(samples, n - offset);
+    const std::int32_t* c = channel.data();
+    constexpr auto kSpan = static_cast<std::int64_t>(kChunk);
+    for (std::int64_t first = 0; first < count; first += kSpan) {
+        const std::int64_t end = std::min(count, first + kSpan);
+        for (std::int64_t i = first; i < end; ++i) v[offset + i] = static_cast<float>(c[i]);
+        progress.Yield();
+    }
+}
+
+SpectrumPlan PlanSpectrum(std::int32_t sampleCount, int lengthIndex, bool lastItem, int minExponent) {
+    SpectrumPlan p;
+    p.bitFFT = std::clamp(lengthIndex, 0, 30) + minExponent;
+    p.bitFFT = std::min(p.bitFFT, 30);
+    p.puntiFFT = std::int32_t{1} << p.bitFFT;
+    p.padding = std::max(0, p.puntiFFT - sampleCount);
+    p.wholeTrack = lastItem;
+    p.inizioTraccia = static_cast<std::int32_t>(std::nearbyint(2.0 * p.padding / 3));
+    return p;
+}
+
+std::uint64_t SpectrumPeakBytes(const SpectrumPlan& plan, std::int32_t sampleCount) {
+    const std::uint64_t N = static_cast<std::uint64_t>(plan.puntiFFT) * 4;
+    const std::uint64_t S = static_cast<std::uint64_t>(std::max(0, sampleCount)) * 4;
+    const std::uint64_t kept = plan.wholeTrack ? 0 : S;  // the channel stays until the end when partial
+    return std::max({S + N, 2 * N + kept, N + N / 2 + kept});
+}
+
+std::optional<std::uint64_t> AvailableMemory() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    std::uint64_t value = 0;
+    std::string unit;
+    while (in >> key >> value) {
+        std::getline(in, unit);
+        if (key == "MemAvailable:") return value * 1024;
+    }
+    return std::nullopt;
+}
+
+std::string StimaMemoriaRiga(AnalysisState& s, int n, const Separators& seps) {
+    if (s.SampleRate == 0) s.SampleRate = kDefaultSampleRate;
+    const double P = std::ldexp(1.0, n);
+    double seconds = P / s.SampleRate;
+    return "Fmin = " + FormatNumber(s.SampleRate / P, "00.0000", seps) + " Hz __" + "__ 2^" +
+           std::to_string(n) + " = " + FormatNumber(P, "#0", seps) + " -> " + DurationText(seconds, seps) +
+           " Alloca " + FormatNumber(4 * P / (1024 * 128), "#0", seps) + " Mbyte" + s.CrLf;
+}
+
+void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int lengthIndex, bool lastItem,
+                    const SpectrumHooks& h, const Separators& seps) {
+    if (IsTrue(o.FlagSoloZEVA)) return;  // 1
+    Call(h.clearPicture);
+    Call(h.repaint);
+    if (sp.SpettroInCorso == 1) return;
+    sp.SpettroInCorso = 1;
+    StatusText label1(h);  // 2
+    label1.Set("");
+    Call(h.caption, s.TrackPath);
+    Call(h.repaint);
+    s.SampleBlock.Clear();  // the track's raw samples are not needed any more
+    Call(h.avanti, false);
+    const SpectrumPlan plan = PlanSpectrum(s.SampleCount, lengthIndex, lastItem, s.MinFftExponent);
+    sp.BitFFT = plan.bitFFT;
+    sp.PuntiFFT = plan.puntiFFT;
+    sp.Padding = plan.padding;
+    label1.Add("numero di bit = " + std::to_string(plan.bitFFT) + " (" + std::to_string(plan.puntiFFT) +
+               " padding=" + std::to_string(plan.padding) + ")" + s.CrLf);
+
+    // On Linux an allocation the machine cannot back does not fail, the process dies later: compare
+    // first, and compute nothing when it cannot fit.
+    const HugeArray<std::int32_t>& channel = s.FftChannel == "SX" ? s.ChannelSX : s.ChannelDX;
+    const std::uint64_t need = SpectrumPeakBytes(plan, static_cast<std::int32_t>(channel.size()));
+    const std::uint64_t held = 4 * static_cast<std::uint64_t>(s.ChannelSX.size() + s.ChannelDX.size());
+    const std::optional<std::uint64_t> available =
+        h.availableMemory ? h.availableMemory() : AvailableMemory();
+    if (available && need > held + *available) {
+        Call(h.message,
+             AllocationMessage("lo spettro di 2^" + std::to_string(plan.bitFFT) + " punti richiede " +
+                                   Megabytes(need) + ", ne sono disponibili " + Megabytes(held + *available) +
+                                   ".",
+                               s.CrLf),
+             false);
+        label1.Add("spettro non calcolato: memoria insufficiente");
+        Call(h.avanti, true);
+        sp.SpettroInCorso = 0;
+        return;
+    }
+
+    Stopwatch t3;  // 3
+    Allocating(h, s.CrLf, [&] { AllocaVettore(s, sp); });
+    label1.Add("Alloca memoria = " + t3.Text(seps) + " sec." + s.CrLf);
+
+    Stopwatch t4;  // 4
+    sp.InizioTraccia = plan.inizioTraccia;
+    DefinisciVettore(s, sp, plan, h.progress);
+    if (plan.wholeTrack) {
+        s.ChannelSX.Assign(2);
+        s.ChannelDX.Assign(2);
+        Call(h.avanti, false);
+    }
+    label1.Add("Definizione vettore = " + t4.Text(seps) + " sec.");
+
+    Stopwatch t5;  // 5
+    Allocating(h, s.CrLf, [&] { CopiaVettore(s, sp, h.progress); });
+    label1.Add("Alloca DATA = " + t5.Text(seps) + " sec.");
+
+    Stopwatch t6;  // 6
+    FFTReale(sp, "DIRETTA", s.Pi, h.progress);
+    label1.Add("FFT = " + t6.Text(seps) + " sec.");
+
+    Stopwatch t7;  // 7
+    PlotOutcome outcome = PlotOutcome::Drawn;
+    const std::string text = "fmin=" + FormatNumber(sp.Risoluzione, "0.0000", seps) + "Hz";
+    auto draw = [&](Surface& surface) {
+        outcome = MostraSpettro(surface, sp, o, s, text, h.progress);
+        return outcome == PlotOutcome::Drawn;
+    };
+    if (h.plot) {
+        h.plot(draw);
+    } else {
+        NullSurface none;
+        draw(none);
+    }
+    if (outcome == PlotOutcome::NoMaximum) Call(h.message, kMaxZeroWarning, true);
+    label1.Add("Display Spettro = " + t7.Text(seps) + " sec.");  // 8
+
+    Call(h.saveFigures, "");  // 9
+    Call(h.fft, false);       // 10
+    Call(h.avanti, false);
+    LiberaVettori(sp, s);
+    label1.Set("...fatto...selezionare un file");
+    sp.SpettroInCorso = 0;
+}
+
+}  // namespace zeva

@@ -1,0 +1,130 @@
+#include "core/state/file_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace zeva {
+
+namespace {
+
+WriteCall& Call() {
+    static WriteCall call;
+    return call;
+}
+
+long Write(int fd, const void* data, std::size_t size) {
+    if (Call()) return Call()(fd, data, size);
+    return static_cast<long>(::write(fd, data, size));
+}
+
+std::string Reason(int err) {
+    return std::strerror(err);
+}
+
+void Fail(std::string* error, const std::string& reason) {
+    if (error) *error = reason;
+}
+
+bool WriteAll(int fd, std::string_view bytes, int& err) {
+    while (!bytes.empty()) {
+        const long n = Write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The file a path names, through any symbolic links (a link to nothing names the file it would
+// make).
+std::string Target(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) break;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.string();
+}
+
+}  // namespace
+
+void SetWriteCall(WriteCall call) {
+    Call() = std::move(call);
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {
+    const std::string target = Target(path);
+    std::vector<char> temp(target.begin(), target.end());
+    for (char c : std::string_view(".tmpXXXXXX")) temp.push_back(c);
+    temp.push_back('\0');
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        Fail(error, Reason(errno));
+        return false;
+    }
+    // The file keeps its permissions; a new one gets the usual ones rather than mkstemp's private ones.
+    struct stat old {};
+    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    int err = 0;
+    bool ok = WriteAll(fd, bytes, err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && std::rename(temp.data(), target.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(temp.data());
+        Fail(error, Reason(err));
+    }
+    return ok;
+}
+
+bool AppendWhole(const std::string& path, std::string_view bytes, bool mustBeNew, std::string* error) {
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (mustBeNew ? O_EXCL : 0);
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        Fail(error, Reason(errno));
+        return false;
+    }
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
+    long written;
+    do {
+        written = Write(fd, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    int err = written < 0 ? errno : ENOSPC;
+    bool ok = written == static_cast<long>(bytes.size());
+    // A part of a line would glue the next one to it: take it back.
+    if (!ok && written > 0 && sized) (void)::ftruncate(fd, before.st_size);
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) Fail(error, Reason(err));
+    return ok;
+}
+
+}  // namespace zeva

@@ -1,0 +1,151 @@
+#include "core/state/huge_array.h"
+
+#include <sys/mman.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace zeva {
+
+namespace {
+std::atomic<std::size_t> live{0}, peak{0};
+
+void Count(std::ptrdiff_t bytes) {
+    const std::size_t now = live.fetch_add(static_cast<std::size_t>(bytes)) + static_cast<std::size_t>(bytes);
+    std::size_t high = peak.load();
+    while (now > high && !peak.compare_exchange_weak(high, now)) {
+    }
+}
+}  // namespace
+
+std::size_t HugeBytesLive() {
+    return live.load();
+}
+std::size_t HugeBytesPeak() {
+    return peak.load();
+}
+void ResetHugeBytesPeak() {
+    peak.store(live.load());
+}
+
+}  // namespace zeva
+
+namespace zeva::detail {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer every buffer comes from the checked heap, so a read past its end is caught.
+constexpr std::size_t kMapThreshold = SIZE_MAX;
+#else
+// Below this a plain zeroed allocation is cheaper than a mapping.
+constexpr std::size_t kMapThreshold = std::size_t{1} << 20;
+#endif
+
+std::size_t MappedBytes(std::size_t bytes) {
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// Mappings given back lately, kept for the next large arrays: their pages are backed already, so
+// reusing them costs a fraction of faulting fresh ones in (a new track frees the previous track's
+// block and channel arrays just before it allocates its own; the spectrum frees one array just
+// before it allocates the next). A few are kept, the oldest given back first.
+struct Spares {
+    static constexpr std::size_t kKept = 4;
+    std::mutex lock;
+    std::array<std::pair<void*, std::size_t>, kKept> kept{};  // mapping and its length, newest last
+};
+Spares& TheSpares() {
+    static Spares spares;
+    return spares;
+}
+
+void* TakeSpare(std::size_t length) {
+    Spares& s = TheSpares();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    // The smallest mapping that holds the array, the rest of it given back.
+    std::size_t best = Spares::kKept;
+    for (std::size_t i = 0; i < Spares::kKept; ++i) {
+        const auto& [p, len] = s.kept[i];
+        if (p && len >= length && (best == Spares::kKept || len < s.kept[best].second)) best = i;
+    }
+    if (best == Spares::kKept) {
+        // None holds it: give them all back before fresh memory is mapped, so that kept mappings
+        // never add to what the arrays themselves need.
+        for (auto& [p, len] : s.kept) {
+            if (p) munmap(p, len);
+            p = nullptr;
+            len = 0;
+        }
+        return nullptr;
+    }
+    auto [p, len] = s.kept[best];
+    s.kept[best] = {nullptr, 0};
+    if (len > length) munmap(static_cast<char*>(p) + length, len - length);
+    return p;
+}
+
+void KeepSpare(void* p, std::size_t length) {
+    Spares& s = TheSpares();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    if (s.kept[0].first) munmap(s.kept[0].first, s.kept[0].second);
+    for (std::size_t i = 0; i + 1 < Spares::kKept; ++i) s.kept[i] = s.kept[i + 1];
+    s.kept[Spares::kKept - 1] = {p, length};
+}
+}  // namespace
+
+// Large storage: mapped memory, a spare mapping when one is kept (never under AddressSanitizer,
+// where every buffer comes from the checked heap).
+void* AllocateMapped(std::size_t bytes, bool zeroed);
+
+void* AllocateZeroed(std::size_t bytes, bool zeroed) {
+    if (bytes < kMapThreshold) {
+        void* p = std::calloc(1, bytes);
+        if (!p) throw std::bad_alloc();
+        Count(static_cast<std::ptrdiff_t>(bytes));
+        return p;
+    }
+    return AllocateMapped(bytes, zeroed);
+}
+
+void* AllocateMapped(std::size_t bytes, bool zeroed) {
+    const std::size_t length = MappedBytes(bytes);
+    if (void* spare = TakeSpare(length)) {
+        if (zeroed) std::memset(spare, 0, bytes);
+        Count(static_cast<std::ptrdiff_t>(bytes));
+        return spare;
+    }
+    // Map one huge page more than needed, keep a huge-page-aligned run and give the rest back, so
+    // the kernel can back the whole run with huge pages.
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t tail = aligned + length;
+    const std::uintptr_t mappedEnd = start + length + kHugePage;
+    if (mappedEnd > tail) munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, length, MADV_HUGEPAGE);
+    Count(static_cast<std::ptrdiff_t>(bytes));
+    return p;
+}
+
+void Release(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+    Count(-static_cast<std::ptrdiff_t>(bytes));
+    if (bytes < kMapThreshold) {
+        std::free(p);
+    } else {
+        KeepSpare(p, MappedBytes(bytes));
+    }
+}
+
+}  // namespace zeva::detail

@@ -1,0 +1,174 @@
+// The figures beside each track, the figures folder and the batch run "Fai_Tutto" over every album
+// waiting in cd_da_analizzare.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QListWidget>
+#include <QUrl>
+
+#include "core/reports/album_page.h"
+#include "core/reports/batch.h"
+#include "core/reports/report.h"
+#include "core/state/paths.h"
+#include "render/image_file.h"
+#include "ui/mainwindow/form1.h"
+#include "ui/reports/on_top.h"
+#include "ui/widgets/list_controls.h"
+#include "ui/widgets/picture_box.h"
+#include "ui/widgets/twips.h"
+#include "ui/widgets/ui_services.h"
+
+namespace zeva::ui {
+
+namespace {
+
+// Lets pending window events run: event-loop passes, never waits.
+void PendingEvents(int passes = 1) {
+    for (int i = 0; i < passes; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void Form1::SalvaFigure(const std::string& suffix) {
+    AnalysisState& s = zeva.state;
+    const Settings& o = zeva.settings;
+    OnTop(this, "TOP");                               // 1
+    Label1->setText("Salvataggio BMP in corso....");  // 2
+    Label1->repaint();
+    SetLamp(QColor(255, 0, 0));
+    setWindowTitle(Q(s.TrackPath));
+    for (QWidget* w :
+         {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(Picture2),  // 3
+          static_cast<QWidget*>(ScopeFFT), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4)})
+        w->repaint();
+    const FigureFiles files = FigurePaths(File1->Path(), File1->SelectedName(), suffix);  // 4
+    setWindowTitle(Q(s.TrackCaption));                                                    // 5
+    repaint();
+    PendingEvents(2);
+    // The window rendered into an image of its own extent (menu bar and client area): another
+    // window lying over it never shows in the figure.
+    const QImage capture = grab().toImage();  // 6
+    PendingEvents();
+    render::SaveBmp(capture, files.capture);                                 // 7
+    PendingEvents(7);                                                        // 8
+    if (IsTrue(o.FlagLissa) && IsTrue(o.FlagSalvaLissa) && s.Channels == 2)  // 10
+        render::SaveBmp(Picture5->Image(), files.lissajous);
+    if (IsTrue(o.FlagSalvaBMP)) {  // 11
+        repaint();
+        render::SaveBmp(Picture2->Image(), files.chart);
+    }
+    SetLamp(QColor(0, 255, 0));  // 12
+    OnTop(this, "");
+    PendingEvents();
+    Label1->setText("Salvataggio BMP completato....");
+    Label1->repaint();
+}
+
+void Form1::MenuBMPFFT_Click() {
+    // The desktop's file manager, asked through the desktop services: no command line, no shell.
+    const std::string root = JoinPath(zeva.programFolder, "cd_da_analizzare");
+    if (folderOpener) {
+        folderOpener(root);
+    } else {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(root)));
+    }
+    OnTop(this, "");
+}
+
+BatchOptions Form1::BatchOptionsOf(const Settings& o) const {
+    return {FaiZEVA->isChecked(), IsTrue(o.FlagLissa), IsTrue(o.FlagSoloZEVA), IsTrue(o.Flag_Musica),
+            IsTrue(o.FlagSalvaBMP)};
+}
+
+void Form1::ClearAlbumLines() {
+    zeva.ListaBuffa.clear();
+    ListaBuffa->clear();
+}
+
+void Form1::MenuFaitu_Click() {
+    if (batchRunning_) return;  // one run at a time, also when chosen again during one of its yields
+    batchRunning_ = true;
+    AnalysisState& s = zeva.state;
+    Settings& o = zeva.settings;
+    const Flag before = o.Flag_FaiTutto;
+    // Cancel, an empty list or a stop give back the mode and the buttons the run found.
+    auto restore = [&] {
+        o.Flag_FaiTutto = before;
+        SetCommandState("SI");
+        batchRunning_ = false;
+    };
+    s.FlagInterrompi = kFalse;  // 1
+    move(Px(120), Px(120));
+    SetCommandState("NO");
+    Dir1->show();
+    o.Flag_FaiTutto = kTrue;
+    Dir1->SetPath(s.RootFolder);
+    File1->SetPattern("*.wav");
+    File1->SetPath(s.RootFolder);
+    repaint();
+    if (ShowMessage(ConfermaFaiTutto(BatchOptionsOf(o)), "ZEVA", MsgIcon::Information,  // 2, 3
+                    MsgButtons::OkCancel) == MsgAnswer::Cancel) {
+        restore();
+        return;
+    }
+    const std::vector<std::string> albums = AlbumDaFare(s.RootFolder);  // 4
+    if (albums.empty()) {                                               // 5
+        restore();
+        return;
+    }
+    std::vector<std::string> notRenamed;
+    for (const std::string& album : albums) {  // 6
+        PendingEvents();
+        if (s.FlagInterrompi == kTrue) break;
+        ClearAlbumLines();
+        repaint();
+        Dir1->SetPath(album);
+        File1->SetPath(album);
+        File1->Refresh();
+        if (File1->count() == 0) continue;
+        CartellaAlbum = album;
+        NumeroTracceAlbum = File1->count();
+        for (int i = 0; i < NumeroTracceAlbum && s.FlagInterrompi != kTrue; ++i) {
+            PendingEvents();
+            if (s.FlagInterrompi == kTrue) break;
+            {
+                const QSignalBlocker block(File1);
+                File1->setCurrentRow(i);
+            }
+            File1_Click();  // the whole analysis of the track
+        }
+        if (s.FlagInterrompi == kTrue) break;
+        std::vector<std::string> titoli;
+        ScriviPaginaHtm(album, zeva.ListaBuffa, NumeroTracceAlbum, IsTrue(o.FlagPaginaHtm),
+                        IsTrue(o.FlagSalvaLissa), titoli);
+        if (zeva.ListaBuffa.empty()) ListaBuffa->clear();
+        ListaTitoli->clear();
+        for (const std::string& t : titoli) ListaTitoli->addItem(Q(t));
+        repaint();
+        if (!SegnaAlbumFatto(album)) notRenamed.push_back(FileNamePart(album));
+        SeparaAlbumReport(s.RootFolder);
+    }
+    if (s.FlagInterrompi == kTrue) {
+        restore();
+    } else {
+        Picture8->hide();  // 7
+        Label2->hide();
+        File1->show();
+        o.Flag_FaiTutto = kFalse;
+        Dir1->SetPath(s.RootFolder);
+        Dir1->show();
+        if (Dir1->count() > 0) Dir1->setCurrentRow(0);
+        SetCommandState("SI");
+        OnTop(this, "");
+        repaint();
+        batchRunning_ = false;
+    }
+    std::string text = kFineFaiTutto;  // 8
+    for (const std::string& name : notRenamed)
+        text += s.CrLf + "cartella non rinominata (sarà analizzata di nuovo): " + name;
+    ShowMessage(text, "ZEVA", MsgIcon::Information);
+}
+
+}  // namespace zeva::ui

@@ -1,0 +1,151 @@
+#include "ui/widgets/controls.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
+#include <cstdlib>
+
+#include "ui/widgets/twips.h"
+
+namespace zeva::ui {
+
+namespace {
+constexpr int kSmallestFace = 8;  // pixels: the smallest face a caption or a text is shrunk to
+}  // namespace
+
+QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, int width, int height,
+                     const char* tip) {
+    auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
+    Place(c, left, top, width, height + 60);  // room for the platform's check mark
+    if (tip) c->setToolTip(QString::fromUtf8(tip));
+    FitCaption(c);
+    return c;
+}
+
+namespace {
+// A smaller face, a pixel at a time, until the control's caption fits its width.
+void ShrinkToFit(QWidget* w) {
+    QFont f = w->font();
+    int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    while (w->sizeHint().width() > w->width() && px > kSmallestFace) {
+        f.setPixelSize(--px);
+        w->setFont(f);
+    }
+}
+}  // namespace
+
+void FitCaption(QCheckBox* box) {
+    ShrinkToFit(box);
+}
+void FitCaption(QLabel* label) {
+    ShrinkToFit(label);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width, int height,
+                        const char* tip) {
+    auto* b = new CaptionButton(QString::fromUtf8(caption), parent);
+    Place(b, left, top, width, height);
+    b->setAutoDefault(false);
+    if (tip) b->setToolTip(QString::fromUtf8(tip));
+    return b;
+}
+
+QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2) {
+    auto* line = new QFrame(parent);
+    line->setStyleSheet("background-color: rgb(0,0,255);");
+    line->setGeometry(Px(std::min(x1, x2)), Px(std::min(y1, y2)), std::max(2, Px(std::abs(x2 - x1))),
+                      std::max(2, Px(std::abs(y2 - y1))));
+    return line;
+}
+
+FitLabel* MakeTextLabel(QWidget* parent) {
+    auto* label = new FitLabel(parent);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+namespace {
+
+QStringList Lines(const QString& text) {
+    return text.split(QRegularExpression("\\r?\\n"));
+}
+
+bool LinesFit(const QStringList& lines, const QFont& font, const QRect& room) {
+    const QFontMetrics fm(font);
+    if (lines.size() * fm.lineSpacing() > room.height()) return false;
+    for (const QString& line : lines)
+        if (fm.horizontalAdvance(line) > room.width()) return false;
+    return true;
+}
+
+}  // namespace
+
+void CaptionButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const int flags = Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextWordWrap;
+    if (fontMetrics().horizontalAdvance(QString(text()).remove('&')) <= room.width()) {
+        p.drawControl(QStyle::CE_PushButton, option);
+        return;
+    }
+    // Too wide for one line: the bevel, then the caption wrapped over the button's height.
+    option.text.clear();
+    p.drawControl(QStyle::CE_PushButtonBevel, option);
+    p.drawItemText(room, flags, palette(), isEnabled(), text(), QPalette::ButtonText);
+}
+
+FitLabel::FitLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+}
+
+int FitLabel::FittedPixelSize() const {
+    const QStringList lines = Lines(text());
+    QFont f = font();
+    const int base = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    for (int px = base; px >= kSmallestFace; --px) {
+        f.setPixelSize(px);
+        if (LinesFit(lines, f, contentsRect())) return px;
+    }
+    return 0;
+}
+
+void FitLabel::paintEvent(QPaintEvent* event) {
+    const int px = FittedPixelSize();
+    if (px == 0) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    QFont f = font();
+    f.setPixelSize(px);
+    p.setFont(f);
+    p.setPen(palette().color(foregroundRole()));
+    const QFontMetrics fm(f);
+    int y = contentsRect().top();
+    for (const QString& line : Lines(text())) {
+        p.drawText(contentsRect().left(), y + fm.ascent(), line);
+        y += fm.lineSpacing();
+    }
+}
+
+void FitWidth(QLabel* label) {
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+}
+
+void SetBackground(QWidget* w, QColor colour, QPalette::ColorRole role) {
+    QPalette pal = w->palette();
+    pal.setColor(role, colour);
+    w->setPalette(pal);
+}
+
+}  // namespace zeva::ui

@@ -1,0 +1,148 @@
+#include "ui/widgets/ui_services.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <memory>
+
+namespace zeva::ui {
+
+namespace {
+
+MessageHandler& Handler() {
+    static MessageHandler handler;
+    return handler;
+}
+
+std::string& FolderOverride() {
+    static std::string folder;
+    return folder;
+}
+
+// The window the box belongs to: the modal dialog or the active window, else the program's main window.
+QWidget* MessageOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QMainWindow")) return w;
+    return nullptr;
+}
+
+void Fill(QMessageBox& box, const MessageRequest& r) {
+    box.setWindowTitle(QString::fromStdString(r.title));
+    box.setText(QString::fromStdString(r.text));
+    switch (r.icon) {
+        case MsgIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MsgIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgIcon::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MsgIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgIcon::None:
+            break;
+    }
+    switch (r.buttons) {
+        case MsgButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MsgButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MsgButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+    }
+}
+
+MsgAnswer RealMessageBox(const MessageRequest& r) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(r, MessageOwner());
+    switch (box->exec()) {
+        case QMessageBox::Cancel:
+            return MsgAnswer::Cancel;
+        case QMessageBox::Yes:
+            return MsgAnswer::Yes;
+        case QMessageBox::No:
+            return MsgAnswer::No;
+        default:
+            return MsgAnswer::Ok;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidget* owner) {
+    auto box = std::make_unique<QMessageBox>(owner);
+    Fill(*box, request);
+    if (owner) {
+        // Centred on the window that shows it, frame included, whatever the window manager does.
+        box->adjustSize();
+        const QRect frame = owner->window()->frameGeometry();
+        box->move(frame.center() - QPoint(box->width() / 2, box->height() / 2));
+    }
+    return box;
+}
+
+MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons) {
+    MessageRequest request{text, title, icon, buttons};
+    if (Handler()) return Handler()(request);
+    return RealMessageBox(request);
+}
+
+void SetMessageHandler(MessageHandler handler) {
+    Handler() = std::move(handler);
+}
+
+std::string ProgramFolder() {
+    if (!FolderOverride().empty()) return FolderOverride();
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (QFileInfo(exeDir).isWritable()) return QDir::cleanPath(exeDir).toStdString();
+    const QString home = QDir::home().filePath("ZEVA");
+    QDir().mkpath(home);
+    return QDir::cleanPath(home).toStdString();
+}
+
+void SetProgramFolder(const std::string& folder) {
+    FolderOverride() = folder;
+}
+
+Separators UserSeparators() {
+    const QLocale locale = QLocale::system();
+    return Separators{locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
+}
+
+void ApplyProgramFont() {
+    QFont font("Liberation Sans");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+void YieldEvents() {
+    static QElapsedTimer clock;
+    if (clock.isValid() && clock.elapsed() < 20) return;
+    clock.start();
+    QCoreApplication::processEvents();
+}
+
+Progress LabelProgress(QLabel* label) {
+    Progress p;
+    p.show = [label](std::string_view text) {
+        label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        label->repaint();
+    };
+    p.yield = [] { YieldEvents(); };
+    return p;
+}
+
+}  // namespace zeva::ui

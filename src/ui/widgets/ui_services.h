@@ -1,0 +1,58 @@
+#pragma once
+// Window-layer services shared by every window: message boxes, the program folder, the user's
+// number separators and the event-loop yield.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/state/number_format.h"
+#include "core/state/progress.h"
+
+class QLabel;
+class QMessageBox;
+class QWidget;
+
+namespace zeva::ui {
+
+enum class MsgIcon { None, Information, Warning, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+struct MessageRequest {
+    std::string text;
+    std::string title;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+};
+
+// Every message box of the program goes through here.
+MsgAnswer ShowMessage(const std::string& text, const std::string& title = "ZEVA",
+                      MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+
+// The box a request shows, centred on the window that owns it (none: where the system puts it).
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidget* owner);
+
+// Replaces the message box (tests record the request and answer); an empty handler restores it.
+using MessageHandler = std::function<MsgAnswer(const MessageRequest&)>;
+void SetMessageHandler(MessageHandler handler);
+
+// The folder that holds cd_da_analizzare and ZEVA.ini: the executable's folder when it is writable,
+// otherwise a folder ZEVA in the user's home.
+std::string ProgramFolder();
+// Points the program folder elsewhere (tests use a temporary folder); empty restores the default.
+void SetProgramFolder(const std::string& folder);
+
+// The decimal and grouping separators of the user's locale.
+Separators UserSeparators();
+
+// The small sans-serif face the windows are laid out for (their sizes are fixed in twips).
+void ApplyProgramFont();
+
+// Lets pending window events run, at most once every ~20 ms however often it is called.
+void YieldEvents();
+
+// Progress shown in a label, repainted at once, with the throttled yield.
+Progress LabelProgress(QLabel* label);
+
+}  // namespace zeva::ui
