@@ -87,8 +87,8 @@ TEST(StoreTest, KeepsEveryFieldAndAddsAColumnForANewFigure) {
     EXPECT_EQ(s->IntegrityCheck(), "ok");
     // The user's own query reaches the new column.
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(s->Handle(), "SELECT isp_overs FROM current_tracks WHERE isp_overs > 0", -1, &st,
-                                 nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(s->Handle(), "SELECT isp_overs FROM current_tracks WHERE isp_overs > 0", -1,
+                                 &st, nullptr),
               SQLITE_OK);
     EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
     sqlite3_finalize(st);
@@ -112,7 +112,8 @@ TEST(StoreTest, RefusesWhatItCannotUseAndLeavesItUntouched) {
          "not a SQLite database"},
         {"other", [&](const std::string& p) { sql(p, "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); },
          "another program"},
-        {"newer", [&](const std::string& p) {
+        {"newer",
+         [&](const std::string& p) {
              sql(p, "CREATE TABLE t(x); PRAGMA application_id=1514493505; PRAGMA user_version=99;");
          },
          "newer ZEVA"},
@@ -163,7 +164,8 @@ TEST(StoreTest, MergeKeepsTheNewestOfEachTrackAndTheColumnsOfBoth) {
         auto b = OpenOk(dir.File("b.sqlite"));
         TrackRow newer = Row("/lib/A/01.wav", "k", 10, 200);
         newer.figures.push_back({"reconstruction_peak_dbfs", 0.5});
-        ASSERT_TRUE(b->Put({newer, Row("/lib/A/02.wav", "k", 20, 250), Row("/lib/C/01.wav", "k", 30, 250)}, f));
+        ASSERT_TRUE(
+            b->Put({newer, Row("/lib/A/02.wav", "k", 20, 250), Row("/lib/C/01.wav", "k", 30, 250)}, f));
         ASSERT_TRUE(b->PutAlbum({"/lib/C", "k", "run-b", {{"album_lufs", -9.5}}}, f));
     }
     auto out = OpenOk(dir.File("out.sqlite"));
@@ -309,19 +311,27 @@ TEST(IdentityTest, SettingsKeyAndShards) {
 TEST(LibraryPageTest, EscapesNamesAndLinksEveryAlbum) {
     TrackRow t = Row("/lib/<b>&\"Odd\"/01 \xff.wav", "k", 32000);
     t.albumName = "<script>alert(1)</script> & \xc3\xa8 \xff";
-    t.figures = {{"channels", std::int64_t{2}},   {"bits", std::int64_t{16}},       {"rate", std::int64_t{44100}},
-                 {"frames", std::int64_t{441000}}, {"true_peak_dbtp", 0.4},          {"dr", 7.6},
-                 {"dr_rounded", std::int64_t{8}}, {"clip_runs_sx", std::int64_t{2}}, {"clip_longest_sx", std::int64_t{12}},
+    t.figures = {{"channels", std::int64_t{2}},
+                 {"bits", std::int64_t{16}},
+                 {"rate", std::int64_t{44100}},
+                 {"frames", std::int64_t{441000}},
+                 {"true_peak_dbtp", 0.4},
+                 {"dr", 7.6},
+                 {"dr_rounded", std::int64_t{8}},
+                 {"clip_runs_sx", std::int64_t{2}},
+                 {"clip_longest_sx", std::int64_t{12}},
                  {"counts_sx", std::string("[10,20,30,40,50,60,70,80]")},
                  {"counts_dx", std::string("[80,70,60,50,40,30,20,10]")},
                  {"limits", std::string("[32,16,8,4,2,0.707,0.85,1]")}};
     TrackRow other = Row("/lib/Plain/01.wav", "k", 1);
-    const std::vector<PageFile> pages = LibraryPages({t, other}, {{t.album, "k", "r", {{"album_lufs", -8.26}}}}, "Library");
+    const std::vector<PageFile> pages =
+        LibraryPages({t, other}, {{t.album, "k", "r", {{"album_lufs", -8.26}}}}, "Library");
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0].name, "index.html");
     const std::string& index = pages[0].html;
     EXPECT_EQ(index.find("<script>alert"), std::string::npos);
-    EXPECT_NE(index.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xc3\xa8 \xef\xbf\xbd"), std::string::npos);
+    EXPECT_NE(index.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xc3\xa8 \xef\xbf\xbd"),
+              std::string::npos);
     EXPECT_EQ(index.find('\xff'), std::string::npos);
     for (const PageFile& p : pages) {
         SCOPED_TRACE(p.name);
@@ -342,7 +352,8 @@ TEST(LibraryPageTest, EscapesNamesAndLinksEveryAlbum) {
 TEST(LibraryPageTest, ReadsNumberLists) {
     EXPECT_EQ(NumberList("[1,2.5,-3e2]"), (std::vector<double>{1, 2.5, -300}));
     EXPECT_EQ(NumberList("[]"), std::vector<double>{});
-    for (const char* bad : {"", "[", "1,2", "[1,,2]", "[1;2]", "[a]"}) EXPECT_TRUE(NumberList(bad).empty()) << bad;
+    for (const char* bad : {"", "[", "1,2", "[1,,2]", "[1;2]", "[a]"})
+        EXPECT_TRUE(NumberList(bad).empty()) << bad;
 }
 
 }  // namespace

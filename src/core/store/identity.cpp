@@ -58,7 +58,8 @@ std::string HashTrackFile(const std::string& path) {
 
 std::string SettingsText(const Settings& o, const std::string& version) {
     std::string t = "version=" + version + ";limits=";
-    const double limits[] = {o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4, o.Lrange5, o.Lrange6, o.Lrange7};
+    const double limits[] = {o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3,
+                             o.Lrange4, o.Lrange5, o.Lrange6, o.Lrange7};
     for (std::size_t k = 0; k < 8; ++k) t += (k ? "," : "") + Num(limits[k]);
     t += ";campioni=" + std::to_string(o.Campioni) + ";campioni_rms=" + std::to_string(o.CampioniRMS);
     t += ";conta_saturazioni=" + std::to_string(o.FlagContaSaturazioni) +
@@ -84,7 +85,8 @@ std::optional<Shard> ParseShard(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto a = std::from_chars(text.data(), text.data() + slash, s.index);
     const auto b = std::from_chars(text.data() + slash + 1, end, s.count);
-    if (a.ec != std::errc() || a.ptr != text.data() + slash || b.ec != std::errc() || b.ptr != end) return std::nullopt;
+    if (a.ec != std::errc() || a.ptr != text.data() + slash || b.ec != std::errc() || b.ptr != end)
+        return std::nullopt;
     if (s.count < 1 || s.index < 0 || s.index >= s.count) return std::nullopt;
     return s;
 }

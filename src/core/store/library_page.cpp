@@ -22,7 +22,8 @@ std::optional<double> Real(const std::vector<Figure>& figures, std::string_view 
     const Value* v = Find(figures, name);
     if (!v) return std::nullopt;
     if (const auto* i = std::get_if<std::int64_t>(v)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(v)) return std::isfinite(*d) ? std::optional<double>(*d) : std::nullopt;
+    if (const auto* d = std::get_if<double>(v))
+        return std::isfinite(*d) ? std::optional<double>(*d) : std::nullopt;
     return std::nullopt;
 }
 
@@ -47,7 +48,8 @@ std::string Duration(double seconds) {
     const std::string ss = std::to_string(s % 60);
     if (s >= 3600) {
         const std::string mm = std::to_string(s / 60 % 60);
-        return std::to_string(s / 3600) + ":" + (mm.size() < 2 ? "0" : "") + mm + ":" + (ss.size() < 2 ? "0" : "") + ss;
+        return std::to_string(s / 3600) + ":" + (mm.size() < 2 ? "0" : "") + mm + ":" +
+               (ss.size() < 2 ? "0" : "") + ss;
     }
     return std::to_string(s / 60) + ":" + (ss.size() < 2 ? "0" : "") + ss;
 }
@@ -66,7 +68,8 @@ std::string Cell(const std::string& label, const std::string& text, const std::o
     return td + ">" + text + "</td>";
 }
 
-const char* kStyle = R"(:root{color-scheme:light dark;--bg:#fbfbfa;--fg:#1d1d1f;--muted:#5f6368;--line:#d9d9de;
+const char* kStyle =
+    R"(:root{color-scheme:light dark;--bg:#fbfbfa;--fg:#1d1d1f;--muted:#5f6368;--line:#d9d9de;
 --head:#eef0f3;--link:#0b57d0;--warn:#b3261e;--good:#1e7b34;--sx:#c62828;--dx:#2e7d32}
 @media (prefers-color-scheme:dark){:root{--bg:#121316;--fg:#e6e6e9;--muted:#a3a7ad;--line:#34363b;
 --head:#1e2025;--link:#8ab4f8;--warn:#f2b8b5;--good:#8fd19e;--sx:#ef6f6c;--dx:#6fcf7f}}
@@ -151,7 +154,8 @@ void MaxInto(std::optional<double>& into, const std::optional<double>& v) {
     if (v && (!into || *v > *into)) into = v;
 }
 
-AlbumFigures Summarise(const std::string& album, std::vector<const TrackRow*> rows, const AlbumRow* albumRow) {
+AlbumFigures Summarise(const std::string& album, std::vector<const TrackRow*> rows,
+                       const AlbumRow* albumRow) {
     AlbumFigures a;
     a.album = album;
     a.name = rows.front()->albumName.empty() ? FileName(album) : rows.front()->albumName;
@@ -172,11 +176,14 @@ AlbumFigures Summarise(const std::string& album, std::vector<const TrackRow*> ro
             drSum += *dr;
             ++drCount;
         }
-        if (const auto r = Real(t->figures, "dr_rounded"); r && (!a.lowestDr || *r < *a.lowestDr)) a.lowestDr = r;
+        if (const auto r = Real(t->figures, "dr_rounded"); r && (!a.lowestDr || *r < *a.lowestDr))
+            a.lowestDr = r;
         for (const char* side : {"_sx", "_dx"}) {
-            a.clipRuns += static_cast<std::int64_t>(Real(t->figures, std::string("clip_runs") + side).value_or(0));
-            a.longestClip = std::max(a.longestClip, static_cast<std::int64_t>(
-                                                        Real(t->figures, std::string("clip_longest") + side).value_or(0)));
+            a.clipRuns +=
+                static_cast<std::int64_t>(Real(t->figures, std::string("clip_runs") + side).value_or(0));
+            a.longestClip = std::max(
+                a.longestClip,
+                static_cast<std::int64_t>(Real(t->figures, std::string("clip_longest") + side).value_or(0)));
         }
     }
     if (albumRow) {
@@ -207,14 +214,16 @@ std::string RatesText(const std::set<std::int64_t>& rates) {
     return s;
 }
 
-std::string LibraryPage(const std::vector<AlbumFigures>& albums, const std::string& title, std::size_t trackCount) {
-    static const char* kColumns[] = {"Album",  "Tracks",     "Length",     "Album LUFS", "Album DR",
+std::string LibraryPage(const std::vector<AlbumFigures>& albums, const std::string& title,
+                        std::size_t trackCount) {
+    static const char* kColumns[] = {"Album",     "Tracks",     "Length",    "Album LUFS",   "Album DR",
                                      "Lowest DR", "Worst dBTP", "Clip runs", "Longest clip", "Rates (Hz)"};
     std::string h = Head(title);
     h += "<header>\n<h1>" + HtmlEscape(title) + "</h1>\n<ul class=\"summary\"><li><b>" +
          std::to_string(albums.size()) + "</b> albums</li><li><b>" + std::to_string(trackCount) +
          "</b> tracks</li></ul>\n</header>\n<main>\n<div class=\"tools\">"
-         "<input type=\"search\" id=\"filter\" placeholder=\"Filter by name\" aria-label=\"Filter albums by name\">"
+         "<input type=\"search\" id=\"filter\" placeholder=\"Filter by name\" aria-label=\"Filter albums by "
+         "name\">"
          "<label>Sort <select id=\"sort\" aria-label=\"Sort albums\">";
     for (int c = 0; c < 10; ++c)
         for (int dir : {1, -1})
@@ -235,9 +244,11 @@ std::string LibraryPage(const std::vector<AlbumFigures>& albums, const std::stri
         h += Cell(kColumns[5], Fixed(a.lowestDr, 0), a.lowestDr);
         h += Cell(kColumns[6], Fixed(a.worstTruePeak, 2), a.worstTruePeak,
                   a.worstTruePeak && *a.worstTruePeak > 0 ? "warn" : "");
-        h += Cell(kColumns[7], std::to_string(a.clipRuns), static_cast<double>(a.clipRuns), a.clipRuns ? "warn" : "");
+        h += Cell(kColumns[7], std::to_string(a.clipRuns), static_cast<double>(a.clipRuns),
+                  a.clipRuns ? "warn" : "");
         h += Cell(kColumns[8], std::to_string(a.longestClip), static_cast<double>(a.longestClip));
-        h += Cell(kColumns[9], RatesText(a.rates), a.rates.empty() ? 0.0 : static_cast<double>(*a.rates.begin()),
+        h += Cell(kColumns[9], RatesText(a.rates),
+                  a.rates.empty() ? 0.0 : static_cast<double>(*a.rates.begin()),
                   a.rates.size() > 1 ? "warn" : "");
         h += "</tr>\n";
     }
@@ -252,7 +263,8 @@ std::string Definition(const std::string& label, const std::string& value) {
 std::string TrackSection(const TrackRow& t) {
     const std::vector<Figure>& f = t.figures;
     std::string h = "<section class=\"track\">\n<h3>" + HtmlEscape(FileName(t.file.path)) + "</h3>\n";
-    if (!t.error.empty()) return h + "<p class=\"warn\">Refused: " + HtmlEscape(t.error) + "</p>\n</section>\n";
+    if (!t.error.empty())
+        return h + "<p class=\"warn\">Refused: " + HtmlEscape(t.error) + "</p>\n</section>\n";
     auto pair = [&](const char* a, const char* b, int decimals) {
         const auto x = Real(f, a), y = Real(f, b);
         if (!x && !y) return std::string();
@@ -273,11 +285,13 @@ std::string TrackSection(const TrackRow& t) {
     h += Definition("LU", Fixed(Real(f, "lu"), 1));
     h += Definition("Sample peak dBFS", Fixed(Real(f, "sample_peak_dbfs"), 2));
     h += Definition("True peak dBTP", Fixed(Real(f, "true_peak_dbtp"), 2));
-    h += Definition("DR", Fixed(Real(f, "dr_rounded"), 0) + (Real(f, "dr") ? " (" + Fixed(Real(f, "dr"), 2) + ")" : ""));
+    h += Definition(
+        "DR", Fixed(Real(f, "dr_rounded"), 0) + (Real(f, "dr") ? " (" + Fixed(Real(f, "dr"), 2) + ")" : ""));
     h += Definition("Clip runs L/R", pair("clip_runs_sx", "clip_runs_dx", 0));
     h += Definition("Longest clip L/R", pair("clip_longest_sx", "clip_longest_dx", 0));
     h += "</dl>\n";
-    const std::vector<double> sx = NumberList(TextOf(f, "counts_sx")), dx = NumberList(TextOf(f, "counts_dx"));
+    const std::vector<double> sx = NumberList(TextOf(f, "counts_sx")),
+                              dx = NumberList(TextOf(f, "counts_dx"));
     const std::vector<double> limits = NumberList(TextOf(f, "limits"));
     if (sx.size() == 8) h += DistributionSvg(sx, dx.size() == 8 ? dx : std::vector<double>(), limits);
     return h + "</section>\n";
@@ -311,12 +325,24 @@ std::string HtmlEscape(std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\'': out += "&#39;"; break;
-                default: out += c < 0x20 && c != '\t' && c != '\n' ? std::string("\uFFFD") : std::string(1, char(c));
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&#39;";
+                    break;
+                default:
+                    out +=
+                        c < 0x20 && c != '\t' && c != '\n' ? std::string("\uFFFD") : std::string(1, char(c));
             }
             ++i;
             continue;
@@ -376,15 +402,17 @@ std::string DistributionSvg(const std::vector<double>& countsSx, const std::vect
         std::string label = "band " + std::to_string(k + 1);
         if (limits.size() == static_cast<std::size_t>(bands)) {
             // The first five limits divide the peak, the others multiply it.
-            label = k < 5 ? "\u2264 peak/" + Fixed(limits[i], 0)
-                          : limits[i] == 1 ? "\u2264 peak" : "\u2264 " + Fixed(limits[i], 3) + " peak";
+            label = k < 5            ? "\u2264 peak/" + Fixed(limits[i], 0)
+                    : limits[i] == 1 ? "\u2264 peak"
+                                     : "\u2264 " + Fixed(limits[i], 3) + " peak";
         }
         const int y = 4 + k * rowH;
         s += "<text x=\"0\" y=\"" + std::to_string(y + 14) + "\">" + HtmlEscape(label) + "</text>";
         auto bar = [&](double count, int dy, const char* cls) {
             const double share = count / total;
             s += "<rect class=\"" + std::string(cls) + "\" x=\"" + std::to_string(left) + "\" y=\"" +
-                 std::to_string(y + dy) + "\" width=\"" + Fixed(std::max(0.5, share * barW), 1) + "\" height=\"8\"/>";
+                 std::to_string(y + dy) + "\" width=\"" + Fixed(std::max(0.5, share * barW), 1) +
+                 "\" height=\"8\"/>";
         };
         bar(countsSx[i], 2, "sx");
         if (countsDx.size() == countsSx.size()) bar(countsDx[i], 11, "dx");
@@ -402,7 +430,8 @@ std::vector<PageFile> LibraryPages(const std::vector<TrackRow>& tracks, const st
     for (const AlbumRow& a : albums) albumRows[a.album] = &a;
     std::vector<AlbumFigures> summaries;
     for (auto& [album, rows] : byAlbum) {
-        std::sort(rows.begin(), rows.end(), [](const TrackRow* a, const TrackRow* b) { return a->file.path < b->file.path; });
+        std::sort(rows.begin(), rows.end(),
+                  [](const TrackRow* a, const TrackRow* b) { return a->file.path < b->file.path; });
         const auto it = albumRows.find(album);
         summaries.push_back(Summarise(album, rows, it == albumRows.end() ? nullptr : it->second));
     }

@@ -15,13 +15,34 @@ namespace {
 // The figure columns every database has from the start, so that the views can name them. The
 // runner may add more: each is one ALTER TABLE ADD COLUMN.
 constexpr const char* kTrackFigures[] = {
-    "channels INTEGER",        "bits INTEGER",          "rate INTEGER",          "frames INTEGER",
-    "peak_sx REAL",            "peak_dx REAL",          "peak_max REAL",         "crest_sx REAL",
-    "crest_dx REAL",           "crest_max REAL",        "rms_volts_sx REAL",     "rms_volts_dx REAL",
-    "slew_rate_v_us REAL",     "above_70_ms_sx REAL",   "above_70_ms_dx REAL",   "at_peak_sx INTEGER",
-    "at_peak_dx INTEGER",      "lufs REAL",             "lu REAL",               "sample_peak_dbfs REAL",
-    "true_peak_dbtp REAL",     "dr_sx REAL",            "dr_dx REAL",            "dr REAL",
-    "dr_rounded INTEGER",      "clip_runs_sx INTEGER",  "clip_runs_dx INTEGER",  "clip_longest_sx INTEGER",
+    "channels INTEGER",
+    "bits INTEGER",
+    "rate INTEGER",
+    "frames INTEGER",
+    "peak_sx REAL",
+    "peak_dx REAL",
+    "peak_max REAL",
+    "crest_sx REAL",
+    "crest_dx REAL",
+    "crest_max REAL",
+    "rms_volts_sx REAL",
+    "rms_volts_dx REAL",
+    "slew_rate_v_us REAL",
+    "above_70_ms_sx REAL",
+    "above_70_ms_dx REAL",
+    "at_peak_sx INTEGER",
+    "at_peak_dx INTEGER",
+    "lufs REAL",
+    "lu REAL",
+    "sample_peak_dbfs REAL",
+    "true_peak_dbtp REAL",
+    "dr_sx REAL",
+    "dr_dx REAL",
+    "dr REAL",
+    "dr_rounded INTEGER",
+    "clip_runs_sx INTEGER",
+    "clip_runs_dx INTEGER",
+    "clip_longest_sx INTEGER",
     "clip_longest_dx INTEGER",
 };
 constexpr const char* kAlbumFigures[] = {"album_lufs REAL", "album_dr REAL", "album_dr_rounded INTEGER"};
@@ -56,14 +77,17 @@ std::string SchemaSql() {
            "CREATE VIEW album_summary AS SELECT t.album AS album, MAX(t.album_name) AS name,\n"
            "  t.settings_key AS settings_key, COUNT(*) AS tracks, SUM(t.error IS NOT NULL) AS refused,\n"
            "  a.album_lufs AS album_lufs, a.album_dr AS album_dr, a.album_dr_rounded AS album_dr_rounded,\n"
-           "  AVG(t.dr) AS mean_dr, MIN(t.dr_rounded) AS lowest_dr, MAX(t.true_peak_dbtp) AS worst_true_peak_dbtp,\n"
+           "  AVG(t.dr) AS mean_dr, MIN(t.dr_rounded) AS lowest_dr, MAX(t.true_peak_dbtp) AS "
+           "worst_true_peak_dbtp,\n"
            "  MAX(t.peak_max) AS peak_max, SUM(t.clip_runs_sx + t.clip_runs_dx) AS clip_runs,\n"
            "  MAX(MAX(IFNULL(t.clip_longest_sx, 0), IFNULL(t.clip_longest_dx, 0))) AS longest_clip,\n"
            "  MIN(t.rate) AS min_rate, MAX(t.rate) AS max_rate, COUNT(DISTINCT t.rate) AS rates,\n"
            "  SUM(t.frames * 1.0 / t.rate) AS seconds\n"
-           "  FROM current_tracks t LEFT JOIN albums a ON a.album = t.album AND a.settings_key = t.settings_key\n"
+           "  FROM current_tracks t LEFT JOIN albums a ON a.album = t.album AND a.settings_key = "
+           "t.settings_key\n"
            "  GROUP BY t.album, t.settings_key;\n"
-           "CREATE VIEW clipped_tracks AS SELECT album_name, path, clip_runs_sx + clip_runs_dx AS clip_runs,\n"
+           "CREATE VIEW clipped_tracks AS SELECT album_name, path, clip_runs_sx + clip_runs_dx AS "
+           "clip_runs,\n"
            "  MAX(IFNULL(clip_longest_sx, 0), IFNULL(clip_longest_dx, 0)) AS longest_clip\n"
            "  FROM current_tracks WHERE clip_runs > 0 ORDER BY longest_clip DESC;\n";
 }
@@ -98,16 +122,21 @@ class Statement {
     int Step() { return sqlite3_step(st_); }
     std::string Text(int i) const {
         const auto* p = sqlite3_column_text(st_, i);
-        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st_, i)))
+        return p ? std::string(reinterpret_cast<const char*>(p),
+                               static_cast<std::size_t>(sqlite3_column_bytes(st_, i)))
                  : std::string();
     }
     std::int64_t Int(int i) const { return sqlite3_column_int64(st_, i); }
     Value Get(int i) const {
         switch (sqlite3_column_type(st_, i)) {
-            case SQLITE_INTEGER: return Int(i);
-            case SQLITE_FLOAT: return sqlite3_column_double(st_, i);
-            case SQLITE_NULL: return std::monostate{};
-            default: return Text(i);
+            case SQLITE_INTEGER:
+                return Int(i);
+            case SQLITE_FLOAT:
+                return sqlite3_column_double(st_, i);
+            case SQLITE_NULL:
+                return std::monostate{};
+            default:
+                return Text(i);
         }
     }
 
@@ -115,8 +144,7 @@ class Statement {
     sqlite3_stmt* st_ = nullptr;
 };
 
-std::string Join(const std::vector<std::string>& v, const std::string& sep,
-                 const std::string& prefix = "") {
+std::string Join(const std::vector<std::string>& v, const std::string& sep, const std::string& prefix = "") {
     std::string s;
     for (std::size_t i = 0; i < v.size(); ++i) s += (i ? sep : "") + prefix + v[i];
     return s;
@@ -138,8 +166,9 @@ std::vector<std::string> TableColumns(sqlite3* db, const std::string& schema, co
 
 // The identity and bookkeeping columns of a track, before its figures.
 const std::vector<std::string> kTrackFixed = {
-    "path", "settings_key", "album",   "album_name", "root",     "size",   "mtime_ns",    "content_hash", "version",
-    "run",  "analysed_at_ns", "analysed_at", "measured", "error", "json", "report_line", "record"};
+    "path",     "settings_key", "album",   "album_name",  "root",           "size",
+    "mtime_ns", "content_hash", "version", "run",         "analysed_at_ns", "analysed_at",
+    "measured", "error",        "json",    "report_line", "record"};
 const std::vector<std::string> kAlbumFixed = {"album", "settings_key", "name", "root", "run"};
 
 bool IsFixed(const std::vector<std::string>& fixed, const std::string& c) {
@@ -159,22 +188,38 @@ TrackRow ReadTrack(const Statement& st, const std::vector<std::string>& columns)
     TrackRow r;
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         const std::string& c = columns[static_cast<std::size_t>(i)];
-        if (c == "path") r.file.path = st.Text(i);
-        else if (c == "settings_key") r.settingsKey = st.Text(i);
-        else if (c == "album") r.album = st.Text(i);
-        else if (c == "album_name") r.albumName = st.Text(i);
-        else if (c == "root") r.root = st.Text(i);
-        else if (c == "size") r.file.size = st.Int(i);
-        else if (c == "mtime_ns") r.file.mtimeNs = st.Int(i);
-        else if (c == "content_hash") r.contentHash = st.Text(i);
-        else if (c == "version") r.version = st.Text(i);
-        else if (c == "run") r.run = st.Text(i);
-        else if (c == "analysed_at_ns") r.analysedAtNs = st.Int(i);
-        else if (c == "measured") r.measured = st.Int(i) != 0;
-        else if (c == "error") r.error = st.Text(i);
-        else if (c == "json") r.json = st.Text(i);
-        else if (c == "report_line") r.reportLine = st.Text(i);
-        else if (c == "record") r.record = st.Text(i);
+        if (c == "path")
+            r.file.path = st.Text(i);
+        else if (c == "settings_key")
+            r.settingsKey = st.Text(i);
+        else if (c == "album")
+            r.album = st.Text(i);
+        else if (c == "album_name")
+            r.albumName = st.Text(i);
+        else if (c == "root")
+            r.root = st.Text(i);
+        else if (c == "size")
+            r.file.size = st.Int(i);
+        else if (c == "mtime_ns")
+            r.file.mtimeNs = st.Int(i);
+        else if (c == "content_hash")
+            r.contentHash = st.Text(i);
+        else if (c == "version")
+            r.version = st.Text(i);
+        else if (c == "run")
+            r.run = st.Text(i);
+        else if (c == "analysed_at_ns")
+            r.analysedAtNs = st.Int(i);
+        else if (c == "measured")
+            r.measured = st.Int(i) != 0;
+        else if (c == "error")
+            r.error = st.Text(i);
+        else if (c == "json")
+            r.json = st.Text(i);
+        else if (c == "report_line")
+            r.reportLine = st.Text(i);
+        else if (c == "record")
+            r.record = st.Text(i);
         else if (c != "analysed_at" && sqlite3_column_type(*st, i) != SQLITE_NULL)
             r.figures.push_back({c, st.Get(i)});
     }
@@ -210,10 +255,14 @@ Failure Store::Fail(const std::string& what) const {
     const int code = db_ ? sqlite3_extended_errcode(db_) & 0xff : SQLITE_CANTOPEN;
     f.busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
     std::string reason = db_ ? sqlite3_errmsg(db_) : "cannot open";
-    if (code == SQLITE_NOTADB) reason = "not a SQLite database";
-    else if (code == SQLITE_READONLY) reason = "the database is read-only (" + reason + ")";
-    else if (code == SQLITE_FULL) reason = "the disk is full (" + reason + ")";
-    else if (f.busy) reason = "the database is locked by another process (" + reason + ")";
+    if (code == SQLITE_NOTADB)
+        reason = "not a SQLite database";
+    else if (code == SQLITE_READONLY)
+        reason = "the database is read-only (" + reason + ")";
+    else if (code == SQLITE_FULL)
+        reason = "the disk is full (" + reason + ")";
+    else if (f.busy)
+        reason = "the database is locked by another process (" + reason + ")";
     f.reason = what.empty() ? reason : what + ": " + reason;
     return f;
 }
@@ -224,7 +273,8 @@ bool Store::Exec(const std::string& sql, Failure& failure) {
     for (int attempt = 0;; ++attempt) {
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
         const int code = sqlite3_extended_errcode(db_) & 0xff;
-        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || attempt >= 3 || sql.rfind("BEGIN", 0) != 0) break;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || attempt >= 3 || sql.rfind("BEGIN", 0) != 0)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50 << attempt));
     }
     failure = Fail("");
@@ -234,8 +284,9 @@ bool Store::Exec(const std::string& sql, Failure& failure) {
 std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Failure& failure, int busyMs) {
     std::unique_ptr<Store> s(new Store);
     s->path_ = path;
-    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &s->db_, flags, nullptr) != SQLITE_OK) {
         failure = s->Fail("cannot open");
         return nullptr;
@@ -246,9 +297,10 @@ std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Failu
     bool empty = true;
     std::int64_t app = 0, version = 0;
     {
-        Statement probe(s->db_, "SELECT (SELECT count(*) FROM sqlite_master),"
-                                " (SELECT application_id FROM pragma_application_id),"
-                                " (SELECT user_version FROM pragma_user_version)");
+        Statement probe(s->db_,
+                        "SELECT (SELECT count(*) FROM sqlite_master),"
+                        " (SELECT application_id FROM pragma_application_id),"
+                        " (SELECT user_version FROM pragma_user_version)");
         if (!probe.Ok() || probe.Step() != SQLITE_ROW) {
             failure = s->Fail("");
             if ((sqlite3_extended_errcode(s->db_) & 0xff) == SQLITE_NOTADB)
@@ -260,18 +312,23 @@ std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Failu
         version = probe.Int(2);
     }
     if (!empty && app != kApplicationId) {
-        failure = {path, "a SQLite database of another program, not a ZEVA results store; nothing was changed"};
+        failure = {path,
+                   "a SQLite database of another program, not a ZEVA results store; nothing was changed"};
         return nullptr;
     }
     if (version > kSchemaVersion) {
-        failure = {path, "made by a newer ZEVA (store layout " + std::to_string(version) + ", this program knows up to " +
-                             std::to_string(kSchemaVersion) + "); nothing was changed"};
+        failure = {path, "made by a newer ZEVA (store layout " + std::to_string(version) +
+                             ", this program knows up to " + std::to_string(kSchemaVersion) +
+                             "); nothing was changed"};
         return nullptr;
     }
     if (access == Access::ReadOnly) {
         if (empty || version < kSchemaVersion) {
-            failure = {path, empty ? "not a ZEVA results store (empty)"
-                                   : "an older ZEVA results store: open it once with zeva-cli --db to bring it up to date"};
+            failure = {
+                path,
+                empty
+                    ? "not a ZEVA results store (empty)"
+                    : "an older ZEVA results store: open it once with zeva-cli --db to bring it up to date"};
             return nullptr;
         }
     } else {
@@ -321,8 +378,8 @@ bool Store::EnsureColumns(const std::string& table, const std::vector<Figure>& f
             failure = {path_, "cannot store a figure named \"" + f.name + "\""};
             return false;
         }
-        const char* type = std::holds_alternative<std::int64_t>(f.value) ? " INTEGER"
-                           : std::holds_alternative<double>(f.value)     ? " REAL"
+        const char* type = std::holds_alternative<std::int64_t>(f.value)  ? " INTEGER"
+                           : std::holds_alternative<double>(f.value)      ? " REAL"
                            : std::holds_alternative<std::string>(f.value) ? " TEXT"
                                                                           : "";
         if (!Exec("ALTER TABLE " + table + " ADD COLUMN " + f.name + type, failure)) return false;
@@ -368,7 +425,8 @@ bool Store::Put(const std::vector<TrackRow>& rows, Failure& failure) {
         st.Bind(++i, r.record);
         for (const Figure& f : r.figures) st.Bind(++i, f.value);
         if (st.Step() != SQLITE_DONE) return fail();
-        Statement album(db_, "INSERT OR IGNORE INTO albums(album, settings_key, name, root, run) VALUES(?,?,?,?,?)");
+        Statement album(
+            db_, "INSERT OR IGNORE INTO albums(album, settings_key, name, root, run) VALUES(?,?,?,?,?)");
         album.Bind(1, r.album);
         album.Bind(2, r.settingsKey);
         album.Bind(3, r.albumName);
@@ -385,7 +443,8 @@ bool Store::PutAlbum(const AlbumRow& row, Failure& failure) {
     std::vector<std::string> cols = {"album", "settings_key", "run"};
     for (const Figure& f : row.figures) cols.push_back(f.name);
     std::string update;
-    for (std::size_t k = 2; k < cols.size(); ++k) update += (k > 2 ? "," : "") + cols[k] + "=excluded." + cols[k];
+    for (std::size_t k = 2; k < cols.size(); ++k)
+        update += (k > 2 ? "," : "") + cols[k] + "=excluded." + cols[k];
     Statement st(db_, "INSERT INTO albums(" + Join(cols, ",") + ") VALUES(" + Placeholders(cols.size()) +
                           ") ON CONFLICT(album, settings_key) DO UPDATE SET " + update);
     if (!st.Ok()) {
@@ -405,9 +464,10 @@ bool Store::PutAlbum(const AlbumRow& row, Failure& failure) {
 }
 
 bool Store::PutRun(const RunRow& r, Failure& failure) {
-    Statement st(db_,
-                 "INSERT OR REPLACE INTO runs(id, started_ns, finished_ns, started, version, settings_key, settings,"
-                 " host, shard, tracks, analysed, reused, refused, status) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Statement st(
+        db_,
+        "INSERT OR REPLACE INTO runs(id, started_ns, finished_ns, started, version, settings_key, settings,"
+        " host, shard, tracks, analysed, reused, refused, status) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     if (!st.Ok()) {
         failure = Fail("cannot record the run");
         return false;
@@ -455,7 +515,8 @@ std::vector<TrackRow> Store::FindByContent(const std::string& contentHash, const
 
 std::vector<std::int64_t> Store::SizesOf(const std::string& settingsKey) {
     std::vector<std::int64_t> out;
-    Statement st(db_, "SELECT DISTINCT size FROM tracks WHERE settings_key = ? AND error IS NULL ORDER BY size");
+    Statement st(db_,
+                 "SELECT DISTINCT size FROM tracks WHERE settings_key = ? AND error IS NULL ORDER BY size");
     if (!st.Ok()) return out;
     st.Bind(1, settingsKey);
     while (st.Step() == SQLITE_ROW) out.push_back(st.Int(0));
@@ -464,7 +525,8 @@ std::vector<std::int64_t> Store::SizesOf(const std::string& settingsKey) {
 
 std::vector<TrackRow> Store::Tracks(const std::string& settingsKey) {
     std::vector<TrackRow> out;
-    Statement st(db_, "SELECT * FROM tracks" + std::string(settingsKey.empty() ? "" : " WHERE settings_key = ?") +
+    Statement st(db_, "SELECT * FROM tracks" +
+                          std::string(settingsKey.empty() ? "" : " WHERE settings_key = ?") +
                           " ORDER BY album, path, settings_key");
     if (!st.Ok()) return out;
     if (!settingsKey.empty()) st.Bind(1, settingsKey);
@@ -474,7 +536,8 @@ std::vector<TrackRow> Store::Tracks(const std::string& settingsKey) {
 
 std::vector<AlbumRow> Store::Albums(const std::string& settingsKey) {
     std::vector<AlbumRow> out;
-    Statement st(db_, "SELECT * FROM albums" + std::string(settingsKey.empty() ? "" : " WHERE settings_key = ?") +
+    Statement st(db_, "SELECT * FROM albums" +
+                          std::string(settingsKey.empty() ? "" : " WHERE settings_key = ?") +
                           " ORDER BY album, settings_key");
     if (!st.Ok()) return out;
     if (!settingsKey.empty()) st.Bind(1, settingsKey);
@@ -482,9 +545,12 @@ std::vector<AlbumRow> Store::Albums(const std::string& settingsKey) {
         AlbumRow a;
         for (int i = 0; i < static_cast<int>(albumColumns_.size()); ++i) {
             const std::string& c = albumColumns_[static_cast<std::size_t>(i)];
-            if (c == "album") a.album = st.Text(i);
-            else if (c == "settings_key") a.settingsKey = st.Text(i);
-            else if (c == "run") a.run = st.Text(i);
+            if (c == "album")
+                a.album = st.Text(i);
+            else if (c == "settings_key")
+                a.settingsKey = st.Text(i);
+            else if (c == "run")
+                a.run = st.Text(i);
             else if (!IsFixed(kAlbumFixed, c) && sqlite3_column_type(*st, i) != SQLITE_NULL)
                 a.figures.push_back({c, st.Get(i)});
         }
@@ -495,9 +561,10 @@ std::vector<AlbumRow> Store::Albums(const std::string& settingsKey) {
 
 std::vector<RunRow> Store::Runs() {
     std::vector<RunRow> out;
-    Statement st(db_,
-                 "SELECT id, started_ns, finished_ns, version, settings_key, settings, host, shard, tracks, analysed,"
-                 " reused, refused, IFNULL(status, -1) FROM runs ORDER BY started_ns, id");
+    Statement st(
+        db_,
+        "SELECT id, started_ns, finished_ns, version, settings_key, settings, host, shard, tracks, analysed,"
+        " reused, refused, IFNULL(status, -1) FROM runs ORDER BY started_ns, id");
     while (st.Ok() && st.Step() == SQLITE_ROW) {
         RunRow r;
         r.id = st.Text(0);
@@ -568,7 +635,8 @@ bool Store::Merge(const std::string& from, Failure& failure) {
         }
         ok = ok && EnsureColumns(table, extra, failure);
     }
-    auto merge = [&](const std::string& table, const std::vector<std::string>& keys, const std::string& newer) {
+    auto merge = [&](const std::string& table, const std::vector<std::string>& keys,
+                     const std::string& newer) {
         const std::vector<std::string> mine = TableColumns(db_, "main", table);
         const std::vector<std::string> theirs = TableColumns(db_, "src", table);
         std::vector<std::string> common, update;
@@ -577,18 +645,23 @@ bool Store::Merge(const std::string& from, Failure& failure) {
             if (shared) common.push_back(c);
             if (!IsFixed(keys, c)) update.push_back(c + (shared ? "=excluded." + c : "=NULL"));
         }
-        std::string sql = "INSERT INTO main." + table + "(" + Join(common, ",") + ") SELECT " + Join(common, ",") +
-                          " FROM src." + table + " WHERE true ON CONFLICT(" + Join(keys, ",") + ") DO ";
+        std::string sql = "INSERT INTO main." + table + "(" + Join(common, ",") + ") SELECT " +
+                          Join(common, ",") + " FROM src." + table + " WHERE true ON CONFLICT(" +
+                          Join(keys, ",") + ") DO ";
         sql += newer.empty() ? "NOTHING" : "UPDATE SET " + Join(update, ",") + " WHERE " + newer;
         return Exec(sql, failure);
     };
     ok = ok && Exec("BEGIN IMMEDIATE", failure);
     if (ok) {
-        ok = merge("runs", {"id"}, "") && merge("tracks", {"path", "settings_key"}, "excluded.analysed_at_ns > analysed_at_ns");
+        ok = merge("runs", {"id"}, "") &&
+             merge("tracks", {"path", "settings_key"}, "excluded.analysed_at_ns > analysed_at_ns");
         // An album's figures come with the newest of its rows.
-        ok = ok && merge("albums", {"album", "settings_key"},
-                         "excluded.album_lufs IS NOT NULL AND (album_lufs IS NULL OR (SELECT started_ns FROM src.runs"
-                         " WHERE id = excluded.run) > IFNULL((SELECT started_ns FROM main.runs WHERE id = albums.run), 0))");
+        ok = ok &&
+             merge(
+                 "albums", {"album", "settings_key"},
+                 "excluded.album_lufs IS NOT NULL AND (album_lufs IS NULL OR (SELECT started_ns FROM src.runs"
+                 " WHERE id = excluded.run) > IFNULL((SELECT started_ns FROM main.runs WHERE id = "
+                 "albums.run), 0))");
         if (ok) ok = Exec("COMMIT", failure);
         if (!ok) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }

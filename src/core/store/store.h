@@ -52,11 +52,11 @@ struct TrackRow {
     std::string contentHash;             // of the audio data (ContentHash)
     std::string settingsKey;             // of the settings that change the figures (SettingsKey)
     std::string version;
-    std::string run;                 // the run that analysed it
-    std::int64_t analysedAtNs = 0;   // when: the newest wins in a merge
-    bool measured = false;           // the standard measures are among the figures
-    std::string error;               // why the track was refused; empty when analysed
-    std::vector<Figure> figures;     // empty when refused
+    std::string run;                // the run that analysed it
+    std::int64_t analysedAtNs = 0;  // when: the newest wins in a merge
+    bool measured = false;          // the standard measures are among the figures
+    std::string error;              // why the track was refused; empty when analysed
+    std::vector<Figure> figures;    // empty when refused
     std::string json, reportLine, record;
 };
 
