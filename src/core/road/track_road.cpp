@@ -360,6 +360,7 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
         return Refused(h, r);
     }
     if (!Loaded(s)) return Refused(h, r, NotHeld(s, false, false));
+    Call(h.loaded, s);
     Call(h.chartNotice, "Estrazione canali....");
     const bool whole = ExtractChannels(z, h, seps);
     if (!whole || !Extracted(s)) {
