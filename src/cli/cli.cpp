@@ -19,6 +19,7 @@
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 #include "core/state/text_util.h"
+#include "core/state/version.h"
 #include "core/stats/threshold_rules.h"
 
 namespace zeva::cli {
@@ -81,6 +82,11 @@ std::string Quoted(const std::string& s) {
         }
     }
     return out + "\"";
+}
+
+// The last field of every JSON line, and the line's end.
+std::string VersionField() {
+    return ",\"version\":\"" + std::string(kVersionText) + "\"}\n";
 }
 
 std::string Csv(const std::string& s) {
@@ -261,7 +267,7 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
     h.saveFigures = [&](const std::string&) {
         if (save) save();
     };
-    const TrackResult r = AnalyseTrack(z, FileNamePart(t.path), h, kCli);
+    const TrackResult r = RunTrackRoad(z, FileNamePart(t.path), h, kCli);
     if (!r.analysed) {
         f.error = loader.empty() ? "file non caricato" : loader;
         return f;
@@ -314,7 +320,7 @@ std::string AlbumJsonLine(const std::string& album, const AlbumMeasures& a) {
     j += Num(a.dr);
     j += ",\"album_dr_rounded\":";
     j += std::to_string(a.drRounded);
-    j += ",\"version\":\"12\"}\n";
+    j += VersionField();
     return j;
 }
 
@@ -369,7 +375,7 @@ std::string CsvLine(const TrackFigures& f, bool measures) {
 
 std::string JsonLine(const TrackFigures& f, const Settings& o) {
     std::string j = "{\"file\":" + Quoted(f.track.path) + ",\"album\":" + Quoted(FileNamePart(f.track.album));
-    if (!f.analysed) return j + ",\"error\":" + Quoted(f.error) + ",\"version\":\"12\"}\n";
+    if (!f.analysed) return j + ",\"error\":" + Quoted(f.error) + VersionField();
     const AnalysisState& s = f.state;
     const Derived d = Figures(s);
     auto field = [&](const char* name, double v) { j += ",\"" + std::string(name) + "\":" + Num(v); };
@@ -423,7 +429,7 @@ std::string JsonLine(const TrackFigures& f, const Settings& o) {
         array("clips_first_at_sx", m.clips[0].firstAt);
         array("clips_first_at_dx", m.clips[1].firstAt);
     }
-    return j + ",\"version\":\"12\"}\n";
+    return j + VersionField();
 }
 
 int Run(const Options& o, const Settings& settings, const std::vector<Track>& tracks,

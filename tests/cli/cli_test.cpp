@@ -81,7 +81,7 @@ TEST_F(CliTest, TheFiguresAreTheRoadsAndTheJobsChangeNothing) {
         z.state.RootFolder = scratch.File("road");
         z.state.TrackPath = root.File(name);
         ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, z.state.TrackPath, kEnglish).accepted);
-        const TrackResult r = AnalyseTrack(z, fs::path(name).filename().string(), TrackHooks{}, kEnglish);
+        const TrackResult r = RunTrackRoad(z, fs::path(name).filename().string(), TrackHooks{}, kEnglish);
         lines += r.reportLine + "\r\n";
         const std::size_t at = json.find(root.File(name));
         ASSERT_NE(at, std::string::npos);

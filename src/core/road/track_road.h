@@ -103,7 +103,7 @@ struct TrackResult {
 // Analyses the accepted track zeva.state.TrackPath, whose file name in its album is fileName.
 // Reads FlagFaiZEVA, FlagSalvaLissa, DimZEVA, FlagSoloZEVA and Flag_FaiTutto; sets FlagWaveReady.
 // A track the loader refuses goes no further: no statistics, no report line, no waveform.
-TrackResult AnalyseTrack(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks,
+TrackResult RunTrackRoad(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks,
                          const Separators& seps);
 
 // Seconds as the timings show them: a single-precision number in its plain text.
