@@ -138,7 +138,8 @@ void Opzioni::Open() {
     SetWidth(kCollapsed);
     // The folders and the sample rate shown (44100 when none is known yet).
     Text2->setText(Q(o.DirCDex));
-    Text3->setText(Q(JoinPath(programFolder_, "cd_da_analizzare")));
+    // The music folder chosen before, kept in ZEVA.ini; the program's own album folder at first.
+    Text3->setText(Q(s.MusicFolder.empty() ? JoinPath(programFolder_, "cd_da_analizzare") : s.MusicFolder));
     if (s.SampleRate == 0) s.SampleRate = 44100;
     Text7->setText(QString::number(s.SampleRate));
     // Bands are never shown and full-scale samples always counted; the boxes show the options.
