@@ -5,11 +5,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "temp_dir.h"
 
@@ -101,6 +103,40 @@ TEST(FileWrite, ASaveRemovesTheTemporariesAKilledSaveLeft) {
     for (const auto& e : fs::directory_iterator(dir.Path())) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"ZEVA.ini", "ZEVA.ini.tmpFresh1", "notes.tmpABCDEF",
                                            "ZEVA.ini.tmpLocked"}));
+}
+
+TEST(FileWrite, TheWriteCallCanBeReplacedWhileOthersWrite) {
+    // The runner's workers append lines while a full disk comes and goes: every append is whole or
+    // told, and the replaced call is never pulled from under a write in progress.
+    test::TempDir dir;
+    std::atomic<bool> done{false};
+    std::atomic<int> written[2] = {0, 0};
+    auto writer = [&](int which) {
+        const std::string path = dir.File("report" + std::to_string(which) + ".txt");
+        for (int i = 0; i < 2000; ++i)
+            if (AppendWhole(path, "line\r\n")) ++written[which];
+    };
+    std::thread a(writer, 0), b(writer, 1);
+    std::thread swapper([&] {
+        while (!done) {
+            const ScopedWriteCall full([](int, const void*, std::size_t) {
+                errno = ENOSPC;
+                return -1L;
+            });
+            std::this_thread::yield();
+        }
+    });
+    a.join();
+    b.join();
+    done = true;
+    swapper.join();
+    for (int which : {0, 1}) {
+        std::string expected;
+        for (int i = 0; i < written[which]; ++i) expected += "line\r\n";
+        EXPECT_EQ(ReadAll(dir.File("report" + std::to_string(which) + ".txt")), expected);
+    }
+    // Once the last replacement ends, write(2) is back.
+    EXPECT_TRUE(AppendWhole(dir.File("after.txt"), "x"));
 }
 
 }  // namespace
