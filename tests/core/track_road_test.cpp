@@ -391,7 +391,7 @@ TEST_F(TrackRoadTest, TheSamplesAtThePeakAreCountedWithoutAChart) {
         z.settings.FlagContaSaturazioni = shown;
         z.state.TrackPath = path;
         ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
-        AnalyseTrack(z, "loud.wav", TrackHooks{}, kEnglish);
+        RunTrackRoad(z, "loud.wav", TrackHooks{}, kEnglish);
         EXPECT_EQ(z.state.FullScaleCountSX, sx);
         EXPECT_EQ(z.state.FullScaleCountDX, 1000);
         Analyse(path, "loud.wav");
@@ -418,7 +418,7 @@ TEST_F(TrackRoadTest, ATrackWhoseChannelsCannotBeHeldIsRefused) {
     ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
     EXPECT_EQ(TrackMemoryNeed(z.state, false), 24u << 20);
     const int status = test::WithLittleMemory(12u << 20, [&] {
-        const TrackResult r = AnalyseTrack(z, "long.wav", Recorder(), kEnglish);
+        const TrackResult r = RunTrackRoad(z, "long.wav", Recorder(), kEnglish);
         if (r.analysed) return 1;
         if (r.refusal != "canali non estratti: memoria insufficiente (servono 24 MiB)....") return 2;
         if (r.reason != "not enough memory to extract the channels (24 MiB needed)") return 3;
