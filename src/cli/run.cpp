@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -197,10 +198,11 @@ class Writer {
     std::vector<StandardMeasures> album_;  // the album's tracks so far, for its loudness and DR
 };
 
+// to_chars, not printf: the same point whatever the locale.
 std::string Seconds(double s) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f s", s);
-    return buf;
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, s, std::chars_format::fixed, 1);
+    return (r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("-")) + " s";
 }
 
 std::string Summary(const Collected& c, const Tally& t, const Outputs& outputs, double seconds) {

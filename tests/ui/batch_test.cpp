@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 class BatchTest : public StartedWindowTest {
   protected:
-    // The Part's case: _A done already, B with two tracks, C with none.
+    // An album done already (_A), one with two tracks (B), one with none (C).
     void ThreeAlbums() {
         Track(3000, 20000).Write(Album("_A") + "/x.wav");
         Track(3000, 20000).Write(Album("B") + "/b1.wav");
