@@ -274,6 +274,11 @@ TEST(Measures, ClippedRunsAndTheAlbum) {
 
 // Short of memory, the measures say they could not be taken: no crash, no figure of a half-fed meter.
 TEST(Measures, ShortOfMemoryTheyAreNotTaken) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's own allocator hangs when an address-space limit makes it fail: the plain
+    // and debug runs hold this case.
+    GTEST_SKIP() << "not under AddressSanitizer";
+#endif
     const std::vector<std::int32_t> x = Sine(1000, 10000, 30);
     const AnalysisState s = Extracted(x, x);
     for (const std::uint64_t extra : {0ull, 64ull << 10, 512ull << 10, 2ull << 20}) {
