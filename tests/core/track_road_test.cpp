@@ -409,6 +409,11 @@ TEST_F(TrackRoadTest, AReportLineIsOneLineWhateverTheName) {
 
 // Channels that cannot be allocated refuse the track with the memory it needs, never figures of 0.
 TEST_F(TrackRoadTest, ATrackWhoseChannelsCannotBeHeldIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator keeps its own address space, so a limit on it says nothing here:
+    // the plain and debug runs hold this case.
+    GTEST_SKIP() << "not under AddressSanitizer";
+#endif
     const int frames = 1 << 21;  // 8 MiB of data, 16 MiB of channels
     test::WavBuilder b;
     b.samples.assign(2 * static_cast<std::size_t>(frames), 1000);
