@@ -141,7 +141,11 @@ std::string Fixed(double v, int decimals) {
     // to_chars, not printf: the same point and digits whatever the locale.
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    return r.ec == std::errc() ? std::string(buf, r.ptr) : "-";
+    if (r.ec != std::errc()) return "-";
+    std::string text(buf, r.ptr);
+    // A value that rounds to zero has no sign to show ("-0.00" reads as a figure below zero).
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
 }
 
 // The text of a cell in CSV and JSON (JSON quotes its texts itself).
