@@ -3,12 +3,15 @@
 // has, and some of them alone on one channel; as the yardsticks, ffmpeg's `ebur128=peak=true` and
 // `drmeter` filters over the same file. Compare the ratios within one run.
 #include <benchmark/benchmark.h>
+#include <ebur128.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench_track.h"
 #include "core/audio/channels.h"
+#include "core/stats/loudness.h"
 #include "core/stats/measures.h"
 
 namespace {
@@ -47,6 +50,47 @@ void BM_ReconstructionChannel(benchmark::State& bs) {
         bs, [](const std::int32_t* x, std::size_t n) { return zeva::ReconstructChannel(x, n, 32768).peak; });
 }
 BENCHMARK(BM_ReconstructionChannel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Integrated loudness and range of the stereo track: ours, and libebur128's as the measures used it.
+void BM_Loudness(benchmark::State& bs) {
+    zeva::Settings settings;
+    zeva::AnalysisState state;
+    zeva::bench::Load16(state);
+    zeva::ExtractChannels16(state, settings, {}, zeva::Progress{}, zeva::kEnglish);
+    const std::int32_t* ch[2] = {state.ChannelSX.data(), state.ChannelDX.data()};
+    for (auto _ : bs) {
+        const zeva::LoudnessBlocks b = zeva::MeasureLoudnessBlocks(ch, 2, zeva::bench::kFrames, 32768, 44100);
+        benchmark::DoNotOptimize(zeva::IntegratedLoudness({&b}) + zeva::LoudnessRange(b));
+    }
+}
+BENCHMARK(BM_Loudness)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LibraryLoudness(benchmark::State& bs) {
+    zeva::Settings settings;
+    zeva::AnalysisState state;
+    zeva::bench::Load16(state);
+    zeva::ExtractChannels16(state, settings, {}, zeva::Progress{}, zeva::kEnglish);
+    std::vector<int> frames(2 << 16);
+    for (auto _ : bs) {
+        ebur128_state* st = ebur128_init(2, 44100, EBUR128_MODE_I | EBUR128_MODE_LRA);
+        for (std::size_t first = 0; first < zeva::bench::kFrames; first += 1 << 16) {
+            const std::size_t count = std::min<std::size_t>(1 << 16, zeva::bench::kFrames - first);
+            for (std::size_t i = 0; i < count; ++i) {
+                frames[2 * i] =
+                    static_cast<int>(static_cast<std::uint32_t>(state.ChannelSX[first + i]) << 16);
+                frames[2 * i + 1] =
+                    static_cast<int>(static_cast<std::uint32_t>(state.ChannelDX[first + i]) << 16);
+            }
+            ebur128_add_frames_int(st, frames.data(), count);
+        }
+        double i = 0, r = 0;
+        ebur128_loudness_global(st, &i);
+        ebur128_loudness_range(st, &r);
+        benchmark::DoNotOptimize(i + r);
+        ebur128_destroy(&st);
+    }
+}
+BENCHMARK(BM_LibraryLoudness)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrChannel(benchmark::State& bs) {
     OneChannel(bs, [](const std::int32_t* x, std::size_t n) { return zeva::DrChannel(x, n, 32768, 44100); });

@@ -1,7 +1,5 @@
 #include "core/stats/measures.h"
 
-#include <ebur128.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,12 +12,11 @@
 
 #include "core/state/sample_peak.h"
 #include "core/state/simd.h"
+#include "core/stats/loudness.h"
 
 namespace zeva {
 
 namespace {
-
-constexpr std::size_t kChunk = 1 << 16;
 
 double Db(double v) {
     return v > 0 ? 20 * std::log10(v) : -std::numeric_limits<double>::infinity();
@@ -400,36 +397,12 @@ StandardMeasures Measure(const AnalysisState& s) {
                                                 std::min(s.ChannelSX.size(), s.ChannelDX.size()));
     if (n < 3 || s.SampleRate <= 0) return m;
     const unsigned channels = s.Channels == 2 ? 2 : 1;
-    ebur128_state* st =
-        ebur128_init(channels, static_cast<unsigned long>(s.SampleRate), EBUR128_MODE_I | EBUR128_MODE_LRA);
-    if (!st) {
-        m.error = "the loudness meter could not be set up (memory)";
-        return m;
-    }
-    m.loudness.reset(st, [](void* p) {
-        auto* state = static_cast<ebur128_state*>(p);
-        ebur128_destroy(&state);
-    });
-    // libebur128 takes integers as 32-bit full scale.
-    const int shift = 32 - s.BitsPerSample;
-    std::vector<int> frames(kChunk * channels);
     const std::int32_t* ch[2] = {s.ChannelSX.data(), s.ChannelDX.data()};
-    for (std::size_t first = 0; first < n; first += kChunk) {
-        const std::size_t count = std::min(kChunk, n - first);
-        for (std::size_t i = 0; i < count; ++i)
-            for (unsigned c = 0; c < channels; ++c)
-                frames[i * channels + c] =
-                    static_cast<int>(static_cast<std::uint32_t>(ch[c][first + i]) << (shift > 0 ? shift : 0));
-        if (ebur128_add_frames_int(st, frames.data(), count) != EBUR128_SUCCESS) {
-            m.error = "the loudness meter could not take the samples (memory)";
-            return m;
-        }
-    }
-    if (ebur128_loudness_global(st, &m.integrated) != EBUR128_SUCCESS ||
-        ebur128_loudness_range(st, &m.range) != EBUR128_SUCCESS) {
-        m.error = "the loudness meter could not give the loudness (memory)";
-        return m;
-    }
+    auto blocks =
+        std::make_shared<LoudnessBlocks>(MeasureLoudnessBlocks(ch, channels, n, s.FullScale, s.SampleRate));
+    m.integrated = IntegratedLoudness({blocks.get()});
+    m.range = LoudnessRange(*blocks);
+    m.loudness = std::move(blocks);
     double sample = 0, truePeak = 0, reconstruction = 0;
     for (unsigned c = 0; c < channels; ++c) {
         const std::int32_t* x = ch[c];
@@ -473,20 +446,19 @@ StandardMeasures MeasureTrack(const AnalysisState& s) {
 
 AlbumMeasures MeasureAlbum(const std::vector<StandardMeasures>& tracks) {
     AlbumMeasures a;
-    std::vector<ebur128_state*> states;
+    std::vector<const LoudnessBlocks*> states;
     double dr = 0;
     int withDr = 0;
     for (const StandardMeasures& t : tracks) {
         if (!t.valid) continue;
-        states.push_back(static_cast<ebur128_state*>(t.loudness.get()));
+        if (t.loudness) states.push_back(t.loudness.get());
         if (std::isfinite(t.dr)) {
             dr += t.dr;
             ++withDr;
         }
     }
     if (states.empty()) return a;
-    if (ebur128_loudness_global_multiple(states.data(), states.size(), &a.integrated) != EBUR128_SUCCESS)
-        a.integrated = std::numeric_limits<double>::quiet_NaN();
+    a.integrated = IntegratedLoudness(states);
     a.dr = withDr ? dr / withDr : std::numeric_limits<double>::quiet_NaN();
     a.drRounded = withDr ? static_cast<int>(std::lround(a.dr)) : 0;
     return a;

@@ -1,6 +1,6 @@
 #pragma once
 // The measures everyone publishes, beside ZEVA's own: integrated loudness and loudness range
-// (EBU R128 / ITU-R BS.1770, through libebur128), sample and true peak, the DR value of the DR
+// (EBU R128 / ITU-R BS.1770), sample and true peak, the DR value of the DR
 // meters, the runs of clipped samples, and the peak of the ideal reconstruction with its runs over
 // full scale. They read the channel arrays the analysis already has.
 
@@ -12,6 +12,7 @@
 
 #include "core/state/analysis_state.h"
 #include "core/state/number_format.h"
+#include "core/stats/loudness.h"
 
 namespace zeva {
 
@@ -48,8 +49,8 @@ struct StandardMeasures {
     int drRounded = 0;  // 0 when not determined
     std::array<ClipRuns, 2> clips;
     std::array<OverRuns, 2> overs;  // inter-sample overs
-    // The loudness state, kept for the album's loudness.
-    std::shared_ptr<void> loudness;  // the library's state
+    // The loudness blocks, kept for the album's loudness.
+    std::shared_ptr<const LoudnessBlocks> loudness;
 };
 
 // The measures of the track whose channels the state holds. Not valid without channels, nor when
