@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/audio/wav_loader.h"
+#include "core/audio/track_reader.h"
 #include "core/reports/report.h"
 #include "core/state/paths.h"
 #include "core/stats/statistics.h"
@@ -101,6 +101,7 @@ std::string FormatRefusal(const WaveFormat& f) {
 }  // namespace
 
 std::string Refusal(const AnalysisState& s, const HeaderSummary& summary) {
+    if (!summary.refusal.empty()) return summary.refusal;
     if (summary.text.empty()) return "ERRORE: LETTURA HEADER...";
     if (s.BitsPerSample < 16) return "file a 8 bit: non viene analizzato....";
     if (s.SampleRate < 22050) return "campionamento inferiore a 22100: non viene analizzato....";
@@ -140,7 +141,8 @@ std::vector<LissajousPass> LissajousPasses(const AnalysisState& s, const Setting
         {LissajousFigure::Thumbnail, kThumbnailPixels, kThumbnailPixels, drawn, false}};
     if (!IsTrue(o.FlagSalvaLissa)) return passes;
     if (bits != 24) {
-        passes.push_back({LissajousFigure::Large, o.DimZEVA, o.DimZEVA, drawn, false});
+        // A decoded track keeps no store to extract from again: its figure comes from the arrays.
+        passes.push_back({LissajousFigure::Large, o.DimZEVA, o.DimZEVA, drawn, s.Decoder != nullptr});
     } else if (IsTrue(o.FlagLissa) && s.Channels == 2) {
         // The large figure of a 24-bit track comes from the arrays of the first pass, so the
         // arrays and peaks stay those of the track.
@@ -152,9 +154,10 @@ std::vector<LissajousPass> LissajousPasses(const AnalysisState& s, const Setting
 bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& pass,
                       const LissajousTarget& plot, const Progress& progress, const Separators& seps) {
     if (pass.fromArrays) {
-        PlotLissajous(s, plot, kFullScale24);
+        ReplotLissajous(s, o, plot);
         return true;
     }
+    if (s.Decoder) return ExtractChannelsDecoded(s, o, plot, progress, seps);
     switch (s.BitsPerSample) {
         case 16:
             return ExtractChannels16(s, o, plot, progress, seps);
@@ -181,12 +184,13 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     h.progress.Show("Inizio Lettura: Attendere....");
     const Stopwatch t0;
     Call(h.chartNotice, "Caricamento file in corso...");
-    const LoadOutcome load = LoadWaveData(s, s.TrackPath);
+    const LoadOutcome load = LoadTrack(s, s.TrackPath);
     if (!load.message.empty()) Call(h.message, load.message, load.warning);
     if (load.restoreCommands) Call(h.commandState, "SI");
     if (s.FlagCaricato != kTrue) return Refused(h, r);
     Call(h.chartNotice, "Estrazione canali....");
     ExtractChannels(z, h, seps);
+    if (const std::string note = SourceNote(s); !note.empty()) Call(h.summaryNote, note);
     Call(h.repaint);
     Call(h.chartNotice, "Elaborazione in corso....");
     r.label1 = "file caricato in " + SecondsText(t0.Seconds(), seps) + " sec." + s.CrLf;
