@@ -19,6 +19,7 @@
 #include "core/reports/report.h"
 #include "core/road/track_road.h"
 #include "core/stats/measures.h"
+#include "core/tools/header_inspector.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -333,6 +334,40 @@ TEST_F(FormatsTest, DamagedFlacGivesFiguresWithANoticeOrARefusal) {
         EXPECT_NE(f.note.find(c.note), std::string::npos) << f.note;
         EXPECT_GT(f.peakSX, 0);
     }
+}
+
+TEST(HeaderInspectorFormats, AFlacFileListsItsStreamInfoAndItsBlocks) {
+    test::FlacOptions o;
+    o.comments = {"TITLE=Prova", "ARTIST=Qualcuno"};
+    o.picture = o.cuesheet = true;
+    o.padding = 1000;
+    std::vector<std::uint8_t> flac = test::EncodeFlac(test::TestSignal(96000, 24, 2, 9600), o);
+    MemorySource source(flac);
+    const HeaderListing h = InspectHeader(source, "/m/a.flac", kEnglish);
+    for (const char* line :
+         {"fLaC al byte 1\r\n", "STREAMINFO (34 byte) al byte 5\r\n",
+          "   blocchi da 4096 a 4096 campioni\r\n", "   campionamento 96,000 Hz (96000)\r\n",
+          "   canali 2\r\n   bit 24\r\n   campioni per canale 9,600\r\n", "   MD5 ", "VORBIS_COMMENT (",
+          "   TITLE=Prova\r\n   ARTIST=Qualcuno\r\n", "PICTURE (",
+          "   Cover (front), image/png, 10 x 10, 300 byte\r\n", "CUESHEET (", "   traccia 1 al campione 0",
+          "PADDING (1,000 byte)", "durata 0'0\"10.00"})
+        EXPECT_NE(h.listing.find(line), std::string::npos) << line << "\n" << h.listing;
+    EXPECT_EQ(h.summary, "96000/24 Stereo");
+
+    // A block whose length runs past the end: listed up to it, and nothing read from it.
+    flac[test::kStreamInfoAt + 35] = 0x7F;
+    MemorySource lying(flac);
+    const HeaderListing l = InspectHeader(lying, "/m/a.flac", kEnglish);
+    EXPECT_NE(l.listing.find("ATTENZIONE: VORBIS_COMMENT: lunghezza dichiarata "), std::string::npos)
+        << l.listing;
+
+    const std::vector<std::uint8_t> aiff =
+        test::EncodeSndfile(test::TestSignal(44100, 24, 2, 100), SF_FORMAT_AIFF | SF_FORMAT_PCM_24);
+    MemorySource other(aiff);
+    const HeaderListing a = InspectHeader(other, "/m/a.aiff", kEnglish);
+    EXPECT_NE(a.listing.find("contenitore AIFF\r\ncodifica PCM\r\n"), std::string::npos) << a.listing;
+    EXPECT_NE(a.listing.find("libsndfile:\r\n"), std::string::npos);
+    EXPECT_EQ(a.summary, "44100/24 Stereo");
 }
 
 TEST(TrackFormats, OneListOfExtensionsForTheWindowAndTheRunner) {

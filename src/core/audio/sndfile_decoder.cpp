@@ -212,4 +212,16 @@ OpenedDecoder OpenSndfileDecoder(ByteSource& source, Container container) {
     return {std::move(decoder), ""};
 }
 
+std::string SndfileLog(ByteSource& source) {
+    Cursor cursor{source};
+    SF_VIRTUAL_IO io{Length, Seek, ReadBytes, WriteNothing, Tell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &cursor);
+    std::string log(4096, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    log.resize(log.find('\0'));
+    if (file) sf_close(file);
+    return log;
+}
+
 }  // namespace zeva

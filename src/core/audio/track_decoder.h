@@ -91,4 +91,8 @@ OpenedDecoder OpenDecoder(const std::string& path);
 OpenedDecoder OpenFlacDecoder(ByteSource& source, bool ogg);
 OpenedDecoder OpenSndfileDecoder(ByteSource& source, Container container);
 
+// What libsndfile noted while reading the header of the file in source (its own listing of the
+// header's fields), for the header inspector.
+std::string SndfileLog(ByteSource& source);
+
 }  // namespace zeva

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/audio/track_formats.h"
 #include "core/state/chart_placeholder.h"
 #include "core/state/paths.h"
 #include "ui/mainwindow/window_geometry.h"
@@ -202,7 +203,7 @@ bool Form1::Load() {
     Combo2->setCurrentIndex(0);
     Combo2->setEnabled(true);
     File1->SetPattern("!");  // 24
-    File1->SetPattern("*.wav");
+    File1->SetPattern(TrackFilePattern());
     File1->SetPath(s.RootFolder);
     Label1->setText("scegli un file....oppure Fai_Tutto");  // 25
     ScopeFFT->setGeometry(Picture1->x(), Picture1->y() + ScopeFFT->height() + Px(30), Picture1->width(),
