@@ -135,11 +135,13 @@ HeaderSummary SummariseDecoded(ByteSource& source, const Sniffed& sniffed, Analy
     const OpenedDecoder opened = OpenDecoder(source, sniffed.container);
     if (!opened.decoder) {
         out.refusal = "ERRORE: LETTURA HEADER... (" + opened.error + ")";
+        out.refusalEnglish = "the stream cannot be decoded (" + opened.error + ")";
         return out;
     }
     const DecodedFormat& d = opened.decoder->Format();
     out.codec = d.codec;
     out.refusal = d.unsupported;
+    out.refusalEnglish = d.unsupportedEnglish;
     const auto channels = static_cast<std::uint16_t>(std::clamp(d.channels, 0, 0xFFFF));
     const auto bits = static_cast<std::uint16_t>(std::clamp(d.bits, 0, 0xFFFF));
     out.format = WaveFormat{d.integer ? kFormatPcm : std::uint16_t{3},
@@ -154,7 +156,9 @@ HeaderSummary SummariseDecoded(ByteSource& source, const Sniffed& sniffed, Analy
     if (channels != 2) s.FftChannel = "SX";
     const double frames = static_cast<double>(d.frames);
     s.DataStart = 0;
-    s.DataBytes = static_cast<std::int32_t>(std::min(frames * out.format.blockAlign, double{0x7FFFFFFF}));
+    // The bytes of the audio as PCM; a stream that does not say its length counts what its file can hold.
+    const double held = d.frames > 0 ? frames : static_cast<double>(opened.decoder->FirstCapacity());
+    s.DataBytes = static_cast<std::int32_t>(std::min(held * out.format.blockAlign, double{0x7FFFFFFF}));
     std::string head = sniffed.name;
     if (d.codec != sniffed.name && d.codec != "FLAC") head += " " + d.codec;
     head += " " + std::to_string(d.bits) + " bit " + std::to_string(d.rate) + " Hz " +
@@ -196,6 +200,7 @@ HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumStat
     } else if (sniffed.container == Container::Refused) {
         out.container = sniffed.name;
         out.refusal = sniffed.refusal;
+        out.refusalEnglish = sniffed.refusalEnglish;
     } else {
         out = SummariseDecoded(source, sniffed, s, sp, seps);
     }

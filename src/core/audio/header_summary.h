@@ -40,6 +40,7 @@ struct HeaderSummary {
     std::string container = "WAVE";    // what holds the samples: "WAVE", "FLAC", "AIFF-C", ...
     std::string codec = "PCM";         // how they are coded: "PCM", "FLAC", "ALAC", ...
     std::string refusal;               // a format recognised but not analysed: the text that says so
+    std::string refusalEnglish;        // and the same in English, for the runner's messages
 };
 
 // Reads the summary from a file's bytes: a WAVE file's by walking its chunks to the "fmt " and the data chunk

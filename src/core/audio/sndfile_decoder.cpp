@@ -145,8 +145,10 @@ std::string SndfileDecoder::Open(const std::string& container) {
     fileChannels_ = info.channels;
     if (t.lossy) {
         format_.unsupported = LossyRefusal(container + " " + t.codec);
+        format_.unsupportedEnglish = LossyReason(container + " " + t.codec);
     } else if (t.bits == 0) {
         format_.unsupported = UnsupportedRefusal(container + " con codifica " + t.codec);
+        format_.unsupportedEnglish = UnsupportedReason(container + " coded as " + t.codec);
     }
     // PCM frames take their whole size in the file; ALAC packs them, as FLAC does.
     const int frameBytes = std::max(1, info.channels) * std::max(1, t.bits / 8);

@@ -24,6 +24,7 @@ struct DecodedFormat {
     std::int64_t rate = 0;
     bool integer = true;           // integer samples (not float)
     std::string unsupported;       // a codec inside the container that is not read here: the refusal
+    std::string unsupportedEnglish;
     std::int64_t frames = 0;       // as the header declares them; 0 when it does not say
     std::optional<bool> md5Known;  // FLAC: whether the header carries the audio's MD5
 };

@@ -51,10 +51,10 @@ const char* MpegName(const std::uint8_t* p) {
 }
 
 Sniffed Lossy(std::string name) {
-    return Sniffed{Container::Refused, name, LossyRefusal(name)};
+    return Sniffed{Container::Refused, name, LossyRefusal(name), LossyReason(name)};
 }
 Sniffed Unsupported(std::string name) {
-    return Sniffed{Container::Refused, name, UnsupportedRefusal(name)};
+    return Sniffed{Container::Refused, name, UnsupportedRefusal(name), UnsupportedReason(name)};
 }
 
 // The first packet of an Ogg stream says its codec.
@@ -68,7 +68,7 @@ Sniffed OggCodec(ByteSource& source) {
     if (Is(p,
            "\x7F"
            "FLAC"))
-        return Sniffed{Container::OggFlac, "Ogg FLAC", ""};
+        return Sniffed{Container::OggFlac, "Ogg FLAC", "", ""};
     if (Is(p, "\x01vorbis")) return Lossy("Ogg Vorbis");
     if (Is(p, "OpusHead")) return Lossy("Opus");
     if (Is(p, "Speex   ")) return Lossy("Speex");
@@ -111,19 +111,19 @@ Sniffed SniffAt(ByteSource& source, std::uint64_t at, bool afterTag) {
         // A tag and a few bytes: as much as can be said is the tag's usual owner.
         return afterTag ? Lossy("MP3") : Sniffed{};
     }
-    if (Is(p, "fLaC")) return Sniffed{Container::Flac, "FLAC", ""};
+    if (Is(p, "fLaC")) return Sniffed{Container::Flac, "FLAC", "", ""};
     if (afterTag) {
         const char* mpeg = MpegName(p);
         return Lossy(mpeg ? mpeg : "MP3");
     }
-    if (Is(p, "RIFF") && Is(p + 8, "WAVE")) return Sniffed{Container::Wave, "WAVE", ""};
-    if ((Is(p, "RF64") || Is(p, "BW64")) && Is(p + 8, "WAVE")) return Sniffed{Container::Rf64, "RF64", ""};
+    if (Is(p, "RIFF") && Is(p + 8, "WAVE")) return Sniffed{Container::Wave, "WAVE", "", ""};
+    if ((Is(p, "RF64") || Is(p, "BW64")) && Is(p + 8, "WAVE")) return Sniffed{Container::Rf64, "RF64", "", ""};
     static const std::uint8_t kW64[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
                                           0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-    if (std::memcmp(p, kW64, sizeof kW64) == 0) return Sniffed{Container::W64, "W64", ""};
-    if (Is(p, "FORM") && Is(p + 8, "AIFF")) return Sniffed{Container::Aiff, "AIFF", ""};
-    if (Is(p, "FORM") && Is(p + 8, "AIFC")) return Sniffed{Container::Aifc, "AIFF-C", ""};
-    if (Is(p, "caff")) return Sniffed{Container::Caf, "CAF", ""};
+    if (std::memcmp(p, kW64, sizeof kW64) == 0) return Sniffed{Container::W64, "W64", "", ""};
+    if (Is(p, "FORM") && Is(p + 8, "AIFF")) return Sniffed{Container::Aiff, "AIFF", "", ""};
+    if (Is(p, "FORM") && Is(p + 8, "AIFC")) return Sniffed{Container::Aifc, "AIFF-C", "", ""};
+    if (Is(p, "caff")) return Sniffed{Container::Caf, "CAF", "", ""};
     if (Is(p, "OggS")) return OggCodec(source);
     if (Is(p + 4, "ftyp")) return Mp4Codec(source);
     if (const std::uint64_t tag = Id3Length(p); tag > 0) return SniffAt(source, at + tag, true);
@@ -177,6 +177,14 @@ std::string UnsupportedRefusal(std::string_view format) {
 std::uint64_t LeadingTagBytes(ByteSource& source) {
     std::uint8_t p[10] = {};
     return source.ReadAt(0, p, sizeof p) == sizeof p ? Id3Length(p) : 0;
+}
+
+std::string LossyReason(std::string_view format) {
+    return std::string(format) + ": a lossy format, not analysed";
+}
+
+std::string UnsupportedReason(std::string_view format) {
+    return std::string(format) + ": format not supported, not analysed";
 }
 
 Sniffed SniffContainer(ByteSource& source) {

@@ -30,6 +30,7 @@ struct Sniffed {
     Container container = Container::Unknown;
     std::string name;     // the container's name as the summary shows it ("FLAC", "AIFF-C", ...)
     std::string refusal;  // Refused: the text that names the format and why it is not analysed
+    std::string refusalEnglish;
 };
 
 // What the first bytes of a file say it is. A lossy format is refused with "formato con perdita:
@@ -39,8 +40,10 @@ Sniffed SniffContainer(ByteSource& source);
 // The bytes of an ID3v2 tag in front of the stream (some rippers put one before FLAC), or 0.
 std::uint64_t LeadingTagBytes(ByteSource& source);
 
-// The texts of the two refusals, for a format's name.
+// The texts of the two refusals, for a format's name, and the same in English.
 std::string LossyRefusal(std::string_view format);
 std::string UnsupportedRefusal(std::string_view format);
+std::string LossyReason(std::string_view format);
+std::string UnsupportedReason(std::string_view format);
 
 }  // namespace zeva

@@ -18,6 +18,9 @@ LoadOutcome UseDecoder(AnalysisState& s, OpenedDecoder opened) {
     // The file changed since its selection: its figures would not mean what the summary said.
     if ((f.channels == 2) != (s.Channels == 2) || f.bits != s.BitsPerSample || f.rate != s.SampleRate)
         return LoadOutcome{"Il formato del file è cambiato: selezionarlo di nuovo", true, true};
+    // The store of a WAVE track analysed before is not needed any more.
+    FreeSampleBlock(s);
+    s.TrackBytes.Clear();
     s.Decoder = std::move(opened.decoder);
     s.FlagCaricato = kTrue;
     return {};
