@@ -123,6 +123,9 @@ class Writer {
                 err_ << "zeva-cli: " << shown
                      << ": truncated: the data chunk claims more than the file holds; analysed for what it "
                         "holds\n";
+            if (f.md5Ok == false)
+                err_ << "zeva-cli: " << shown << ": the MD5 of the audio does not match: damaged\n";
+            if (!f.damage.empty()) err_ << "zeva-cli: " << shown << ": " << f.damage << "\n";
             if (o_.report) Report(ReportPath(f.track.root), f.reportLine + "\r\n", shown);
         }
         for (const WriteFailure& w : f.failedWrites) Failed(w.path, w.reason);

@@ -197,8 +197,10 @@ HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumStat
     const Sniffed sniffed = SniffContainer(source);
     if (sniffed.container == Container::Unknown) {
         out.foreign = true;
+        out.container = out.codec = "";
     } else if (sniffed.container == Container::Refused) {
         out.container = sniffed.name;
+        out.codec = "";
         out.refusal = sniffed.refusal;
         out.refusalEnglish = sniffed.refusalEnglish;
     } else {

@@ -22,8 +22,8 @@ struct DecodedFormat {
     int channels = 0;
     int bits = 0;  // bits per sample as stored (ALAC 20 is 20)
     std::int64_t rate = 0;
-    bool integer = true;           // integer samples (not float)
-    std::string unsupported;       // a codec inside the container that is not read here: the refusal
+    bool integer = true;      // integer samples (not float)
+    std::string unsupported;  // a codec inside the container that is not read here: the refusal
     std::string unsupportedEnglish;
     std::int64_t frames = 0;       // as the header declares them; 0 when it does not say
     std::optional<bool> md5Known;  // FLAC: whether the header carries the audio's MD5

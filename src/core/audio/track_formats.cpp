@@ -117,7 +117,8 @@ Sniffed SniffAt(ByteSource& source, std::uint64_t at, bool afterTag) {
         return Lossy(mpeg ? mpeg : "MP3");
     }
     if (Is(p, "RIFF") && Is(p + 8, "WAVE")) return Sniffed{Container::Wave, "WAVE", "", ""};
-    if ((Is(p, "RF64") || Is(p, "BW64")) && Is(p + 8, "WAVE")) return Sniffed{Container::Rf64, "RF64", "", ""};
+    if ((Is(p, "RF64") || Is(p, "BW64")) && Is(p + 8, "WAVE"))
+        return Sniffed{Container::Rf64, "RF64", "", ""};
     static const std::uint8_t kW64[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
                                           0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
     if (std::memcmp(p, kW64, sizeof kW64) == 0) return Sniffed{Container::W64, "W64", "", ""};

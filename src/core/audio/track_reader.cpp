@@ -68,18 +68,28 @@ TrackSourceInfo DescribeSource(const AnalysisState& s) {
     info.container = f.container;
     info.codec = f.codec;
     info.md5Ok = r.md5Match;
+    auto add = [&](const std::string& italian, const std::string& english) {
+        info.notice += (info.notice.empty() ? "" : "; ") + italian;
+        info.noticeEnglish += (info.noticeEnglish.empty() ? "" : "; ") + english;
+    };
     if (r.failed) {
-        info.notice = "file danneggiato: decodifica interrotta dopo " + Count(r.frames) + " campioni (" +
-                      r.firstError + "), analizzati i campioni decodificati";
+        add("file danneggiato: decodifica interrotta dopo " + Count(r.frames) + " campioni (" + r.firstError +
+                "), analizzati i campioni decodificati",
+            "damaged: the decoding stopped after " + Count(r.frames) + " samples (" + r.firstError +
+                "); analysed for what decoded");
     } else if (r.damaged > 0) {
-        info.notice = "file danneggiato: " + Count(r.damaged) +
-                      " blocchi non decodificati, analizzati i campioni decodificati";
+        add("file danneggiato: " + Count(r.damaged) +
+                " blocchi non decodificati, analizzati i campioni decodificati",
+            "damaged: " + Count(r.damaged) + " blocks could not be decoded; analysed for what decoded");
     }
     if (r.ended && f.frames > 0 && r.frames != f.frames) {
         const std::string count = Count(r.frames) + " campioni invece dei " + Count(f.frames) + " dichiarati";
-        if (!info.notice.empty()) info.notice += "; ";
-        info.notice +=
-            r.frames < f.frames ? "file troncato: " + count : "lunghezza dichiarata errata: " + count;
+        const std::string english = Count(r.frames) + " samples where the header says " + Count(f.frames);
+        if (r.frames < f.frames) {
+            add("file troncato: " + count, "truncated: " + english);
+        } else {
+            add("lunghezza dichiarata errata: " + count, "wrong length in the header: " + english);
+        }
     }
     return info;
 }

@@ -25,6 +25,7 @@ struct TrackSourceInfo {
     std::string codec = "PCM";
     std::optional<bool> md5Ok;  // FLAC with an MD5, decoded to the end: whether the audio matches it
     std::string notice;         // damage or truncation the decoding met, "" when none
+    std::string noticeEnglish;  // the same in English, for the runner's own lines
 };
 TrackSourceInfo DescribeSource(const AnalysisState& s);
 
