@@ -79,7 +79,7 @@ class FormatsTest : public ::testing::Test {
             return run(LissajousTarget{thumb ? &thumbnail : &large, p.width});
         };
         h.summaryNote = [&](std::string_view t) { f.note = std::string(t); };
-        const TrackResult r = AnalyseTrack(z, "t" + fs::path(path).extension().string(), h, kEnglish);
+        const TrackResult r = RunTrackRoad(z, "t" + fs::path(path).extension().string(), h, kEnglish);
         const AnalysisState& s = z.state;
         f.label4 = r.label4;
         f.label2 = r.label2;

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sh.availableMemory = [] { return std::optional<std::uint64_t>(std::uint64_t{1} << 30); };
         CalcolaSpettro(z.state, z.spectrum, z.settings, 1, false, sh, kEnglish);
     };
-    (void)AnalyseTrack(z, "fuzz.wav", h, kEnglish);
+    (void)RunTrackRoad(z, "fuzz.wav", h, kEnglish);
     // The measures read every frame: a few million are enough to try them.
     if (z.state.SampleCount <= (1 << 21)) (void)MeasureTrack(z.state);
     return 0;
