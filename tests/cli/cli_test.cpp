@@ -306,8 +306,13 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
                 if (header[c] == "refusal") {
                     EXPECT_EQ(row[c].empty(), !refused);
                 }
-                if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" || header[c] == "dr_rounded") {
+                if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" ||
+                    header[c] == "reconstruction_peak_dbfs" || header[c] == "isp_overs") {
                     EXPECT_EQ(row[c].empty(), refused) << header[c];
+                }
+                // These tracks are shorter than a DR block: no DR.
+                if (header[c] == "dr_rounded") {
+                    EXPECT_TRUE(row[c].empty());
                 }
             }
         }
