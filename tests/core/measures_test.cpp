@@ -12,6 +12,7 @@
 
 #include "core/state/number_format.h"
 #include "extracted_track.h"
+#include "memory_limit.h"
 
 namespace zeva {
 namespace {
@@ -269,6 +270,21 @@ TEST(Measures, ClippedRunsAndTheAlbum) {
     EXPECT_GT(album.integrated, one.integrated);
     EXPECT_LT(album.integrated, two.integrated);
     EXPECT_NEAR(album.dr, (one.dr + two.dr) / 2, 1e-12);
+}
+
+// Short of memory, the measures say they could not be taken: no crash, no figure of a half-fed meter.
+TEST(Measures, ShortOfMemoryTheyAreNotTaken) {
+    const std::vector<std::int32_t> x = Sine(1000, 10000, 30);
+    const AnalysisState s = Extracted(x, x);
+    for (const std::uint64_t extra : {0ull, 64ull << 10, 512ull << 10, 2ull << 20}) {
+        SCOPED_TRACE(extra);
+        const int status = test::WithLittleMemory(extra, [&] {
+            const StandardMeasures m = MeasureTrack(s);
+            if (m.valid) return m.error.empty() && std::isfinite(m.integrated) ? 0 : 1;
+            return m.error.empty() ? 2 : 0;
+        });
+        EXPECT_EQ(status, 0);
+    }
 }
 
 }  // namespace

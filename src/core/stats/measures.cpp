@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <string_view>
 
@@ -391,7 +392,9 @@ ClipRuns FindClipRuns(const std::int32_t* x, std::size_t n, double fullScale) {
     return c;
 }
 
-StandardMeasures MeasureTrack(const AnalysisState& s) {
+namespace {
+
+StandardMeasures Measure(const AnalysisState& s) {
     StandardMeasures m;
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, s.SampleCount)),
                                                 std::min(s.ChannelSX.size(), s.ChannelDX.size()));
@@ -399,7 +402,10 @@ StandardMeasures MeasureTrack(const AnalysisState& s) {
     const unsigned channels = s.Channels == 2 ? 2 : 1;
     ebur128_state* st =
         ebur128_init(channels, static_cast<unsigned long>(s.SampleRate), EBUR128_MODE_I | EBUR128_MODE_LRA);
-    if (!st) return m;
+    if (!st) {
+        m.error = "the loudness meter could not be set up (memory)";
+        return m;
+    }
     m.loudness.reset(st, [](void* p) {
         auto* state = static_cast<ebur128_state*>(p);
         ebur128_destroy(&state);
@@ -414,10 +420,16 @@ StandardMeasures MeasureTrack(const AnalysisState& s) {
             for (unsigned c = 0; c < channels; ++c)
                 frames[i * channels + c] =
                     static_cast<int>(static_cast<std::uint32_t>(ch[c][first + i]) << (shift > 0 ? shift : 0));
-        ebur128_add_frames_int(st, frames.data(), count);
+        if (ebur128_add_frames_int(st, frames.data(), count) != EBUR128_SUCCESS) {
+            m.error = "the loudness meter could not take the samples (memory)";
+            return m;
+        }
     }
-    ebur128_loudness_global(st, &m.integrated);
-    ebur128_loudness_range(st, &m.range);
+    if (ebur128_loudness_global(st, &m.integrated) != EBUR128_SUCCESS ||
+        ebur128_loudness_range(st, &m.range) != EBUR128_SUCCESS) {
+        m.error = "the loudness meter could not give the loudness (memory)";
+        return m;
+    }
     double sample = 0, truePeak = 0, reconstruction = 0;
     for (unsigned c = 0; c < channels; ++c) {
         const std::int32_t* x = ch[c];
@@ -447,6 +459,18 @@ StandardMeasures MeasureTrack(const AnalysisState& s) {
     return m;
 }
 
+}  // namespace
+
+StandardMeasures MeasureTrack(const AnalysisState& s) {
+    try {
+        return Measure(s);
+    } catch (const std::bad_alloc&) {
+        StandardMeasures m;
+        m.error = "not enough memory for the measures";
+        return m;
+    }
+}
+
 AlbumMeasures MeasureAlbum(const std::vector<StandardMeasures>& tracks) {
     AlbumMeasures a;
     std::vector<ebur128_state*> states;
@@ -461,7 +485,8 @@ AlbumMeasures MeasureAlbum(const std::vector<StandardMeasures>& tracks) {
         }
     }
     if (states.empty()) return a;
-    ebur128_loudness_global_multiple(states.data(), states.size(), &a.integrated);
+    if (ebur128_loudness_global_multiple(states.data(), states.size(), &a.integrated) != EBUR128_SUCCESS)
+        a.integrated = std::numeric_limits<double>::quiet_NaN();
     a.dr = withDr ? dr / withDr : std::numeric_limits<double>::quiet_NaN();
     a.drRounded = withDr ? static_cast<int>(std::lround(a.dr)) : 0;
     return a;

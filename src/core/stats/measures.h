@@ -36,6 +36,7 @@ struct Reconstruction {
 
 struct StandardMeasures {
     bool valid = false;
+    std::string error;              // why they are not valid, when they could not be taken
     double integrated = 0;          // LUFS
     double range = 0;               // LU
     double samplePeak = 0;          // dBFS
@@ -51,7 +52,8 @@ struct StandardMeasures {
     std::shared_ptr<void> loudness;  // the library's state
 };
 
-// The measures of the track whose channels the state holds. Not valid without channels.
+// The measures of the track whose channels the state holds. Not valid without channels, nor when
+// the loudness meter or the memory fails (then `error` says so).
 StandardMeasures MeasureTrack(const AnalysisState& s);
 
 // The true peak of one channel (samples over full scale), 4x oversampled below 96 kHz with the
