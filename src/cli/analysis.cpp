@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/audio/track_reader.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 #include "core/stats/threshold_rules.h"
@@ -94,6 +95,8 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
     z.state.TrackPath = t.path;
     const Acceptance a = AcceptTrack(z.state, z.spectrum, t.path, kCli);
     f.truncated = a.summary.truncated;
+    f.container = a.summary.container;
+    f.codec = a.summary.codec;
     if (!a.accepted) {
         f.refusal = a.summary.foreign ? "Formato sconosciuto" : a.refusal;
         f.reason = a.reason;
@@ -119,6 +122,9 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         f.failedWrites.insert(f.failedWrites.end(), failed.begin(), failed.end());
     }
     f.analysed = true;
+    const TrackSourceInfo source = DescribeSource(z.state);
+    f.md5Ok = source.md5Ok;
+    f.damage = source.noticeEnglish;
     f.reportLine = r.reportLine;
     f.stats = r.label4;
     f.state = std::move(z.state);

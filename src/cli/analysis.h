@@ -30,9 +30,13 @@ struct WriteFailure {
 struct TrackFigures {
     Track track;
     bool analysed = false;
-    std::string refusal;     // the window's text that says why it was refused (Italian)
-    std::string reason;      // the same in English, for the runner's own lines
-    bool truncated = false;  // the data chunk claims more than the file holds
+    std::string refusal;        // the window's text that says why it was refused (Italian)
+    std::string reason;         // the same in English, for the runner's own lines
+    bool truncated = false;     // the data chunk claims more than the file holds
+    std::string container;      // what holds the samples ("WAVE", "FLAC", "CAF", ...; "" unknown)
+    std::string codec;          // how they are coded ("PCM", "FLAC", "ALAC", ...; "" unknown)
+    std::optional<bool> md5Ok;  // a FLAC track's MD5 against its decoded audio, when it has one
+    std::string damage;         // what the decoding met (damaged blocks, truncation), in English
     std::string reportLine;
     AnalysisState state;                     // the figures (channel arrays given back)
     std::string stats;                       // the statistics' result texts

@@ -49,7 +49,13 @@ std::string FormatText(const AnalysisState& s) {
 std::string Note(const TrackFigures& f) {
     if (!f.analysed) return f.reason;
     if (f.truncated) return "truncated: analysed for the samples the file holds";
-    return "";
+    if (f.md5Ok == false) return "MD5 does not match: damaged" + (f.damage.empty() ? "" : "; " + f.damage);
+    return f.damage;
+}
+
+Value TextOrNull(const std::string& text) {
+    if (text.empty()) return {};
+    return text;
 }
 
 using F = const TrackFigures&;
@@ -64,6 +70,8 @@ const std::vector<Column> kColumns = {
         if (IsValidUtf8(f.track.path)) return {};
         return PercentBytes(f.track.path); }},
     {"album",             "album",       kEvery,  false, false, -14, 0, [](F f, C) -> Value { return FileNamePart(f.track.album); }},
+    {"container",         "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return TextOrNull(f.container); }},
+    {"codec",             "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return TextOrNull(f.codec); }},
     {"format",            "format",      kTable,  false, true,  -10, 0, [](F f, C) -> Value { return FormatText(f.state); }},
     {"channels",          "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.Channels); }},
     {"bits",              "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.BitsPerSample); }},
@@ -117,6 +125,10 @@ const std::vector<Column> kColumns = {
     {"clips_first_at_sx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[0].firstAt); }},
     {"clips_first_at_dx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[1].firstAt); }},
     {"truncated",         "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
+    {"md5_ok",            "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value {
+        if (!f.md5Ok) return {};
+        return *f.md5Ok; }},
+    {"damage",            "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return TextOrNull(f.damage); }},
     {"refusal",           "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value {
         if (f.analysed) return {};
         return f.refusal; }},

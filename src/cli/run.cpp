@@ -125,6 +125,9 @@ class Writer {
                 err_ << "zeva-cli: " << shown
                      << ": truncated: the data chunk claims more than the file holds; analysed for what it "
                         "holds\n";
+            if (f.md5Ok == false)
+                err_ << "zeva-cli: " << shown << ": the MD5 of the audio does not match: damaged\n";
+            if (!f.damage.empty()) err_ << "zeva-cli: " << shown << ": " << f.damage << "\n";
             if (o_.measures && !f.measures.valid && !f.measures.error.empty()) {
                 err_ << "zeva-cli: " << shown << ": measures not taken: " << f.measures.error << "\n";
                 ++tally_.unmeasured;

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "core/audio/track_formats.h"
 #include "core/state/text_util.h"
 
 namespace zeva::cli {
@@ -47,7 +48,7 @@ class Walker {
 
     void File(const fs::path& path) {
         if (!IsTrackName(path.filename().string())) {
-            out_.errors.push_back(path.string() + ": not a track (only .wav files are analysed)");
+            out_.errors.push_back(path.string() + ": not a track (not one of " + TrackFilePattern() + ")");
             return;
         }
         const fs::path album = path.parent_path();
@@ -149,8 +150,7 @@ class Walker {
 }  // namespace
 
 bool IsTrackName(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && dot > 0 && LowerAscii(name.substr(dot)) == ".wav";
+    return IsTrackFile(name);
 }
 
 bool NaturalLess(std::string_view a, std::string_view b) {

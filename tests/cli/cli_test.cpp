@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_encoders.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -233,6 +234,51 @@ TEST_F(CliTest, RefusedFilesAreNamedAndTheRestAnalysed) {
     EXPECT_EQ(objects["01.wav"]["truncated"].toBool(), false);
     EXPECT_NE(r.err.find("cut.wav: truncated"), std::string::npos);
     EXPECT_EQ(r.err.find("cut.wav: refused"), std::string::npos);
+}
+
+// FLAC and the other containers in an album: analysed with the same figures as WAVE, their
+// container, codec and MD5 in the outputs; a damaged one named on standard error; a lossy one
+// refused with its name.
+TEST_F(CliTest, FlacAndTheOtherFormatsInAlbums) {
+    const WavBuilder tone = Tone(20000, 441, 30000);
+    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        WriteAll(root.File("C/" + name), std::string(bytes.begin(), bytes.end()));
+    };
+    fs::create_directories(root.Path() / "C");
+    put("01.flac", EncodeFlac(tone));
+    std::vector<std::uint8_t> bad = EncodeFlac(tone);
+    bad[kStreamInfoAt + 20] ^= 1;  // a byte of the MD5
+    put("02.FLAC", bad);
+    put("03.caf", EncodeSndfile(tone, 0x180000 | 0x0070));  // CAF, ALAC 16 bit
+    put("04.mp3", {0xFF, 0xFB, 0x90, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const Outcome r = RunMain({"--json", "-", root.File("C"), root.File("A/01.wav")});
+    EXPECT_EQ(r.status, 1);  // the MP3 is refused
+    std::map<std::string, QJsonObject> o;
+    for (const std::string& line : Lines(r.out)) {
+        const QJsonObject j = Json(line);
+        o[fs::path(j["file"].toString().toStdString()).filename().string()] = j;
+    }
+    ASSERT_EQ(o.size(), 5u);
+    EXPECT_EQ(o["01.flac"]["container"].toString(), "FLAC");
+    EXPECT_EQ(o["01.flac"]["codec"].toString(), "FLAC");
+    EXPECT_EQ(o["01.flac"]["md5_ok"].toBool(false), true);
+    EXPECT_EQ(o["02.FLAC"]["md5_ok"].toBool(true), false);
+    EXPECT_TRUE(o["02.FLAC"]["md5_ok"].isBool());
+    EXPECT_EQ(o["03.caf"]["codec"].toString(), "ALAC");
+    EXPECT_TRUE(o["03.caf"]["md5_ok"].isNull());
+    EXPECT_EQ(o["01.wav"]["container"].toString(), "WAVE");
+    EXPECT_TRUE(o["01.wav"]["md5_ok"].isNull());
+    for (const char* name : {"01.flac", "02.FLAC", "03.caf"}) {
+        SCOPED_TRACE(name);
+        for (const char* key :
+             {"frames", "peak_max", "crest_sx", "crest_dx", "slew_rate_v_us", "at_peak_sx", "above_70_ms_dx"})
+            EXPECT_EQ(o[name][key].toDouble(), o["01.wav"][key].toDouble()) << key;
+    }
+    EXPECT_EQ(o["04.mp3"]["refusal"].toString(), "MP3, formato con perdita: non analizzato");
+    EXPECT_EQ(o["04.mp3"]["container"].toString(), "MP3");
+    EXPECT_NE(r.err.find("02.FLAC: the MD5 of the audio does not match: damaged"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("04.mp3: refused: MP3: a lossy format"), std::string::npos) << r.err;
 }
 
 // Every row of every output has the columns of its header, in each mode, with the right types.

@@ -1,11 +1,15 @@
-// Writes the seed corpus of the fuzz targets: the kinds of track the tests build, well-formed and
-// damaged, each a file of its own (the chain target's files start with its options byte).
+// Writes the seed corpus of the fuzz targets: the kinds of track the tests build, WAVE, FLAC and the
+// libsndfile containers, well-formed and damaged, each a file of its own (the chain target's files
+// start with its options byte).
+
+#include <sndfile.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "audio_encoders.h"
 #include "wav_builder.h"
 
 using zeva::test::WavBuilder;
@@ -26,11 +30,51 @@ WavBuilder Stereo(std::uint16_t bits) {
     return b;
 }
 
+// FLAC with every kind of metadata block, in Ogg, damaged in the ways the tests damage it, and the
+// libsndfile containers.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> OtherFormats() {
+    using zeva::test::EncodeFlac;
+    using zeva::test::EncodeSndfile;
+    using zeva::test::TestSignal;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> out;
+    zeva::test::FlacOptions tags;
+    tags.comments = {"TITLE=x"};
+    tags.picture = tags.cuesheet = true;
+    tags.padding = 16;
+    tags.blockSize = 192;
+    zeva::test::FlacOptions small;
+    small.blockSize = 192;
+    const std::vector<std::uint8_t> flac = EncodeFlac(TestSignal(44100, 16, 2, 600), small);
+    out.push_back({"stereo16.flac", flac});
+    out.push_back({"mono24.flac", EncodeFlac(TestSignal(96000, 24, 1, 600), small)});
+    out.push_back({"tags.flac", EncodeFlac(TestSignal(44100, 16, 2, 400), tags)});
+    zeva::test::FlacOptions ogg = small;
+    ogg.ogg = true;
+    out.push_back({"ogg.oga", EncodeFlac(TestSignal(44100, 16, 2, 400), ogg)});
+    std::vector<std::uint8_t> crc = flac;
+    crc[crc.size() / 2] ^= 0xFF;
+    out.push_back({"crc.flac", crc});
+    std::vector<std::uint8_t> cut = flac;
+    cut.resize(cut.size() * 2 / 3);
+    out.push_back({"cut.flac", cut});
+    std::vector<std::uint8_t> total = flac;
+    total[zeva::test::kStreamInfoAt + 13] |= 0x0F;
+    out.push_back({"total.flac", total});
+    const zeva::test::WavBuilder pcm = TestSignal(44100, 24, 2, 300);
+    out.push_back({"pcm24.aiff", EncodeSndfile(pcm, SF_FORMAT_AIFF | SF_FORMAT_PCM_24)});
+    out.push_back({"float.aifc", EncodeSndfile(pcm, SF_FORMAT_AIFF | SF_FORMAT_FLOAT)});
+    out.push_back({"pcm24.w64", EncodeSndfile(pcm, SF_FORMAT_W64 | SF_FORMAT_PCM_24)});
+    out.push_back({"pcm24.rf64", EncodeSndfile(pcm, SF_FORMAT_RF64 | SF_FORMAT_PCM_24)});
+    out.push_back(
+        {"alac.caf", EncodeSndfile(TestSignal(44100, 16, 2, 300), SF_FORMAT_CAF | SF_FORMAT_ALAC_16)});
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_seeds HEADER_FOLDER CHAIN_FOLDER\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_seeds HEADER_FOLDER READER_FOLDER CHAIN_FOLDER\n");
         return 2;
     }
     std::vector<std::pair<std::string, WavBuilder>> seeds;
@@ -54,9 +98,13 @@ int main(int argc, char** argv) {
     WavBuilder odd = Stereo(16);
     odd.fmtSize = 10;
     seeds.push_back({"shortfmt", odd});
-    for (const auto& [name, b] : seeds) {
-        Put(argv[1], name + ".wav", b.Build(), false);
-        Put(argv[2], name + ".wav", b.Build(), true);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (const auto& [name, b] : seeds) files.push_back({name + ".wav", b.Build()});
+    for (const auto& [name, bytes] : OtherFormats()) files.push_back({name, bytes});
+    for (const auto& [name, bytes] : files) {
+        Put(argv[1], name, bytes, false);
+        Put(argv[2], name, bytes, false);
+        Put(argv[3], name, bytes, true);
     }
     return 0;
 }

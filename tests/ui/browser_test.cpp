@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "audio_encoders.h"
 #include "ui/mainwindow/form1.h"
 #include "ui/settings/options_dialog.h"
 #include "ui/widgets/list_controls.h"
@@ -229,6 +230,34 @@ TEST_F(BrowserTest, TheHistoryReportOpensWithTheDesktopsProgram) {
     ASSERT_EQ(opened.size(), 1u);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Nessun eseguibile associato a  " + opened[0]);
+}
+
+TEST_F(BrowserTest, FlacAndTheOtherFormatsAreListedWithTheWaveTracks) {
+    const std::string album = Album("Album1");
+    const std::vector<std::uint8_t> flac = EncodeFlac(Track(3000, 20000));
+    WriteAll(album + "/1_brano.flac", std::string(flac.begin(), flac.end()));
+    WriteAll(album + "/2_brano.MP3", std::string("\xFF\xFB\x90\x40") + std::string(60, '\x11'));
+    Track(100, 1000).Write(album + "/3_brano.wav");
+    WriteAll(album + "/cover.jpg", "x");
+    Start();
+    form->Dir1->SetPath(album);
+    ASSERT_EQ(form->File1->count(), 3);
+
+    form->File1->setCurrentRow(0);
+    EXPECT_EQ(Text(form->Label3).rfind("FLAC 16 bit 44100 Hz Stereo\r\n3,000 campioni pari a ", 0), 0u)
+        << Text(form->Label3);
+    form->Command11->click();
+    EXPECT_EQ(Text(form->Label1), "...fatto...selezionare un file");
+    const std::string summary = Text(form->Label3);
+    EXPECT_EQ(summary.substr(summary.size() - 16), "\r\nMD5 verificato");
+    EXPECT_TRUE(fs::exists(album + "/1_brano.bmp"));
+    EXPECT_NE(Report().find("\r\n1_brano\t20000\t"), std::string::npos);
+
+    messages.clear();
+    form->File1->setCurrentRow(1);
+    EXPECT_EQ(Text(form->Label4), "MP3, formato con perdita: non analizzato");
+    EXPECT_TRUE(messages.empty());  // a known format, not "Formato sconosciuto"
+    EXPECT_EQ(zeva.state.FlagNoTrack, kTrue);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <vector>
 
+#include "core/audio/track_decoder.h"
 #include "core/audio/wav_loader.h"
 #include "core/state/sample_peak.h"
 #include "core/state/simd.h"
@@ -152,6 +154,50 @@ struct Pass {
     bool drawFrame;  // the red frame at the end
 };
 
+// What every block of decoded frames goes through: the peaks of each channel and the points of
+// the Lissajous figure.
+class BlockSink {
+  public:
+    BlockSink(const AnalysisState& s, const Settings& o, const LissajousTarget& plot, double F)
+        : stereo_(s.Channels == 2),
+          lissajous_(IsTrue(o.FlagLissa) && stereo_ ? plot : LissajousTarget{}, F, s.ColorBlack) {}
+    void Take(const std::int32_t* l, const std::int32_t* r, std::int32_t first, std::int32_t count) {
+        if (stereo_) {
+            if (lissajous_.Active()) lissajous_.Block(l, r, first, count);
+            peakR_.Block(r, first, count);
+        }
+        peakL_.Block(l, first, count);
+    }
+    void Flush() {
+        if (lissajous_.Active()) lissajous_.Flush();
+    }
+    // The peaks into the record, the points and the frame into the picture.
+    void Finish(AnalysisState& s, const LissajousTarget& plot, bool drawFrame) {
+        Flush();
+        s.PeakSX = static_cast<double>(peakL_.peak);
+        s.PeakIndexSX = peakL_.index;
+        s.PeakDX = static_cast<double>(peakR_.peak);
+        s.PeakIndexDX = stereo_ ? peakR_.index : peakL_.index;
+        if (drawFrame && plot.picture) DrawLissajousFrame(*plot.picture, plot.W, s.ColorRed);
+    }
+
+  private:
+    bool stereo_;
+    LissajousPlotter lissajous_;
+    PeakTracker peakL_, peakR_;
+};
+
+// One progress step at frame `start` of about `n`: the text, the yield and the stop request (true
+// when the extraction must stop).
+bool ProgressStep(AnalysisState& s, const Progress& progress, const Separators& seps, std::int64_t start,
+                  std::int64_t n) {
+    progress.Show("Calcolo il massimo ...Attendere.." +
+                  FormatNumber(static_cast<double>(start) / static_cast<double>(n) * 100, "#0.00", seps) +
+                  "%");
+    progress.Yield();
+    return s.FlagInterrompi == kTrue;
+}
+
 template <class Decoder>
 bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
              const Separators& seps, const Decoder& decode, const Pass& pass) {
@@ -167,18 +213,13 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
         s.ChannelDX.Clear();
         return false;
     }
-    LissajousPlotter lissajous(IsTrue(o.FlagLissa) && stereo ? plot : LissajousTarget{}, pass.F,
-                               s.ColorBlack);
-    PeakTracker peakL, peakR;
+    BlockSink sink(s, o, plot, pass.F);
     std::int32_t* L = s.ChannelSX.data();
     std::int32_t* R = s.ChannelDX.data();
     if (!stereo) std::fill(R, R + n, 0);
     for (std::int32_t start = 0; start < n; start += kProgressFrames) {
-        if (lissajous.Active()) lissajous.Flush();
-        progress.Show("Calcolo il massimo ...Attendere.." +
-                      FormatNumber(static_cast<double>(start) / n * 100, "#0.00", seps) + "%");
-        progress.Yield();
-        if (s.FlagInterrompi == kTrue) {
+        sink.Flush();
+        if (ProgressStep(s, progress, seps, start, n)) {
             std::fill(L + start, L + n, 0);  // the frames not read are zeros
             std::fill(R + start, R + n, 0);
             return false;
@@ -188,21 +229,51 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
             const std::int32_t count = std::min(kPeakBlock, end - first);
             if (stereo) {
                 decode.Stereo(first, count, L + first, R + first);
-                if (lissajous.Active()) lissajous.Block(L + first, R + first, first, count);
-                peakR.Block(R + first, first, count);
             } else {
                 decode.Mono(first, count, L + first);
             }
-            peakL.Block(L + first, first, count);
+            sink.Take(L + first, R + first, first, count);
         }
     }
-    if (lissajous.Active()) lissajous.Flush();
-    s.PeakSX = static_cast<double>(peakL.peak);
-    s.PeakIndexSX = peakL.index;
-    s.PeakDX = static_cast<double>(peakR.peak);
-    s.PeakIndexDX = stereo ? peakR.index : peakL.index;
-    if (pass.drawFrame && plot.picture) DrawLissajousFrame(*plot.picture, plot.W, s.ColorRed);
+    sink.Finish(s, plot, pass.drawFrame);
     return true;
+}
+
+// The plot's full scale and whether the red frame is drawn, by sample size, as each extraction
+// has them.
+Pass PassOf(const AnalysisState& s, const Settings& o, std::int32_t frames) {
+    const bool lissa = IsTrue(o.FlagLissa) && s.Channels == 2;
+    switch (s.BitsPerSample) {
+        case 16:
+            return {frames, kFullScale16, true};
+        case 32:
+            return {frames, kLissajousScale32, IsTrue(o.FlagLissa) && s.Channels == 2};
+        default:
+            return {frames, kFullScale24, lissa};
+    }
+}
+
+// Resizes both channel arrays to `frames`, keeping the frames they share.
+bool ResizeChannels(AnalysisState& s, std::size_t frames) {
+    HugeArray<std::int32_t> l, r;
+    try {
+        l.AssignForOverwrite(frames);
+        r.AssignForOverwrite(frames);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::size_t keep = std::min(frames, s.ChannelSX.size());
+    std::copy_n(s.ChannelSX.data(), keep, l.data());
+    std::copy_n(s.ChannelDX.data(), keep, r.data());
+    s.ChannelSX = std::move(l);
+    s.ChannelDX = std::move(r);
+    return true;
+}
+
+// The frames the arrays grow to when a stream holds more than its header said.
+std::size_t Grown(std::size_t frames) {
+    constexpr std::size_t kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    return std::min(kMax, frames + std::max<std::size_t>(frames / 2, std::size_t{1} << 20));
 }
 
 bool NotLoaded(AnalysisState& s, const Progress& progress) {
@@ -277,15 +348,18 @@ void DrawLissajousFrame(Surface& picture, int W, Rgb red) {
     picture.Line(0, W * t, W * t, 0);
 }
 
-void PlotLissajous(const AnalysisState& s, const LissajousTarget& plot, double F) {
+void ReplotLissajous(const AnalysisState& s, const Settings& o, const LissajousTarget& plot) {
     if (!plot.picture) return;
-    LissajousPlotter lissajous(plot, F, s.ColorBlack);
-    const auto n = static_cast<std::int32_t>(std::min(s.ChannelSX.size(), s.ChannelDX.size()));
+    const Pass pass = PassOf(s, o, 0);
+    const bool points = IsTrue(o.FlagLissa) && s.Channels == 2;
+    LissajousPlotter lissajous(points ? plot : LissajousTarget{}, pass.F, s.ColorBlack);
+    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(
+        {static_cast<std::size_t>(std::max(0, s.SampleCount)), s.ChannelSX.size(), s.ChannelDX.size()}));
     for (std::int32_t first = 0; lissajous.Active() && first < n; first += kPeakBlock)
         lissajous.Block(s.ChannelSX.data() + first, s.ChannelDX.data() + first, first,
                         std::min(kPeakBlock, n - first));
     if (lissajous.Active()) lissajous.Flush();
-    DrawLissajousFrame(*plot.picture, plot.W, s.ColorRed);
+    if (pass.drawFrame) DrawLissajousFrame(*plot.picture, plot.W, s.ColorRed);
 }
 
 bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
@@ -311,6 +385,56 @@ bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarge
                 Pass{s.SampleCount, kFullScale24, frame});
     if (done) s.TrackBytes.Clear();
     return done;
+}
+
+bool ExtractChannelsDecoded(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                            const Progress& progress, const Separators& seps) {
+    if (NotLoaded(s, progress) || !s.Decoder) return false;
+    TrackDecoder& decoder = *s.Decoder;
+    const bool stereo = s.Channels == 2;
+    const Pass pass = PassOf(s, o, 0);
+    s.SampleCount = 0;
+    s.ChannelSX.Clear();
+    s.ChannelDX.Clear();
+    std::size_t capacity = static_cast<std::size_t>(std::max<std::int64_t>(1, decoder.FirstCapacity()));
+    if (!ResizeChannels(s, capacity)) {
+        decoder.Finish();
+        return false;
+    }
+    BlockSink sink(s, o, plot, pass.F);
+    std::size_t at = 0, nextStep = 0;
+    for (;;) {
+        if (at == nextStep) {
+            sink.Flush();
+            if (ProgressStep(s, progress, seps, static_cast<std::int64_t>(at),
+                             static_cast<std::int64_t>(std::max(capacity, at + 1)))) {
+                std::fill(s.ChannelSX.begin() + at, s.ChannelSX.end(), 0);  // the frames not read are zeros
+                std::fill(s.ChannelDX.begin() + at, s.ChannelDX.end(), 0);
+                s.SampleCount = static_cast<std::int32_t>(capacity);
+                decoder.Finish();
+                return false;
+            }
+            nextStep += kProgressFrames;
+        }
+        if (at == capacity && (Grown(capacity) == capacity || !ResizeChannels(s, capacity = Grown(capacity))))
+            break;
+        const auto count =
+            static_cast<std::int32_t>(std::min<std::size_t>({kPeakBlock, capacity - at, nextStep - at}));
+        std::int32_t* L = s.ChannelSX.data() + at;
+        std::int32_t* R = s.ChannelDX.data() + at;
+        const std::int32_t got = decoder.Read(L, R, count);
+        if (got <= 0) break;
+        if (!stereo) std::fill(R, R + got, 0);
+        sink.Take(L, R, static_cast<std::int32_t>(at), got);
+        at += static_cast<std::size_t>(got);
+    }
+    decoder.Finish();
+    // A header that promised more frames than came: the arrays hold just the track.
+    if (at < s.ChannelSX.size() && !ResizeChannels(s, at)) return false;
+    s.SampleCount = static_cast<std::int32_t>(at);
+    sink.Finish(s, plot, pass.drawFrame);
+    if (s.BitsPerSample == 16) progress.Show("Calcolo il massimo ...100% ");
+    return true;
 }
 
 bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot,

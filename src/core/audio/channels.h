@@ -49,9 +49,10 @@ PixelPoint LissajousPixel(std::int32_t left, std::int32_t right, int W, double F
 // The red frame: the square where full scale falls and the diagonal of equal channels.
 void DrawLissajousFrame(Surface& picture, int W, Rgb red);
 
-// Plots the figure of a track already extracted, from every eighth frame of its channel arrays,
-// with its frame: the large figure of a 24-bit track, whose bytes are gone after the first pass.
-void PlotLissajous(const AnalysisState& s, const LissajousTarget& plot, double F);
+// Plots the figure of a track already extracted again, from its channel arrays, as its extraction
+// plotted it (the same points, full scale and frame): the large figure of a track whose samples
+// are not kept in a store.
+void ReplotLissajous(const AnalysisState& s, const Settings& o, const LissajousTarget& plot);
 
 // Each returns true when it ran to the end, false when there was no data or the stop request
 // ended it early.
@@ -61,5 +62,12 @@ bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarge
                        const Progress& progress, const Separators& seps);
 bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
                        const Progress& progress, const Separators& seps);
+
+// A track another library decodes (the state's Decoder): its frames straight into the channel
+// arrays, a block at a time, with the same peaks, progress, stop request and figure. The arrays
+// start at the size the header makes plausible and grow if the stream holds more; SampleCount is
+// the frames decoded. The decoder is finished at the end (its report then says how it went).
+bool ExtractChannelsDecoded(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
+                            const Progress& progress, const Separators& seps);
 
 }  // namespace zeva

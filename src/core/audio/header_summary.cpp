@@ -1,10 +1,13 @@
 #include "core/audio/header_summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
 #include "core/audio/chunk_walker.h"
+#include "core/audio/track_decoder.h"
+#include "core/audio/track_formats.h"
 #include "core/spectrum/fft.h"
 #include "core/state/paths.h"
 
@@ -73,31 +76,24 @@ std::string SummaryText(const AnalysisState& s, double frames, bool truncated, c
     return text;
 }
 
-}  // namespace
-
-bool IsIntegerPcm(const WaveFormat& f) {
-    return f.tag == kFormatPcm || (f.tag == kFormatExtensible && f.subFormat == kFormatPcm);
+// The scales, the text and the transform lengths of a track of `frames` frames, whose head (its
+// format) starts the text.
+void FinishSummary(AnalysisState& s, SpectrumState& sp, const Separators& seps, std::string head,
+                   double frames, HeaderSummary& out) {
+    s.FullScale = std::ldexp(1.0, s.BitsPerSample - 1);
+    s.Scale1 = 1 / s.FullScale;
+    s.Scale2 = 2 / s.FullScale;
+    s.Scale4 = 4 / s.FullScale;
+    s.ScaleNow = s.Scale1;
+    out.text = SummaryText(s, frames, out.truncated, seps, head);
+    sp.Risoluzione = frames > 0 ? EffectiveRate(s.SampleRate) / frames : 0;
+    const int e = BitPerCampioni(static_cast<std::int64_t>(frames));
+    out.lengths =
+        LengthEntries(s.MinFftExponent, e > 0 && std::ldexp(1.0, e - 1) == frames ? e - 1 : e, seps);
 }
 
-HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumState& sp,
-                              const Separators& seps) {
-    s.FlagNoTrack = kTrue;
-    s.FlagWaveReady = kFalse;
+HeaderSummary SummariseWave(ByteSource& source, AnalysisState& s, SpectrumState& sp, const Separators& seps) {
     HeaderSummary out;
-    std::uint8_t start[12] = {};
-    const long long got = source.ReadAt(0, start, sizeof start);
-    if (got < 0) {
-        out.unreadable = true;
-        out.reason = "errore di lettura";
-        return out;
-    }
-    if (got < 12 || std::memcmp(start, "RIFF", 4) != 0 || std::memcmp(start + 8, "WAVE", 4) != 0) {
-        out.foreign = true;
-        return out;
-    }
-    // Without a format or a data chunk there is nothing to show, and nothing of an earlier track.
-    s.DataStart = 0;
-    s.DataBytes = 0;
     const Chunks chunks = Walk(source);
     if (!chunks.format || !chunks.data) return out;
     const WaveFormat& f = *chunks.format;
@@ -114,12 +110,6 @@ HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumStat
     s.DataStart = static_cast<std::int32_t>(data.dataOffset + 1);
     s.DataBytes = static_cast<std::int32_t>(std::min<std::uint64_t>(held, 0x7FFFFFFF));
 
-    s.FullScale = std::ldexp(1.0, s.BitsPerSample - 1);
-    s.Scale1 = 1 / s.FullScale;
-    s.Scale2 = 2 / s.FullScale;
-    s.Scale4 = 4 / s.FullScale;
-    s.ScaleNow = s.Scale1;
-
     std::string head = Grouped(s.BitsPerSample, seps) + "/" + Grouped(s.SampleRate, seps) + " ";
     double frames = static_cast<double>(held);
     if (s.Channels == 2) {
@@ -132,11 +122,90 @@ HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumStat
     }
     const int divisor = s.BitsPerSample == 16 ? 2 : s.BitsPerSample == 24 ? 3 : s.BitsPerSample == 32 ? 4 : 1;
     frames = std::nearbyint(frames / divisor);
-    out.text = SummaryText(s, frames, out.truncated, seps, head);
-    sp.Risoluzione = frames > 0 ? EffectiveRate(s.SampleRate) / frames : 0;
-    const int e = BitPerCampioni(static_cast<std::int64_t>(frames));
-    out.lengths =
-        LengthEntries(s.MinFftExponent, e > 0 && std::ldexp(1.0, e - 1) == frames ? e - 1 : e, seps);
+    FinishSummary(s, sp, seps, head, frames, out);
+    return out;
+}
+
+// A track another library decodes: the format from its decoder's header, in the shape of a WAVE
+// format so that the same rules accept or refuse it.
+HeaderSummary SummariseDecoded(ByteSource& source, const Sniffed& sniffed, AnalysisState& s,
+                               SpectrumState& sp, const Separators& seps) {
+    HeaderSummary out;
+    out.container = sniffed.name;
+    const OpenedDecoder opened = OpenDecoder(source, sniffed.container);
+    if (!opened.decoder) {
+        out.refusal = "ERRORE: LETTURA HEADER... (" + opened.error + ")";
+        out.refusalEnglish = "the stream cannot be decoded (" + opened.error + ")";
+        return out;
+    }
+    const DecodedFormat& d = opened.decoder->Format();
+    out.codec = d.codec;
+    out.refusal = d.unsupported;
+    out.refusalEnglish = d.unsupportedEnglish;
+    const auto channels = static_cast<std::uint16_t>(std::clamp(d.channels, 0, 0xFFFF));
+    const auto bits = static_cast<std::uint16_t>(std::clamp(d.bits, 0, 0xFFFF));
+    out.format = WaveFormat{d.integer ? kFormatPcm : std::uint16_t{3},
+                            channels,
+                            static_cast<std::uint32_t>(std::clamp<std::int64_t>(d.rate, 0, 0x7FFFFFFF)),
+                            static_cast<std::uint16_t>(channels * bits / 8),
+                            bits,
+                            0};
+    s.SampleRate = static_cast<std::int32_t>(out.format.rate);
+    s.BitsPerSample = static_cast<std::int16_t>(std::min<int>(bits, 0x7FFF));
+    s.Channels = channels == 2 ? 2 : 1;
+    if (channels != 2) s.FftChannel = "SX";
+    const double frames = static_cast<double>(d.frames);
+    s.DataStart = 0;
+    // The bytes of the audio as PCM; a stream that does not say its length counts what its file can hold.
+    const double held = d.frames > 0 ? frames : static_cast<double>(opened.decoder->FirstCapacity());
+    s.DataBytes = static_cast<std::int32_t>(std::min(held * out.format.blockAlign, double{0x7FFFFFFF}));
+    std::string head = sniffed.name;
+    if (d.codec != sniffed.name && d.codec != "FLAC") head += " " + d.codec;
+    head += " " + std::to_string(d.bits) + " bit " + std::to_string(d.rate) + " Hz " +
+            (channels == 2   ? "Stereo"
+             : channels == 1 ? "Mono"
+                             : std::to_string(channels) + " canali") +
+            s.CrLf;
+    FinishSummary(s, sp, seps, head, frames, out);
+    return out;
+}
+
+}  // namespace
+
+bool IsIntegerPcm(const WaveFormat& f) {
+    return f.tag == kFormatPcm || (f.tag == kFormatExtensible && f.subFormat == kFormatPcm);
+}
+
+HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumState& sp,
+                              const Separators& seps) {
+    s.FlagNoTrack = kTrue;
+    s.FlagWaveReady = kFalse;
+    s.Decoder.reset();
+    HeaderSummary out;
+    std::uint8_t start[12] = {};
+    const long long got = source.ReadAt(0, start, sizeof start);
+    if (got < 0) {
+        out.unreadable = true;
+        out.reason = "errore di lettura";
+        return out;
+    }
+    // Without a format or a data chunk there is nothing to show, and nothing of an earlier track.
+    s.DataStart = 0;
+    s.DataBytes = 0;
+    if (got == 12 && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "WAVE", 4) == 0)
+        return SummariseWave(source, s, sp, seps);
+    const Sniffed sniffed = SniffContainer(source);
+    if (sniffed.container == Container::Unknown) {
+        out.foreign = true;
+        out.container = out.codec = "";
+    } else if (sniffed.container == Container::Refused) {
+        out.container = sniffed.name;
+        out.codec = "";
+        out.refusal = sniffed.refusal;
+        out.refusalEnglish = sniffed.refusalEnglish;
+    } else {
+        out = SummariseDecoded(source, sniffed, s, sp, seps);
+    }
     return out;
 }
 

@@ -37,9 +37,13 @@ struct HeaderSummary {
     std::vector<std::string> lengths;  // the entries of the transform-length list
     WaveFormat format;                 // as the file says it, channels not folded to mono
     bool truncated = false;            // the data chunk claims more than the file holds
+    std::string container = "WAVE";    // what holds the samples: "WAVE", "FLAC", "AIFF-C", ...
+    std::string codec = "PCM";         // how they are coded: "PCM", "FLAC", "ALAC", ...
+    std::string refusal;               // a format recognised but not analysed: the text that says so
+    std::string refusalEnglish;        // and the same in English, for the runner's messages
 };
 
-// Reads the summary from a file's bytes, walking its chunks to the "fmt " and the data chunk
+// Reads the summary from a file's bytes: a WAVE file's by walking its chunks to the "fmt " and the data chunk
 // wherever they stand; sets the track's format fields of the state (DataBytes: the data bytes the
 // file really holds) and the provisional resolution of the spectrum.
 HeaderSummary SummariseHeader(ByteSource& source, AnalysisState& s, SpectrumState& sp,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/audio/track_formats.h"
 #include "core/state/paths.h"
 #include "core/state/text_util.h"
 
@@ -79,7 +80,7 @@ bool SegnaAlbumFatto(const std::string& albumFolder) {
 }
 
 FigureFiles FigurePaths(const std::string& folder, const std::string& fileName, const std::string& suffix) {
-    const std::string stem = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
+    const std::string stem = TrackStem(fileName);
     return {JoinPath(folder, stem + suffix + ".bmp"), JoinPath(folder, stem + "_L.bmp"),
             JoinPath(folder, stem + "_B.bmp")};
 }

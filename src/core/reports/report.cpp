@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/audio/track_formats.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 
@@ -13,7 +14,7 @@ std::string ReportPath(const std::string& rootFolder) {
 }
 
 std::string TrackLine(const AnalysisState& s, const std::string& fileName, const Separators& seps) {
-    const std::string name = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
+    const std::string name = TrackStem(fileName);
     std::string line = name + "\t" + FormatNumber(s.PeakMax, "00000", seps) + "\t" +
                        FormatNumber(s.CrestMax / s.FullScale, "#0.00", seps) + "\t" +
                        FormatNumber(s.SlewRate / s.FullScale, "#0.00", seps) + "\t";

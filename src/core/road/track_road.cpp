@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/audio/wav_loader.h"
+#include "core/audio/track_reader.h"
 #include "core/reports/report.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
@@ -62,6 +62,7 @@ RefusalText NotHeld(const AnalysisState& s, bool loaded, bool extracted) {
 // track's byte store, or the block of the other sizes).
 bool Loaded(const AnalysisState& s) {
     if (s.FlagCaricato != kTrue) return false;
+    if (s.Decoder) return true;  // its samples come during the extraction
     const std::size_t held = s.BitsPerSample == 24 ? s.TrackBytes.size() : s.SampleBlock.size();
     return s.DataBytes <= 0 || held > 0;
 }
@@ -145,6 +146,7 @@ RefusalText FormatRefusal(const WaveFormat& f) {
 }  // namespace
 
 RefusalText RefusalOf(const AnalysisState& s, const HeaderSummary& summary) {
+    if (!summary.refusal.empty()) return {summary.refusal, summary.refusalEnglish};
     if (summary.text.empty()) return {"ERRORE: LETTURA HEADER...", "no format or data chunk in the header"};
     if (s.BitsPerSample < 16)
         return {"file a 8 bit: non viene analizzato....", "8-bit samples are not analysed"};
@@ -204,7 +206,8 @@ std::vector<LissajousPass> LissajousPasses(const AnalysisState& s, const Setting
         {LissajousFigure::Thumbnail, kThumbnailPixels, kThumbnailPixels, drawn, false}};
     if (!IsTrue(o.FlagSalvaLissa)) return passes;
     if (bits != 24) {
-        passes.push_back({LissajousFigure::Large, o.DimZEVA, o.DimZEVA, drawn, false});
+        // A decoded track keeps no store to extract from again: its figure comes from the arrays.
+        passes.push_back({LissajousFigure::Large, o.DimZEVA, o.DimZEVA, drawn, s.Decoder != nullptr});
     } else if (IsTrue(o.FlagLissa) && s.Channels == 2) {
         // The large figure of a 24-bit track comes from the arrays of the first pass, so the
         // arrays and peaks stay those of the track.
@@ -216,9 +219,10 @@ std::vector<LissajousPass> LissajousPasses(const AnalysisState& s, const Setting
 bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& pass,
                       const LissajousTarget& plot, const Progress& progress, const Separators& seps) {
     if (pass.fromArrays) {
-        PlotLissajous(s, plot, kFullScale24);
+        ReplotLissajous(s, o, plot);
         return true;
     }
+    if (s.Decoder) return ExtractChannelsDecoded(s, o, plot, progress, seps);
     switch (s.BitsPerSample) {
         case 16:
             return ExtractChannels16(s, o, plot, progress, seps);
@@ -337,7 +341,7 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     h.progress.Show("Inizio Lettura: Attendere....");
     const Stopwatch t0;
     Call(h.chartNotice, "Caricamento file in corso...");
-    const LoadOutcome load = LoadWaveData(s, s.TrackPath);
+    const LoadOutcome load = LoadTrack(s, s.TrackPath);
     if (!load.message.empty()) Call(h.message, load.message, load.warning);
     if (load.restoreCommands) Call(h.commandState, "SI");
     if (s.FlagCaricato != kTrue && !load.message.empty()) {
@@ -357,6 +361,7 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
         s.TrackBytes.Clear();
         return Refused(h, r, why);
     }
+    if (const std::string note = SourceNote(s); !note.empty()) Call(h.summaryNote, note);
     Call(h.repaint);
     Call(h.chartNotice, "Elaborazione in corso....");
     r.label1 = "file caricato in " + SecondsText(t0.Seconds(), seps) + " sec." + s.CrLf;

@@ -115,6 +115,7 @@ struct TrackHooks {                                // what a caller lends the ro
     std::function<void(const std::string&)> saveFigures;  // SalvaFigure, with its text
     std::function<void()> spectrum;                       // CalcolaSpettro
     std::function<void(bool stereo)> finished;            // the window shows its end state
+    std::function<void(std::string_view)> summaryNote;    // lines added to the track summary (MD5, damage)
 };
 
 struct TrackResult {

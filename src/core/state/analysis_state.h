@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/state/flags.h"
@@ -11,6 +12,8 @@
 #include "core/state/rgb.h"
 
 namespace zeva {
+
+class TrackDecoder;  // core/audio: a track another library decodes
 
 // A RIFF chunk descriptor as the chunk walk leaves it.
 struct ChunkInfo {
@@ -60,6 +63,9 @@ struct AnalysisState {
     HugeArray<std::uint8_t> SampleBlock;  // the data chunk (16 and 32 bits)
     HugeArray<std::uint8_t> TrackBytes;   // the data chunk's bytes (24 bits only)
     Flag FlagCaricato = kFalse;           // the current track's samples are loaded
+    // A track in another container than WAVE: its decoder, from the load on (the extraction
+    // decodes it straight into the channel arrays); empty for a WAVE track.
+    std::shared_ptr<TrackDecoder> Decoder;
 
     // Channel data and peaks.
     HugeArray<std::int32_t> ChannelSX;  // left (first) channel

@@ -41,7 +41,16 @@ namespace zeva::detail {
 
 namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// GCC says it builds with AddressSanitizer through __SANITIZE_ADDRESS__, clang (before 16) only
+// through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZEVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ZEVA_ADDRESS_SANITIZER)
 // Under AddressSanitizer every buffer comes from the checked heap, so a read past its end is caught.
 constexpr std::size_t kMapThreshold = SIZE_MAX;
 #else

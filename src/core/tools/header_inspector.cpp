@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/audio/flac_metadata.h"
+#include "core/audio/track_decoder.h"
+#include "core/audio/track_formats.h"
 #include "core/state/text_util.h"
 
 namespace zeva {
@@ -148,6 +151,101 @@ HeaderListing AnalyzeWaveFile(const std::string& path, const Separators& seps) {
     FileSource file;
     if (file.Open(path) != 0) return {};
     return AnalyzeWaveFile(file, path, seps);
+}
+
+namespace {
+
+std::string Grouped(double v, const Separators& seps) {
+    return FormatNumber(v, "###,###,###,###,##0", seps);
+}
+
+std::string Duration(double frames, double rate, const Separators& seps) {
+    const double T = rate > 0 ? frames / rate : 0;
+    const double M = std::floor(T / 60);
+    const double s = std::floor(T - 60 * M);
+    return "durata " + N(M) + "'" + N(s) + "\"" + FormatNumber((T - 60 * M - s) * 100, "00.00", seps);
+}
+
+std::string Summary(std::uint64_t rate, int bits, int channels) {
+    return std::to_string(rate) + "/" + std::to_string(bits) + (channels == 2 ? " Stereo" : " Mono");
+}
+
+HeaderListing FlacListing(ByteSource& file, std::string text, const Separators& seps) {
+    const std::string crlf = "\r\n";
+    const FlacMetadata m = ReadFlacMetadata(file);
+    HeaderListing out;
+    if (m.blocks.empty() && !m.problem.empty()) {
+        out.listing = text + m.problem + crlf;
+        return out;
+    }
+    text += "fLaC al byte " + std::to_string(m.start + 1) + crlf + crlf;
+    for (const FlacBlock& b : m.blocks) {
+        text +=
+            b.name + " (" + Grouped(b.length, seps) + " byte) al byte " + std::to_string(b.offset + 1) + crlf;
+        if (b.type == 0 && m.info) {
+            const FlacStreamInfo& i = *m.info;
+            text += "   blocchi da " + std::to_string(i.minBlock) + " a " + std::to_string(i.maxBlock) +
+                    " campioni" + crlf;
+            text += "   frame da " + Grouped(i.minFrame, seps) + " a " + Grouped(i.maxFrame, seps) + " byte" +
+                    crlf;
+            text +=
+                "   campionamento " + Grouped(i.rate, seps) + " Hz (" + std::to_string(i.rate) + ")" + crlf;
+            text += "   canali " + std::to_string(i.channels) + crlf;
+            text += "   bit " + std::to_string(i.bits) + crlf;
+            text += "   campioni per canale " + Grouped(static_cast<double>(i.totalSamples), seps) + crlf;
+            text += "   MD5 " + i.md5 + crlf;
+        }
+        for (const std::string& d : b.details) text += "   " + d + crlf;
+    }
+    if (!m.problem.empty()) text += crlf + "ATTENZIONE: " + m.problem + crlf;
+    if (m.info) {
+        text += crlf + Duration(static_cast<double>(m.info->totalSamples), m.info->rate, seps) + crlf;
+        out.summary =
+            Summary(m.info->rate, static_cast<int>(m.info->bits), static_cast<int>(m.info->channels));
+    }
+    out.listing = text;
+    return out;
+}
+
+HeaderListing DecodedListing(ByteSource& file, const Sniffed& sniffed, std::string text,
+                             const Separators& seps) {
+    const std::string crlf = "\r\n";
+    HeaderListing out;
+    const OpenedDecoder opened = OpenDecoder(file, sniffed.container);
+    if (!opened.decoder) {
+        out.listing = text + opened.error + crlf;
+        return out;
+    }
+    const DecodedFormat& f = opened.decoder->Format();
+    text += "contenitore " + f.container + crlf + "codifica " + f.codec + crlf;
+    text += "campionamento " + Grouped(static_cast<double>(f.rate), seps) + " Hz (" + std::to_string(f.rate) +
+            ")" + crlf;
+    text += "canali " + std::to_string(f.channels) + crlf + "bit " + std::to_string(f.bits) + crlf;
+    text += "campioni per canale " + Grouped(static_cast<double>(f.frames), seps) + crlf;
+    text += Duration(static_cast<double>(f.frames), static_cast<double>(f.rate), seps) + crlf;
+    if (sniffed.container != Container::OggFlac) text += crlf + "libsndfile:" + crlf + SndfileLog(file);
+    out.summary = Summary(static_cast<std::uint64_t>(f.rate), f.bits, f.channels);
+    out.listing = text;
+    return out;
+}
+
+}  // namespace
+
+HeaderListing InspectHeader(ByteSource& file, const std::string& path, const Separators& seps) {
+    const Sniffed sniffed = SniffContainer(file);
+    if (sniffed.container == Container::Wave || sniffed.container == Container::Unknown)
+        return AnalyzeWaveFile(file, path, seps);
+    std::string text = path + "\r\n" + "dim file = " + std::to_string(file.Size()) + "\r\n\r\n";
+    if (sniffed.container == Container::Refused)
+        return HeaderListing{text + sniffed.refusal + "\r\n", std::nullopt};
+    if (sniffed.container == Container::Flac) return FlacListing(file, text, seps);
+    return DecodedListing(file, sniffed, text, seps);
+}
+
+HeaderListing InspectHeader(const std::string& path, const Separators& seps) {
+    FileSource file;
+    if (file.Open(path) != 0) return {};
+    return InspectHeader(file, path, seps);
 }
 
 }  // namespace zeva

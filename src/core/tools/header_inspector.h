@@ -21,4 +21,11 @@ struct HeaderListing {
 HeaderListing AnalyzeWaveFile(ByteSource& file, const std::string& path, const Separators& seps);
 HeaderListing AnalyzeWaveFile(const std::string& path, const Separators& seps);
 
+// The inspector for any track: a WAVE file (or a file nothing recognises) as AnalyzeWaveFile lists
+// it; a FLAC file's STREAMINFO fields and its metadata blocks with their sizes (the comments, the
+// picture, the cue sheet, the padding); another container as libsndfile reads it; a lossy or
+// unread format, the text that refuses it.
+HeaderListing InspectHeader(ByteSource& file, const std::string& path, const Separators& seps);
+HeaderListing InspectHeader(const std::string& path, const Separators& seps);
+
 }  // namespace zeva

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/audio/track_formats.h"
 #include "core/state/chart_placeholder.h"
 #include "core/state/paths.h"
 #include "ui/mainwindow/window_geometry.h"
@@ -211,9 +212,9 @@ bool Form1::Load() {
     Combo2->addItem("07");
     Combo2->setCurrentIndex(0);
     Combo2->setEnabled(true);
-    // The track list shows the WAVE files of the album folder (reset first, so it rereads).
+    // The track list shows the tracks of the album folder (reset first, so it rereads).
     File1->SetPattern("!");
-    File1->SetPattern("*.wav");
+    File1->SetPattern(TrackFilePattern());
     File1->SetPath(s.RootFolder);
     Label1->setText("scegli un file....oppure Fai_Tutto");
     // The spectrum area below the chart, the hidden drawing surfaces over it, the chart's

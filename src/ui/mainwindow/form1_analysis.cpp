@@ -76,6 +76,9 @@ TrackHooks Form1::WindowHooks() {
         VistaOnda();
     };
     h.caption = [this](std::string_view caption) { setWindowTitle(Q(std::string(caption))); };
+    h.summaryNote = [this](std::string_view note) {
+        Label3->setText(Label3->text() + "\r\n" + Q(std::string(note)));
+    };
     h.spectrum = [this] { CalcolaSpettro(); };
     h.saveFigures = [this](const std::string& suffix) {
         if (saveFigures) saveFigures(suffix);

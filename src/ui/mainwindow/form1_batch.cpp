@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "core/audio/track_formats.h"
 #include "core/reports/album_page.h"
 #include "core/reports/batch.h"
 #include "core/reports/report.h"
@@ -141,7 +142,7 @@ void Form1::MenuFaitu_Click() {
     Dir1->show();
     o.Flag_FaiTutto = kTrue;
     Dir1->SetPath(s.RootFolder);
-    File1->SetPattern("*.wav");
+    File1->SetPattern(TrackFilePattern());
     File1->SetPath(s.RootFolder);
     repaint();
     if (ShowMessage(ConfermaFaiTutto(BatchOptionsOf(o)), "ZEVA", MsgIcon::Information,

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "core/audio/header_summary.h"
+#include "core/audio/track_formats.h"
 #include "core/audio/wav_loader.h"
 #include "core/reports/report.h"
 #include "core/road/track_road.h"
@@ -162,7 +163,7 @@ void Form1::ResetTrack(const std::string& path) {
 
 void Form1::RebuildTrackList() {
     File1->SetPattern("!");
-    File1->SetPattern("*.wav");
+    File1->SetPattern(TrackFilePattern());
 }
 
 void Form1::MenuAggiorna_Click() {

@@ -39,7 +39,7 @@ AnalizzaWave::AnalizzaWave(const std::string& path, QWidget* parent) : QDialog(p
     big.setPixelSize(32);  // 24 points
     big.setBold(true);
     Label2->setFont(big);
-    const HeaderListing listing = AnalyzeWaveFile(path, UserSeparators());
+    const HeaderListing listing = InspectHeader(path, UserSeparators());
     Label1->setText(Q(listing.listing));
     ElidePathLine(path);
     if (listing.summary) Label2->setText(Q(*listing.summary));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "core/state/drives.h"
 #include "ui/widgets/twips.h"
@@ -100,12 +101,17 @@ void FileList::Refresh() {
     const QSignalBlocker block(this);
     clear();
     if (path_.empty()) return;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(Q(pattern_)),
-                                QRegularExpression::CaseInsensitiveOption);
+    // Several patterns are separated by semicolons ("*.wav;*.flac").
+    std::vector<QRegularExpression> patterns;
+    for (const QString& p : Q(pattern_).split(';', Qt::SkipEmptyParts))
+        patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(p),
+                              QRegularExpression::CaseInsensitiveOption);
     const QStringList files =
         QDir(Q(path_)).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString& f : files)
-        if (re.match(f).hasMatch()) addItem(f);
+        if (std::any_of(patterns.begin(), patterns.end(),
+                        [&](const QRegularExpression& re) { return re.match(f).hasMatch(); }))
+            addItem(f);
 }
 
 void FileList::focusInEvent(QFocusEvent* event) {

@@ -31,7 +31,8 @@ class FolderList : public QListWidget {
     QFileSystemWatcher watcher_;
 };
 
-// A file list: the files of a folder whose names match a pattern such as "*.wav" (case-insensitive).
+// A file list: the files of a folder whose names match a pattern such as "*.wav", or one of several
+// separated by semicolons ("*.wav;*.flac"), whatever the case.
 class FileList : public QListWidget {
   public:
     explicit FileList(QWidget* parent = nullptr);

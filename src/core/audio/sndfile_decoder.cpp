@@ -1,0 +1,229 @@
+// AIFF, AIFF-C, W64, RF64 and CAF through libsndfile, reading from a byte source: integer samples
+// at their own size (libsndfile gives 16-bit samples as shorts, and wider ones left-justified in
+// 32 bits, which a shift brings back exactly), a bounded block of frames at a time.
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/audio/track_decoder.h"
+
+namespace zeva {
+
+namespace {
+
+// Frames per libsndfile read: the one interleaved buffer the decoder keeps.
+constexpr std::int32_t kBlockFrames = 4096;
+
+struct Cursor {
+    ByteSource& source;
+    std::uint64_t position = 0;
+};
+
+sf_count_t Length(void* data) {
+    return static_cast<sf_count_t>(static_cast<Cursor*>(data)->source.Size());
+}
+
+sf_count_t Seek(sf_count_t offset, int whence, void* data) {
+    auto& c = *static_cast<Cursor*>(data);
+    const auto size = static_cast<sf_count_t>(c.source.Size());
+    sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(c.position)
+                      : whence == SEEK_END ? size
+                                           : 0;
+    const sf_count_t to = base + offset;
+    if (to < 0) return -1;
+    c.position = static_cast<std::uint64_t>(to);
+    return to;
+}
+
+sf_count_t ReadBytes(void* buffer, sf_count_t count, void* data) {
+    auto& c = *static_cast<Cursor*>(data);
+    if (count <= 0) return 0;
+    const long long got = c.source.ReadAt(c.position, buffer, static_cast<std::size_t>(count));
+    if (got <= 0) return 0;
+    c.position += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+sf_count_t WriteNothing(const void*, sf_count_t, void*) {
+    return 0;
+}
+
+sf_count_t Tell(void* data) {
+    return static_cast<sf_count_t>(static_cast<Cursor*>(data)->position);
+}
+
+struct Subtype {
+    int bits;
+    const char* codec;
+    bool integer;
+    bool lossy;  // a lossy or companded coding: refused as such
+};
+
+// What a libsndfile subtype is, for the rules of the analysis. Bits 0: a coding not read here.
+Subtype Describe(int subtype) {
+    switch (subtype) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            return {8, "PCM", true, false};
+        case SF_FORMAT_PCM_16:
+            return {16, "PCM", true, false};
+        case SF_FORMAT_PCM_24:
+            return {24, "PCM", true, false};
+        case SF_FORMAT_PCM_32:
+            return {32, "PCM", true, false};
+        case SF_FORMAT_FLOAT:
+            return {32, "float", false, false};
+        case SF_FORMAT_DOUBLE:
+            return {64, "float", false, false};
+        case SF_FORMAT_ALAC_16:
+            return {16, "ALAC", true, false};
+        case SF_FORMAT_ALAC_20:
+            return {20, "ALAC", true, false};
+        case SF_FORMAT_ALAC_24:
+            return {24, "ALAC", true, false};
+        case SF_FORMAT_ALAC_32:
+            return {32, "ALAC", true, false};
+        case SF_FORMAT_ULAW:
+            return {8, "mu-law", true, true};
+        case SF_FORMAT_ALAW:
+            return {8, "A-law", true, true};
+        case SF_FORMAT_IMA_ADPCM:
+        case SF_FORMAT_MS_ADPCM:
+        case SF_FORMAT_VOX_ADPCM:
+        case SF_FORMAT_G721_32:
+        case SF_FORMAT_G723_24:
+        case SF_FORMAT_G723_40:
+        case SF_FORMAT_NMS_ADPCM_16:
+        case SF_FORMAT_NMS_ADPCM_24:
+        case SF_FORMAT_NMS_ADPCM_32:
+            return {0, "ADPCM", true, true};
+        case SF_FORMAT_GSM610:
+            return {0, "GSM 6.10", true, true};
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+            return {0, "MPEG", true, true};
+        default:
+            return {0, "sconosciuto", true, false};
+    }
+}
+
+class SndfileDecoder final : public TrackDecoder {
+  public:
+    explicit SndfileDecoder(ByteSource& source) : cursor_{source} {}
+    ~SndfileDecoder() override { Release(); }
+
+    std::string Open(const std::string& container);
+    std::int32_t Read(std::int32_t* left, std::int32_t* right, std::int32_t count) override;
+    void Finish() override { Release(); }
+
+  private:
+    void Release();
+
+    Cursor cursor_;
+    SF_VIRTUAL_IO io_{Length, Seek, ReadBytes, WriteNothing, Tell};
+    SNDFILE* file_ = nullptr;
+    int fileChannels_ = 0;
+    std::vector<short> shorts_;
+    std::vector<int> ints_;
+};
+
+std::string SndfileDecoder::Open(const std::string& container) {
+    format_.container = container;
+    SF_INFO info{};
+    file_ = sf_open_virtual(&io_, SFM_READ, &info, &cursor_);
+    if (!file_) return sf_strerror(nullptr);
+    const Subtype t = Describe(info.format & SF_FORMAT_SUBMASK);
+    format_.codec = t.codec;
+    format_.channels = info.channels;
+    format_.bits = t.bits;
+    format_.integer = t.integer;
+    format_.rate = info.samplerate;
+    format_.frames = std::max<sf_count_t>(info.frames, 0);
+    fileChannels_ = info.channels;
+    if (t.lossy) {
+        format_.unsupported = LossyRefusal(container + " " + t.codec);
+        format_.unsupportedEnglish = LossyReason(container + " " + t.codec);
+    } else if (t.bits == 0) {
+        format_.unsupported = UnsupportedRefusal(container + " con codifica " + t.codec);
+        format_.unsupportedEnglish = UnsupportedReason(container + " coded as " + t.codec);
+    }
+    // PCM frames take their whole size in the file; ALAC packs them, as FLAC does.
+    const int frameBytes = std::max(1, info.channels) * std::max(1, t.bits / 8);
+    SizeFromSource(cursor_.source.Size(), format_.codec == "ALAC" ? 64.0 : 1.0 / frameBytes);
+    return "";
+}
+
+std::int32_t SndfileDecoder::Read(std::int32_t* left, std::int32_t* right, std::int32_t count) {
+    if (!file_ || report_.ended || report_.failed || fileChannels_ < 1 || fileChannels_ > 2) return 0;
+    const bool stereo = fileChannels_ == 2;
+    const auto ch = static_cast<std::size_t>(fileChannels_);
+    std::int32_t done = 0;
+    while (done < count) {
+        const std::int32_t want = std::min(kBlockFrames, count - done);
+        sf_count_t got = 0;
+        if (format_.bits == 16) {
+            shorts_.resize(static_cast<std::size_t>(kBlockFrames) * ch);
+            got = sf_readf_short(file_, shorts_.data(), want);
+            for (sf_count_t i = 0; i < got; ++i) {
+                left[done + i] = shorts_[static_cast<std::size_t>(i) * ch];
+                if (stereo) right[done + i] = shorts_[static_cast<std::size_t>(i) * 2 + 1];
+            }
+        } else {
+            // 24-bit samples come left-justified: an arithmetic shift gives them back exactly.
+            const int shift = format_.bits == 24 ? 8 : 0;
+            ints_.resize(static_cast<std::size_t>(kBlockFrames) * ch);
+            got = sf_readf_int(file_, ints_.data(), want);
+            for (sf_count_t i = 0; i < got; ++i) {
+                left[done + i] = ints_[static_cast<std::size_t>(i) * ch] >> shift;
+                if (stereo) right[done + i] = ints_[static_cast<std::size_t>(i) * 2 + 1] >> shift;
+            }
+        }
+        done += static_cast<std::int32_t>(got);
+        if (got < want) {
+            report_.ended = true;
+            if (sf_error(file_) != SF_ERR_NO_ERROR) {
+                report_.failed = true;
+                report_.firstError = sf_strerror(file_);
+            }
+            break;
+        }
+    }
+    report_.frames += done;
+    return done;
+}
+
+void SndfileDecoder::Release() {
+    if (file_) sf_close(file_);
+    file_ = nullptr;
+    shorts_ = {};
+    ints_ = {};
+    ReleaseSource();
+}
+
+}  // namespace
+
+OpenedDecoder OpenSndfileDecoder(ByteSource& source, Container container) {
+    static const char* const kNames[] = {"",       "WAVE", "FLAC", "Ogg FLAC", "AIFF",
+                                         "AIFF-C", "W64",  "RF64", "CAF",      ""};
+    auto decoder = std::make_unique<SndfileDecoder>(source);
+    const std::string name = kNames[static_cast<int>(container)];
+    if (std::string error = decoder->Open(name); !error.empty()) return {nullptr, name + ": " + error};
+    return {std::move(decoder), ""};
+}
+
+std::string SndfileLog(ByteSource& source) {
+    Cursor cursor{source};
+    SF_VIRTUAL_IO io{Length, Seek, ReadBytes, WriteNothing, Tell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &cursor);
+    std::string log(4096, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    log.resize(log.find('\0'));
+    if (file) sf_close(file);
+    return log;
+}
+
+}  // namespace zeva
