@@ -49,8 +49,11 @@ void Form1::SalvaFigure(const std::string& suffix) {
     repaint();
     PendingEvents(2);
     // The window rendered into an image of its own extent (menu bar and client area): another
-    // window lying over it never shows in the figure.
-    const QImage capture = grab().toImage();  // 6
+    // window lying over it never shows in the figure. One pixel per device-independent pixel, so
+    // that the figure has the same size on a high-density screen.
+    QImage capture(size(), QImage::Format_RGB32);  // 6
+    capture.fill(palette().color(QPalette::Window));
+    render(&capture);
     PendingEvents();
     render::SaveBmp(capture, files.capture);                                 // 7
     PendingEvents(7);                                                        // 8
