@@ -263,6 +263,7 @@ TEST_F(WindowUserTest, OnAScreenSmallerThanTheWindowTheClientAreaScrolls) {
         QApplication::processEvents();
         EXPECT_LE(form->width(), room.width());
         EXPECT_LE(form->height(), room.height());
+        EXPECT_TRUE(room.contains(form->frameGeometry()));
         // Every control can be brought into view: the lamp at the far corner of the bottom bar.
         area->ensureWidgetVisible(form->Picture3);
         const QRect lamp(form->Picture3->mapTo(area->viewport(), QPoint(0, 0)), form->Picture3->size());

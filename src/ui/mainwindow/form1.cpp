@@ -19,6 +19,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -38,6 +39,25 @@ namespace zeva::ui {
 namespace {
 
 constexpr int kBottomBarHeightTwips = 705;
+
+// The screen's free area for the window: the one tests give, else its screen's.
+QRect ScreenRoom(const Form1& w) {
+    if (w.screenRoom) return w.screenRoom();
+    return w.screen() ? w.screen()->availableGeometry() : QRect();
+}
+
+// The designed place, 120 twips from the screen's corner, moved back as far as the screen needs
+// for the whole frame to stay on it.
+void MoveToPlace(Form1& w) {
+    QPoint at(Px(120), Px(120));
+    const QRect room = ScreenRoom(w);
+    if (!room.isEmpty()) {
+        const QSize outer = w.frameGeometry().size();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
+    }
+    w.move(at);
+}
 
 }  // namespace
 
@@ -358,18 +378,16 @@ void Form1::HoldSize() {
     }
     const QSize target = FitOnScreen(QSize(inner.width(), menuBar()->sizeHint().height() + inner.height()));
     if (size() != target) setFixedSize(target);
+    // A window the screen cannot hold where it stands comes back onto it.
+    const QRect room = ScreenRoom(*this);
+    if (isVisible() && !room.isEmpty() && !room.contains(frameGeometry())) MoveToPlace(*this);
     ScopeFFT->setGeometry(Picture1->x(), ScopeFFT->y(), ScopeFFT->width(), Picture1->height());
 }
 
 // The window never reaches past the screen's free area, its frame included: what does not fit
 // scrolls.
 QSize Form1::FitOnScreen(QSize target) const {
-    QRect room;
-    if (screenRoom) {
-        room = screenRoom();
-    } else if (screen()) {
-        room = screen()->availableGeometry();
-    }
+    const QRect room = ScreenRoom(*this);
     if (room.isEmpty()) return target;
     // The title bar and borders, once the window manager has framed the window.
     const QSize frame = frameGeometry().size() - geometry().size();
@@ -455,7 +473,7 @@ void Form1::showEvent(QShowEvent* event) {
 void Form1::PlaceFrame(int attempt) {
     if (frameGeometry() != geometry()) {
         HoldSize();  // the frame counts against the screen's room
-        move(Px(120), Px(120));
+        MoveToPlace(*this);
         return;
     }
     if (attempt < 25) QTimer::singleShot(20, this, [this, attempt] { PlaceFrame(attempt + 1); });
