@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "core/state/paths.h"
 
@@ -31,6 +32,7 @@ double AboveMs(const AnalysisState& s, const std::array<std::int32_t, 8>& c) {
 template <class T>
 std::vector<double> List(const T& values) {
     std::vector<double> out;
+    out.reserve(std::size(values));
     for (const auto& v : values) out.push_back(static_cast<double>(v));
     return out;
 }
@@ -125,9 +127,10 @@ std::string Num(double v) {
 
 std::string Fixed(double v, int decimals) {
     if (!std::isfinite(v)) return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    // to_chars, not printf: the same point and digits whatever the locale.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : "-";
 }
 
 // The text of a cell in CSV and JSON (JSON quotes its texts itself).
@@ -256,6 +259,7 @@ Value CellValue(const Column& c, const TrackFigures& f, const RowContext& ctx) {
 std::string TableHeader(bool measures) {
     const std::vector<const Column*> columns = ColumnsFor(kTable, measures);
     std::vector<std::string> cells;
+    cells.reserve(columns.size());
     for (const Column* c : columns)
         cells.push_back(c->width == 0 ? c->heading : FitWidth(c->heading, std::abs(c->width), c->width > 0));
     return TableRow(columns, cells);
@@ -264,6 +268,7 @@ std::string TableHeader(bool measures) {
 std::string TableLine(const TrackFigures& f, const RowContext& ctx, bool measures) {
     const std::vector<const Column*> columns = ColumnsFor(kTable, measures);
     std::vector<std::string> cells;
+    cells.reserve(columns.size());
     for (const Column* c : columns) cells.push_back(TableCell(*c, CellValue(*c, f, ctx)));
     return TableRow(columns, cells);
 }
@@ -338,7 +343,7 @@ std::string PercentBytes(std::string_view s) {
             out += static_cast<char>(c);
         } else {
             char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            (void)std::snprintf(buf, sizeof buf, "%%%02X", c);  // three characters and the zero: it fits
             out += buf;
         }
     }
@@ -354,7 +359,7 @@ std::string JsonString(std::string_view text) {
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            (void)std::snprintf(buf, sizeof buf, "\\u%04x", c);  // six characters and the zero: it fits
             out += buf;
         } else {
             out += static_cast<char>(c);
