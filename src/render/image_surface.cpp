@@ -13,15 +13,24 @@ double Px(double twips) {
 }
 }  // namespace
 
-ImageSurface::ImageSurface(QImage& image, QColor background, const QFont& font, int* busy)
-    : image_(image), background_(background), busy_(busy), painter_(&image), font_(font) {
+ImageSurface::ImageSurface(QImage& image, QColor background, const QFont& font, int* busy, QImage* sharp)
+    : image_(image),
+      background_(background),
+      busy_(busy),
+      sharp_(sharp && !sharp->isNull() ? sharp : nullptr),
+      painter_(&image),
+      font_(font) {
     if (busy_) ++*busy_;
-    painter_.setFont(font);
-    painter_.setPen(QPen(pen_, 1));
+    if (sharp_) sharpPainter_.begin(sharp_);
+    Each([&](QPainter& p) {
+        p.setFont(font);
+        p.setPen(QPen(pen_, 1));
+    });
 }
 
 ImageSurface::~ImageSurface() {
     painter_.end();
+    if (sharp_) sharpPainter_.end();
     if (busy_) --*busy_;
 }
 
@@ -33,34 +42,40 @@ int ImageSurface::Height() const {
 }
 
 void ImageSurface::Clear() {
-    painter_.save();
-    painter_.setCompositionMode(QPainter::CompositionMode_Source);
-    painter_.fillRect(image_.rect(), background_);
-    painter_.restore();
+    // The sharp painter draws in the same device-independent pixels.
+    const QRect all(QPoint(0, 0), image_.size());
+    Each([&](QPainter& p) {
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(all, background_);
+        p.restore();
+    });
 }
 
 void ImageSurface::SetPen(Rgb colour, int widthPixels) {
     pen_ = ToQColor(colour);
-    painter_.setPen(QPen(pen_, widthPixels, Qt::SolidLine, Qt::SquareCap));
+    Each([&](QPainter& p) { p.setPen(QPen(pen_, widthPixels, Qt::SolidLine, Qt::SquareCap)); });
 }
 
 void ImageSurface::SetMaskMode(bool mask) {
-    painter_.setCompositionMode(mask ? QPainter::RasterOp_SourceAndDestination
-                                     : QPainter::CompositionMode_SourceOver);
+    Each([&](QPainter& p) {
+        p.setCompositionMode(mask ? QPainter::RasterOp_SourceAndDestination
+                                  : QPainter::CompositionMode_SourceOver);
+    });
 }
 
 void ImageSurface::Line(double x1, double y1, double x2, double y2) {
-    painter_.drawLine(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2)));
+    Each([&](QPainter& p) { p.drawLine(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2))); });
 }
 
 void ImageSurface::FillBox(double x1, double y1, double x2, double y2, Rgb colour) {
-    painter_.fillRect(QRectF(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2))).normalized(),
-                      ToQColor(colour));
+    const QRectF box = QRectF(QPointF(Px(x1), Px(y1)), QPointF(Px(x2), Px(y2))).normalized();
+    Each([&](QPainter& p) { p.fillRect(box, ToQColor(colour)); });
 }
 
 void ImageSurface::Text(double x, double y, std::string_view text) {
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    painter_.drawText(QPointF(Px(x), Px(y) + painter_.fontMetrics().ascent()), s);
+    Each([&](QPainter& p) { p.drawText(QPointF(Px(x), Px(y) + p.fontMetrics().ascent()), s); });
 }
 
 double ImageSurface::TextWidth(std::string_view text) const {
@@ -75,7 +90,7 @@ void ImageSurface::SetTextScale(double scale) {
     } else {
         f.setPointSizeF(f.pointSizeF() * scale);
     }
-    painter_.setFont(f);
+    Each([&](QPainter& p) { p.setFont(f); });
 }
 
 void ImageSurface::Pixel(int x, int y, Rgb colour) {
@@ -84,6 +99,8 @@ void ImageSurface::Pixel(int x, int y, Rgb colour) {
     painter_.setPen(QPen(ToQColor(colour), 1));
     painter_.drawPoint(x, y);
     painter_.setPen(pen);
+    // On the sharp image the pixel covers its whole device-independent pixel.
+    if (sharp_) sharpPainter_.fillRect(QRect(x, y, 1, 1), ToQColor(colour));
 }
 
 }  // namespace zeva::render

@@ -20,7 +20,10 @@ inline int Px(int twips) {
 class ImageSurface : public Surface {
   public:
     // `busy` counts the surfaces drawing on the image, so that it is not replaced meanwhile.
-    ImageSurface(QImage& image, QColor background, const QFont& font, int* busy = nullptr);
+    // `sharp`, when given, takes every drawing too: an image of the same size in device-independent
+    // pixels at a higher device pixel ratio, which a high-density screen shows without blowing up.
+    ImageSurface(QImage& image, QColor background, const QFont& font, int* busy = nullptr,
+                 QImage* sharp = nullptr);
     ~ImageSurface() override;
     ImageSurface(const ImageSurface&) = delete;
     ImageSurface& operator=(const ImageSurface&) = delete;
@@ -37,10 +40,19 @@ class ImageSurface : public Surface {
     void SetTextScale(double scale) override;
 
   private:
+    // Runs a drawing step on the image and on the sharp image.
+    template <class Step>
+    void Each(Step&& step) {
+        step(painter_);
+        if (sharp_) step(sharpPainter_);
+    }
+
     QImage& image_;
     QColor background_;
     int* busy_;
+    QImage* sharp_;
     QPainter painter_;
+    QPainter sharpPainter_;
     QFont font_;
     QColor pen_{Qt::black};
 };

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +249,33 @@ TEST_F(WindowUserTest, TheStatusTextKeepsOutFromUnderTheSaltaZevaBox) {
                 if (image.pixelColor(x, y) != background) ++inked;
         EXPECT_EQ(inked, 0);
     }
+}
+
+TEST_F(WindowUserTest, OnAScreenSmallerThanTheWindowTheClientAreaScrolls) {
+    Start();
+    const QSize whole = form->size();
+    auto* area = qobject_cast<QScrollArea*>(form->centralWidget());
+    ASSERT_NE(area, nullptr);
+    for (const QRect room : {QRect(0, 0, 640, 480), QRect(0, 0, 819, 560)}) {
+        SCOPED_TRACE(room.width());
+        form->screenRoom = [room] { return room; };
+        form->HoldSize();
+        QApplication::processEvents();
+        EXPECT_LE(form->width(), room.width());
+        EXPECT_LE(form->height(), room.height());
+        EXPECT_TRUE(room.contains(form->frameGeometry()));
+        // Every control can be brought into view: the lamp at the far corner of the bottom bar.
+        area->ensureWidgetVisible(form->Picture3);
+        const QRect lamp(form->Picture3->mapTo(area->viewport(), QPoint(0, 0)), form->Picture3->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(lamp));
+    }
+    // A screen large enough gives the whole window back, with nothing to scroll.
+    form->screenRoom = [] { return QRect(0, 0, 1920, 1080); };
+    form->HoldSize();
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), whole);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

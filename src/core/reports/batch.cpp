@@ -48,7 +48,10 @@ std::vector<std::string> AlbumDaFare(const std::string& rootFolder) {
 }
 
 std::string AlbumFattoPath(const std::string& albumFolder) {
-    return JoinPath(ParentFolder(albumFolder), "_" + FileNamePart(albumFolder));
+    // Built by appending: GCC 12's optimiser warns of an overlap in "_" + a temporary that cannot be.
+    std::string name = "_";
+    name += FileNamePart(albumFolder);
+    return JoinPath(ParentFolder(albumFolder), name);
 }
 
 std::string FineFaiTutto(const BatchTally& t, const std::string& crlf) {

@@ -13,9 +13,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -37,13 +41,37 @@ namespace {
 
 constexpr int kBottomBarHeightTwips = 705;
 
+// The screen's free area for the window: the one tests give, else its screen's.
+QRect ScreenRoom(const Form1& w) {
+    if (w.screenRoom) return w.screenRoom();
+    return w.screen() ? w.screen()->availableGeometry() : QRect();
+}
+
+// The designed place, 120 twips from the screen's corner, moved back as far as the screen needs
+// for the whole frame to stay on it.
+void MoveToPlace(Form1& w) {
+    QPoint at(Px(120), Px(120));
+    const QRect room = ScreenRoom(w);
+    if (!room.isEmpty()) {
+        const QSize outer = w.frameGeometry().size();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
+    }
+    w.move(at);
+}
+
 }  // namespace
 
 Form1::Form1(Zeva& z, QWidget* parent) : QMainWindow(parent), zeva(z) {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    client_ = new QWidget(this);
-    setCentralWidget(client_);
+    // The client area keeps its designed size; on a screen too small for it, it scrolls.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    client_ = new QWidget;
+    scroll_->setWidget(client_);
+    setCentralWidget(scroll_);
     CreateControls();
     CreateBottomBar();
     CreateMenus();
@@ -341,11 +369,35 @@ void Form1::FollowMode() {
 }
 
 void Form1::HoldSize() {
+    if (FixedWidth <= 0) return;  // not laid out yet
     // The platform draws its own frame and title; the menu bar is ours and sits over the client area.
     const ClientTwips client = ClientArea(FixedWidth, FixedHeight);
-    const QSize target(Px(client.width), menuBar()->sizeHint().height() + Px(client.height));
+    const QSize inner(Px(client.width), Px(client.height));
+    if (client_->size() != inner) {
+        client_->setFixedSize(inner);
+        PlaceBottomBar();
+    }
+    const QSize target = FitOnScreen(QSize(inner.width(), menuBar()->sizeHint().height() + inner.height()));
     if (size() != target) setFixedSize(target);
+    // A window the screen cannot hold where it stands comes back onto it.
+    const QRect room = ScreenRoom(*this);
+    if (isVisible() && !room.isEmpty() && !room.contains(frameGeometry())) MoveToPlace(*this);
     ScopeFFT->setGeometry(Picture1->x(), ScopeFFT->y(), ScopeFFT->width(), Picture1->height());
+}
+
+// The window never reaches past the screen's free area, its frame included: what does not fit
+// scrolls.
+QSize Form1::FitOnScreen(QSize target) const {
+    const QRect room = ScreenRoom(*this);
+    if (room.isEmpty()) return target;
+    // The title bar and borders, once the window manager has framed the window.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize most = room.size() - frame.expandedTo(QSize(0, 0));
+    // A scroll bar along one side takes room from the other: the window widens by it where it can.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize wanted =
+        target + QSize(target.height() > most.height() ? bar : 0, target.width() > most.width() ? bar : 0);
+    return wanted.boundedTo(most);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
@@ -421,7 +473,8 @@ void Form1::showEvent(QShowEvent* event) {
 // bar included (without a window manager there is no frame and nothing moves).
 void Form1::PlaceFrame(int attempt) {
     if (frameGeometry() != geometry()) {
-        move(Px(120), Px(120));
+        HoldSize();  // the frame counts against the screen's room
+        MoveToPlace(*this);
         return;
     }
     if (attempt < 25) QTimer::singleShot(20, this, [this, attempt] { PlaceFrame(attempt + 1); });

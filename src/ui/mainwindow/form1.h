@@ -2,6 +2,8 @@
 // Form1: the main window, from which everything else is reached.
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +23,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 
 namespace zeva::ui {
@@ -110,8 +113,11 @@ class Form1 : public QMainWindow {
     void DrawWaves();
     void Command9_Click();
 
-    // Holds the window at FixedWidth × FixedHeight and keeps ScopeFFT aligned with Picture1.
+    // Holds the window at FixedWidth × FixedHeight (less where the screen is smaller: the client
+    // area then scrolls) and keeps ScopeFFT aligned with Picture1.
     void HoldSize();
+    // The screen's free area (tests replace it); the window's screen unless given.
+    std::function<QRect()> screenRoom;
 
     // "&Apri da...": the folder chooser.
     void MeniApri_Click();
@@ -208,6 +214,9 @@ class Form1 : public QMainWindow {
     bool LissajousPicture(const LissajousPass& pass, PictureBox* picture,
                           const std::function<bool(const LissajousTarget&)>& run);
 
+    QSize FitOnScreen(QSize target) const;
+
+    QScrollArea* scroll_ = nullptr;  // holds the client area
     QWidget* client_ = nullptr;
     void ClearAlbumLines();
     void AlbumRenamed(const std::string& from, const std::string& to);

@@ -51,8 +51,11 @@ void Form1::SalvaFigure(const std::string& suffix) {
     repaint();
     PendingEvents(2);
     // The window rendered into an image of its own extent (menu bar and client area): another
-    // window lying over it never shows in the figure.
-    const QImage capture = grab().toImage();
+    // window lying over it never shows in the figure. One pixel per device-independent pixel, so
+    // that the figure has the same size on a high-density screen.
+    QImage capture(size(), QImage::Format_RGB32);
+    capture.fill(palette().color(QPalette::Window));
+    render(&capture);
     PendingEvents();
     std::string failed;  // the figures that could not be saved, each with its reason
     auto save = [&failed, &s](const QImage& image, const std::string& path) {

@@ -52,7 +52,7 @@ void Form1::CalcolaSpettro() {
             ImageSurface surface = nascosto->Surface();
             done = draw(surface);
         }
-        if (done) ScopeFFT->SetImage(nascosto->Image());
+        if (done) ScopeFFT->SetImage(*nascosto);
     };
     h.saveFigures = [this](const std::string& suffix) {
         if (saveFigures) saveFigures(suffix);
@@ -82,7 +82,7 @@ void Form1::Command1_Click() {
         ImageSurface surface = nascosto->Surface();
         drawn = RidisegnaSpettro(surface, sp);
     }
-    if (drawn) ScopeFFT->SetImage(nascosto->Image());
+    if (drawn) ScopeFFT->SetImage(*nascosto);
 }
 
 }  // namespace zeva::ui

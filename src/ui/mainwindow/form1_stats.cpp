@@ -42,7 +42,7 @@ void Form1::DrawWaves() {
         ImageSurface surface = nascosto->Surface();
         drawn = DrawWaveform(surface, zeva.state, labels);
     }
-    if (drawn) Picture1->SetImage(nascosto->Image());
+    if (drawn) Picture1->SetImage(*nascosto);
 }
 
 void Form1::Command9_Click() {
