@@ -2,14 +2,18 @@
 
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <atomic>
+#include <filesystem>
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/compare_command.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
 #include "core/state/paths.h"
@@ -91,6 +95,25 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "compare") {
+        CLI::App app{"", "zeva-cli"};
+        zeva::cli::CompareOptions co;
+        AddCompareCommand(app, co);
+        app.require_subcommand(1);
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            return app.exit(e) == 0 ? 0 : 2;
+        }
+        std::string error;
+        const std::optional<zeva::Settings> settings = zeva::cli::RunSettings(
+            zeva::cli::Options{}, std::filesystem::read_symlink("/proc/self/exe").parent_path().string(), error);
+        if (!settings) {
+            std::cerr << "zeva-cli: " << error << "\n";
+            return 2;
+        }
+        return zeva::cli::RunCompare(co, *settings, std::cout, std::cerr);
+    }
     const zeva::cli::Parsed parsed = zeva::cli::ParseArguments(args);
     if (parsed.options.help) {
         std::cout << zeva::cli::Usage();

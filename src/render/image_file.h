@@ -10,5 +10,7 @@ namespace zeva::render {
 // Writes the image as a BMP file at path, replacing an earlier file whole (through a temporary file
 // in the same folder): a failed save leaves the earlier file as it was. False on failure.
 bool SaveBmp(const QImage& image, const std::string& path);
+// The same as a PNG file.
+bool SavePng(const QImage& image, const std::string& path);
 
 }  // namespace zeva::render

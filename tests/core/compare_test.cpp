@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/compare/album_compare.h"
 #include "core/compare/alignment.h"
+#include "core/compare/compare_page.h"
 #include "core/compare/comparison.h"
 #include "core/compare/match.h"
 #include "core/compare/pairing.h"
@@ -317,6 +320,64 @@ TEST(ComparePairing, ByNumberOrderOrDurationWithMissingTracksNamed) {
               "number 0:1 1:-1 -1:0");
     EXPECT_EQ(TrackNumber("Track07.wav"), 7);
     EXPECT_EQ(TrackNumber("2001 Space.wav"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zeva
+
+namespace zeva {
+namespace {
+
+TEST_F(CompareFiles, AlbumsWithATrackMissingSayWhichAndTheOutputsCarryEveryPair) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.File("A"));
+    fs::create_directories(dir.File("B"));
+    const Stereo one = Music(3, 8), two = Music(4, 9);
+    Write(one, "A/01 <One> & \"x\".wav");
+    Write(two, "A/02 Two.wav");
+    Write(Shifted(one, 100, -1), "B/1 One (remaster).wav");
+    ComparePlan plan = PlanComparison(dir.File("A"), dir.File("B"));
+    ASSERT_TRUE(plan.error.empty()) << plan.error;
+    ASSERT_EQ(plan.pairs.size(), 2u);
+    EXPECT_EQ(plan.pairedBy, PairedBy::Number);
+    EXPECT_TRUE(plan.pairs[1].Missing());
+    std::vector<StandardMeasures> ma, mb;
+    auto sides = ComparePlannedPair(plan.pairs[0], Settings{});
+    ma.push_back(sides.first.measures);
+    mb.push_back(sides.second.measures);
+    const Comparison& c = plan.pairs[0].comparison;
+    EXPECT_EQ(c.alignment.offset, 100);
+    EXPECT_NEAR(c.match.gainDb, -1, 0.01);
+    const AlbumSummary album = SummariseAlbum(plan, ma, mb);
+    EXPECT_EQ(album.missingInB, std::vector<std::string>{"02 Two.wav"});
+    EXPECT_NE(AlbumJson(album).find("\"missing_in_b\":[\"02 Two.wav\"]"), std::string::npos)
+        << AlbumJson(album);
+    EXPECT_NE(album.verdict.find("1 missing from B"), std::string::npos) << album.verdict;
+
+    const std::string json = PairJson(plan.pairs[0]);
+    for (const char* key : {"\"offset_samples\":100", "\"gain_db\":", "\"null_residual_db\":", "\"deltas\":{",
+                            "\"lufs\":", "\"verdict\":"})
+        EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
+    EXPECT_NE(json.find("<One> & \\\"x\\\""), std::string::npos);  // the name escaped for JSON
+    EXPECT_EQ(PairJson(plan.pairs[1]).find("\"missing\":\"b\"") != std::string::npos, true);
+    // Every CSV row has the header's columns.
+    auto columns = [](const std::string& line) {
+        int n = 1;
+        bool quoted = false;
+        for (char ch : line) {
+            if (ch == '"') quoted = !quoted;
+            if (ch == ',' && !quoted) ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(columns(PairCsv(plan.pairs[0])), columns(CompareCsvHeader()));
+    EXPECT_EQ(columns(PairCsv(plan.pairs[1])), columns(CompareCsvHeader()));
+    // The page names its tracks escaped, and links its pictures.
+    const std::string page = ComparisonPage(plan.pairs[0], PageFilesOf(1));
+    EXPECT_NE(page.find("01 &lt;One&gt; &amp; &quot;x&quot;.wav"), std::string::npos);
+    EXPECT_EQ(page.find("<One>"), std::string::npos);
+    EXPECT_NE(page.find("src=\"pair01_spectra.png\""), std::string::npos);
+    EXPECT_EQ(page.rfind("</html>\r\n"), page.size() - 9);
 }
 
 }  // namespace

@@ -32,6 +32,17 @@ std::string Db(double v) {
     return Fixed(v, 0) + " dB";
 }
 
+// Whether frames [first, first + count) of a track stay under -60 dBFS (a count of 0 or less: yes).
+bool Silent(const StereoView& v, std::int64_t first, std::int64_t count) {
+    const double limit = v.fullScale * 1e-3;
+    for (std::int64_t i = std::max<std::int64_t>(first, 0);
+         i < first + count && i < static_cast<std::int64_t>(v.frames); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (std::abs(v.left[k]) > limit || std::abs(v.right[k]) > limit) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 double CompareSide::Seconds() const {
@@ -159,6 +170,11 @@ Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progre
     c.alignment = AlignTracks(va, vb, progress);
     c.match = MatchTracks(va, vb, c.alignment, progress);
     if (c.match.valid) {
+        c.extraBefore = c.alignment.offset;
+        c.extraAfter = static_cast<std::int64_t>(vb.frames) -
+                       (c.alignment.offset + static_cast<std::int64_t>(va.frames));
+        c.silentBefore = Silent(vb, 0, c.extraBefore);
+        c.silentAfter = Silent(vb, static_cast<std::int64_t>(vb.frames) - c.extraAfter, c.extraAfter);
         c.tone = LargestToneChange(c.match);
         c.bandLimitHz = BandLimitHz(c.match);
     }
@@ -175,17 +191,32 @@ struct Changes {
     bool Empty() const { return done.empty() && with.empty(); }
 };
 
-Changes ChangesOf(const Comparison& c) {
+// A length of time: samples under a tenth of a second, seconds above.
+std::string Span(std::int64_t samples, double rate) {
+    const double seconds = static_cast<double>(std::llabs(samples)) / rate;
+    if (seconds < 0.1) return Count(static_cast<double>(std::llabs(samples))) + " samples";
+    return Fixed(seconds, 1) + " s";
+}
+
+// What B holds before and after A, or what of A it lacks.
+void Extra(const Comparison& c, Changes& out) {
+    if (c.extraBefore > 0)
+        out.with.push_back(Span(c.extraBefore, c.rate) +
+                           (c.silentBefore ? " of silence before it" : " more before it"));
+    if (c.extraBefore < 0) out.with.push_back("its first " + Span(c.extraBefore, c.rate) + " missing");
+    if (c.extraAfter > 0)
+        out.with.push_back(Span(c.extraAfter, c.rate) +
+                           (c.silentAfter ? " of silence after it" : " more after it (a hidden track?)"));
+    if (c.extraAfter < 0) out.with.push_back("its last " + Span(c.extraAfter, c.rate) + " missing");
+}
+
+Changes ChangesOf(const Comparison& c, bool mixes) {
     Changes out;
     const FigureDelta* lufs = c.Find("lufs");
     const double level = lufs ? lufs->Delta() : c.match.gainDb;
     if (std::fabs(level) >= 0.05)
         out.done.push_back("made " + Fixed(std::fabs(level), 1) + " dB " +
                            (level > 0 ? "louder" : "quieter"));
-    if (c.alignment.offset != 0)
-        out.done.push_back("shifted by " + std::string(c.alignment.offset < 0 ? kMinus : "") +
-                           Count(static_cast<double>(c.alignment.offset)) + " samples (" +
-                           Fixed(static_cast<double>(c.alignment.offset) / c.rate * 1000, 1) + " ms)");
     if (const FigureDelta* dr = c.Find("dr"); dr && std::fabs(dr->Delta()) >= 0.5)
         out.with.push_back(Fixed(std::fabs(dr->Delta()), 1) + " dB " + (dr->Delta() < 0 ? "less" : "more") +
                            " dynamic range");
@@ -198,6 +229,7 @@ Changes ChangesOf(const Comparison& c) {
         else if (after < before)
             out.with.push_back(Count(before - after) + " fewer clipped runs");
     }
+    if (mixes) return out;  // the rest only means something for the same master
     if (std::fabs(c.tone.largestDb) >= 1)
         out.with.push_back("its tone changed (" + std::string(c.tone.largestDb > 0 ? "+" : "") +
                            Fixed(c.tone.largestDb, 1) + " dB around " + Count(c.tone.atHz) + " Hz)");
@@ -206,6 +238,7 @@ Changes ChangesOf(const Comparison& c) {
                            " kHz, as after a lossy encoder");
     if (c.match.gain < 0) out.with.push_back("its polarity inverted");
     if (c.match.swapped) out.with.push_back("its channels swapped");
+    Extra(c, out);
     return out;
 }
 
@@ -230,15 +263,23 @@ std::string Verdict(const Comparison& c) {
     if (!c.error.empty()) return c.error;
     if (!c.match.valid) return "B and A share no audio that lines up";
     const Match& m = c.match;
-    const Changes changes = ChangesOf(c);
+    const bool mixes = m.unexplainedDb > kDifferentMixDb;
+    const Changes changes = ChangesOf(c, mixes);
     const std::string residual = "residual " + Db(m.residualDb);
-    if (m.unexplainedDb > kDifferentMixDb)
-        return "different mixes (" + residual + ")" + (changes.Empty() ? "" : "; B is " + Joined(changes));
+    if (mixes) {
+        std::string level = Joined(changes);
+        if (level.rfind("made ", 0) == 0) level = level.substr(5);
+        return "different mixes (" + residual + ")" + (level.empty() ? "" : "; B is " + level);
+    }
     const std::string head = changes.Empty() ? "B is A" : "B is A " + Joined(changes);
     if (m.residualDb <= kIdenticalDb)
         return changes.Empty() ? "B is identical to A (" + residual + ")"
                                : head + "; otherwise identical (" + residual + ")";
     const std::string detail = residual + ", " + Db(m.unexplainedDb) + " once gain and tone are matched";
+    if (changes.Empty())
+        return std::string(m.unexplainedDb <= kSameMasterDb ? "B is the same master as A"
+                                                            : "B is the same mix as A") +
+               ", not bit for bit (" + detail + ")";
     if (m.unexplainedDb <= kSameMasterDb) return head + "; the same master (" + detail + ")";
     return head + "; the same mix, processed anew (" + detail + ")";
 }

@@ -52,6 +52,10 @@ struct Comparison {
     Match match;
     ToneChange tone;
     double bandLimitHz = 0;
+    // What B holds before and after A, in samples (negative: A's start or end missing from B), and
+    // whether it is silent (nothing above -60 dBFS).
+    std::int64_t extraBefore = 0, extraAfter = 0;
+    bool silentBefore = true, silentAfter = true;
     std::vector<FigureDelta> figures;
     std::string verdict;
     const FigureDelta* Find(const std::string& name) const;
