@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
-
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -107,7 +106,8 @@ int main(int argc, char** argv) {
         }
         std::string error;
         const std::optional<zeva::Settings> settings = zeva::cli::RunSettings(
-            zeva::cli::Options{}, std::filesystem::read_symlink("/proc/self/exe").parent_path().string(), error);
+            zeva::cli::Options{}, std::filesystem::read_symlink("/proc/self/exe").parent_path().string(),
+            error);
         if (!settings) {
             std::cerr << "zeva-cli: " << error << "\n";
             return 2;
