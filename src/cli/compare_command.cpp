@@ -1,8 +1,8 @@
 #include "cli/compare_command.h"
 
 #include <CLI/CLI.hpp>
+#include <QFont>
 #include <QGuiApplication>
-#include <QImage>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +11,8 @@
 #include <ostream>
 
 #include "core/compare/album_compare.h"
-#include "core/compare/compare_page.h"
 #include "core/compare/compare_text.h"
-#include "core/state/file_write.h"
-#include "core/stats/distribution_chart.h"
-#include "render/image_file.h"
-#include "render/image_surface.h"
+#include "render/compare_pictures.h"
 
 namespace zeva::cli {
 
@@ -105,61 +101,10 @@ void EnsureGuiApplication() {
     QGuiApplication::setFont(font);
 }
 
-bool SavePicture(const QImage& image, const std::string& path, std::ostream& err) {
-    if (render::SavePng(image, path)) return true;
-    err << "zeva-cli: cannot write " << path << "\n";
-    return false;
-}
-
-// The page of one pair and its pictures; false when a file could not be written.
-bool WritePage(const std::string& dir, int index, const ComparedPair& p,
-               std::pair<CompareSide, CompareSide>& sides, const Settings& settings, std::ostream& err) {
-    EnsureGuiApplication();
-    const PageFiles files = PageFilesOf(index);
-    bool ok = true;
-    const QColor white(Qt::white);
-    auto chart = [&](CompareSide& side, const std::string& name) {
-        if (!side.analysed) return;
-        QImage image(render::Px(2955), render::Px(3855), QImage::Format_RGB32);
-        image.fill(white);
-        int height = 0;
-        {
-            render::ImageSurface surface(image, white, QGuiApplication::font());
-            height = DisegnaDistribuzione(surface, side.state, settings, {}, kPoint);
-        }
-        if (height > 0)
-            ok =
-                SavePicture(image.copy(0, 0, image.width(), render::Px(height)), dir + "/" + name, err) && ok;
-    };
-    chart(sides.first, files.chartA);
-    chart(sides.second, files.chartB);
-    if (p.comparison.match.valid) {
-        QImage spectra(kSpectraWidth, kSpectraHeight, QImage::Format_RGB32);
-        spectra.fill(white);
-        {
-            render::ImageSurface surface(spectra, white, QGuiApplication::font());
-            DrawSpectra(surface, p.comparison.match);
-        }
-        ok = SavePicture(spectra, dir + "/" + files.spectra, err) && ok;
-        QImage residual(kResidualWidth, kResidualHeight, QImage::Format_RGB32);
-        residual.fill(white);
-        {
-            render::ImageSurface surface(residual, white, QGuiApplication::font());
-            DrawResidual(surface, p.comparison.match);
-        }
-        ok = SavePicture(residual, dir + "/" + files.residual, err) && ok;
-    }
-    std::string why;
-    if (!ReplaceFileContents(dir + "/" + files.page, ComparisonPage(p, files), &why)) {
-        err << "zeva-cli: cannot write " << dir << "/" << files.page << ": " << why << "\n";
-        ok = false;
-    }
-    return ok;
-}
-
 }  // namespace
 
-int RunCompare(const CompareOptions& o, const Settings& settings, std::ostream& out, std::ostream& err) {
+int RunCompare(const CompareOptions& o, const Settings& settings, std::ostream& out, std::ostream& err,
+               const std::atomic<bool>& stop) {
     std::vector<std::pair<int, int>> forced;
     for (const std::string& text : o.pairs) {
         std::pair<int, int> p;
@@ -198,49 +143,39 @@ int RunCompare(const CompareOptions& o, const Settings& settings, std::ostream& 
     }
     const bool table = o.json != "-" && o.csv != "-";
     csv.Write(CompareCsvHeader());
-    int status = 0, index = 0;
-    std::vector<StandardMeasures> measuresA, measuresB;
-    for (ComparedPair& p : plan.pairs) {
-        ++index;
-        std::pair<CompareSide, CompareSide> sides;
-        if (!p.Missing()) {
-            sides = ComparePlannedPair(p, settings);
-            measuresA.push_back(sides.first.measures);
-            measuresB.push_back(sides.second.measures);
-            if (!p.comparison.error.empty()) {
-                err << "zeva-cli: " << p.comparison.error << "\n";
-                status = 1;
-            }
-        } else {
+    int status = 0;
+    std::vector<std::string> failures;
+    if (!o.html.empty()) EnsureGuiApplication();
+    auto each = [&](int index, const ComparedPair& p, std::pair<CompareSide, CompareSide>& sides) {
+        if (p.Missing()) {
             err << "zeva-cli: "
                 << (p.pathA.empty() ? p.pathB + ": missing from A" : p.pathA + ": missing from B") << "\n";
+            status = 1;
+        } else if (!p.comparison.error.empty()) {
+            err << "zeva-cli: " << p.comparison.error << "\n";
             status = 1;
         }
         if (table) out << PairTable(p) << std::flush;
         json.Write(PairJson(p));
         csv.Write(PairCsv(p));
-        if (!o.html.empty() && !p.Missing() && !WritePage(o.html, index, p, sides, settings, err)) status = 1;
-    }
-    AlbumSummary summary;
+        if (!o.html.empty() && !p.Missing())
+            render::WriteComparisonPage(o.html, index, p, sides, settings, failures);
+    };
+    const AlbumSummary summary = CompareAll(plan, settings, each, &stop);
     if (plan.albums) {
-        summary = SummariseAlbum(plan, measuresA, measuresB);
         if (table) out << AlbumTable(summary) << std::flush;
         json.Write(AlbumJson(summary));
     }
-    if (!o.html.empty()) {
-        std::string why;
-        if (!ReplaceFileContents(o.html + "/index.html",
-                                 IndexPage(plan.pairs, plan.albums ? &summary : nullptr), &why)) {
-            err << "zeva-cli: cannot write " << o.html << "/index.html: " << why << "\n";
-            status = 1;
-        }
-    }
+    if (!o.html.empty())
+        render::WriteComparisonIndex(o.html, plan.pairs, plan.albums ? &summary : nullptr, failures);
+    for (const std::string& f : failures) err << "zeva-cli: cannot write " << f << "\n";
+    if (!failures.empty()) status = 1;
     for (const Output* output : {&json, &csv})
         if (output->failed) {
             err << "zeva-cli: cannot write " << output->path << "\n";
             status = 1;
         }
-    return status;
+    return stop ? 130 : status;
 }
 
 }  // namespace zeva::cli

@@ -2,6 +2,7 @@
 // zeva-cli compare A B: two tracks, or two album folders whose tracks are paired, compared release
 // against release: the table on the terminal, JSON Lines, CSV and an HTML page per pair.
 
+#include <atomic>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ struct CompareOptions {
 CLI::App* AddCompareCommand(CLI::App& app, CompareOptions& o);
 
 // Runs the comparison; the exit status: 0, 1 when a track was missing, refused or a file not
-// written, 2 for a usage error or an output that cannot be opened.
-int RunCompare(const CompareOptions& o, const Settings& settings, std::ostream& out, std::ostream& err);
+// written, 2 for a usage error or an output that cannot be opened, 130 when stopped between pairs.
+int RunCompare(const CompareOptions& o, const Settings& settings, std::ostream& out, std::ostream& err,
+               const std::atomic<bool>& stop);
 
 }  // namespace zeva::cli

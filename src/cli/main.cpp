@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
             std::cerr << "zeva-cli: " << error << "\n";
             return 2;
         }
-        return zeva::cli::RunCompare(co, *settings, std::cout, std::cerr);
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigaction(SIGINT, &action, nullptr);
+        return zeva::cli::RunCompare(co, *settings, std::cout, std::cerr, stopRequested);
     }
     const zeva::cli::Parsed parsed = zeva::cli::ParseArguments(args);
     if (parsed.options.help) {

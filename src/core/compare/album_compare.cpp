@@ -91,6 +91,24 @@ std::pair<CompareSide, CompareSide> ComparePlannedPair(ComparedPair& p, const Se
     return sides;
 }
 
+AlbumSummary CompareAll(ComparePlan& plan, const Settings& settings, const PairDone& each,
+                        const std::atomic<bool>* stop) {
+    std::vector<StandardMeasures> a, b;
+    int index = 0;
+    for (ComparedPair& p : plan.pairs) {
+        if (stop && *stop) break;
+        ++index;
+        std::pair<CompareSide, CompareSide> sides;
+        if (!p.Missing()) {
+            sides = ComparePlannedPair(p, settings);
+            a.push_back(sides.first.measures);
+            b.push_back(sides.second.measures);
+        }
+        if (each) each(index, p, sides);
+    }
+    return plan.albums ? SummariseAlbum(plan, a, b) : AlbumSummary{};
+}
+
 AlbumSummary SummariseAlbum(const ComparePlan& plan, const std::vector<StandardMeasures>& a,
                             const std::vector<StandardMeasures>& b) {
     AlbumSummary s;

@@ -2,6 +2,8 @@
 // What a comparison is asked to compare: two tracks, or two album folders whose tracks are paired;
 // each pair compared in turn, and the album summed up.
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,13 @@ ComparePlan PlanComparison(const std::string& a, const std::string& b,
 // sides stay with the caller for the pictures and the album's loudness.
 std::pair<CompareSide, CompareSide> ComparePlannedPair(ComparedPair& p, const Settings& settings,
                                                        const Progress& progress = {});
+
+// Compares every pair of the plan in order; `each` sees each pair once compared, with its sides (or
+// a missing pair, with empty sides). Stops before the next pair when `stop` is set. The album's
+// summary is made when the plan compares albums.
+using PairDone = std::function<void(int index, const ComparedPair&, std::pair<CompareSide, CompareSide>&)>;
+AlbumSummary CompareAll(ComparePlan& plan, const Settings& settings, const PairDone& each,
+                        const std::atomic<bool>* stop = nullptr);
 
 // The album's figures and verdict from its compared pairs and the measures of their sides.
 AlbumSummary SummariseAlbum(const ComparePlan& plan, const std::vector<StandardMeasures>& a,

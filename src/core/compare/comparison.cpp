@@ -194,7 +194,9 @@ struct Changes {
 // A length of time: samples under a tenth of a second, seconds above.
 std::string Span(std::int64_t samples, double rate) {
     const double seconds = static_cast<double>(std::llabs(samples)) / rate;
-    if (seconds < 0.1) return Count(static_cast<double>(std::llabs(samples))) + " samples";
+    if (seconds < 0.1)
+        return Count(static_cast<double>(std::llabs(samples))) +
+               (std::llabs(samples) == 1 ? " sample" : " samples");
     return Fixed(seconds, 1) + " s";
 }
 
