@@ -16,7 +16,8 @@ namespace {
 const Separators kPoint{".", ","};
 
 void Save(const QImage& image, const std::string& path, std::vector<std::string>& failures) {
-    if (!SavePng(image, path)) failures.push_back(path + ": cannot write");
+    std::string why;
+    if (!SavePng(image, path, &why)) failures.push_back(path + ": " + why);
 }
 
 // A picture drawn by `draw` on a white image of w × h pixels.
