@@ -11,6 +11,12 @@ void AddCompareCommand(CLI::App& app, CompareOptions& o) {
         "else in order, else by duration). The offset is where A's first sample stands in B (positive: B "
         "starts later); the gain and the null residual are B against A.");
     c->fallthrough();
+    c->footer(
+        "Exit status:\n"
+        "  0    every pair compared and every output written\n"
+        "  1    a track missing on one side or refused, or an output not written\n"
+        "  2    a usage error, or an output that cannot be opened\n"
+        "  130  interrupted (Ctrl-C) between two pairs");
     c->add_option("paths", o.paths, "Track or album folder A, then B")
         ->type_name("PATH")
         ->expected(2)
