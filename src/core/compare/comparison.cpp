@@ -67,14 +67,9 @@ CompareSide AnalyseSide(const std::string& path, const Settings& settings) {
         return side;
     }
     TrackHooks hooks;
-    // The chart is drawn on nothing, for the counts at the peak that come with it.
-    hooks.chart = [](const std::function<void(Surface&)>& draw) {
-        NullSurface nothing;
-        draw(nothing);
-    };
     std::string loader;
     hooks.message = [&](std::string_view text, bool) { loader = std::string(text); };
-    const TrackResult r = AnalyseTrack(z, FileNamePart(path), hooks, kPoint);
+    const TrackResult r = RunTrackRoad(z, FileNamePart(path), hooks, kPoint);
     if (!r.analysed) {
         side.error = loader.empty() ? "file non caricato" : loader;
         return side;
