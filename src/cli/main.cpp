@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "cli/compare_command.h"
 #include "cli/run.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
@@ -135,6 +136,10 @@ int main(int argc, char** argv) {
     zeva::cli::Environment env;
     env.programFolder = ProgramFolder(argv[0]);
     env.makeFigures = Makers;
+    env.compare = [](const zeva::cli::Options& o, const zeva::Settings& settings, std::ostream& out,
+                     std::ostream& err, const std::atomic<bool>& stop) {
+        return zeva::cli::RunCompare(o.compare, settings, out, err, stop, StartGui);
+    };
     const int status = zeva::cli::Main(std::vector<std::string>(argv + 1, argv + argc), env, std::cout,
                                        std::cerr, stopRequested);
     gui.reset();

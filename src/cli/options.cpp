@@ -116,6 +116,7 @@ void BuildCommandLine(CLI::App& app, Options& o) {
         ->allow_extra_args(false);
     app.add_flag("-q,--quiet", o.quiet, "No progress line and no summary");
     app.add_flag("--no-progress", o.noProgress, "No progress line");
+    AddCompareCommand(app, o.compare);
 }
 
 Parsed ParseArguments(const std::vector<std::string>& args) {

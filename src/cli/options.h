@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/compare_options.h"
+
 namespace CLI {
 class App;
 }
@@ -31,6 +33,7 @@ struct Options {
     bool quiet = false, noProgress = false;
     bool hidden = false;                // hidden files and folders, and trash folders, too
     std::vector<std::string> excludes;  // glob patterns of names to leave out
+    CompareOptions compare;             // the subcommand compare
 };
 
 // A command line taken apart. `status` is set when the program is to stop at once with it (after

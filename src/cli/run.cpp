@@ -328,6 +328,13 @@ int Main(const std::vector<std::string>& args, const Environment& env, std::ostr
         err << "zeva-cli: " << error << "\n";
         return kExitUsage;
     }
+    if (parsed.command == "compare") {
+        if (!env.compare) {
+            err << "zeva-cli: compare is not available here\n";
+            return kExitUsage;
+        }
+        return env.compare(o, *settings, out, err, stop);
+    }
     settings->FlagSalvaLissa = ToFlag(o.figures);
     Outputs outputs;
     if (!OpenOutputs(o, out, outputs, error)) {

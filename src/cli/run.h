@@ -43,6 +43,10 @@ struct Environment {
     std::string programFolder;                                // where ZEVA.ini is looked for
     std::function<FigureMakers(const Options&)> makeFigures;  // the pictures (none when empty)
     RunHooks hooks;
+    // The subcommand compare, with the settings of the command line.
+    std::function<int(const Options&, const Settings&, std::ostream& out, std::ostream& err,
+                      const std::atomic<bool>& stop)>
+        compare;
 };
 
 // The whole program for a command line (without the program's name): the exit status.

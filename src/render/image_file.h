@@ -11,5 +11,7 @@ namespace zeva::render {
 // in the same folder): a failed save leaves the earlier file as it was. False on failure, with the
 // reason in `error` when given.
 bool SaveBmp(const QImage& image, const std::string& path, std::string* error = nullptr);
+// The same as a PNG file.
+bool SavePng(const QImage& image, const std::string& path, std::string* error = nullptr);
 
 }  // namespace zeva::render

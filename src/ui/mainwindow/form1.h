@@ -166,6 +166,7 @@ class Form1 : public QMainWindow {
     // Menus.
     QMenu* MenuFile = nullptr;
     QAction* MeniApri = nullptr;
+    QAction* MenuConfronta = nullptr;  // two releases compared
     QAction* MenuChiudi = nullptr;
     QAction* MenuPreferenze = nullptr;
     QAction* MenuSetRange = nullptr;

@@ -30,6 +30,7 @@ void Form1::CreateMenus() {
     MenuFile = bar->addMenu("&File");
     MeniApri = MenuFile->addAction("&Apri da...");
     MeniApri->setShortcut(QKeySequence(Qt::Key_F2));
+    MenuConfronta = MenuFile->addAction("Confronta...");
     MenuFile->addSeparator();
     MenuChiudi = MenuFile->addAction("Chiudi");
     connect(MenuChiudi, &QAction::triggered, this, &QWidget::close);

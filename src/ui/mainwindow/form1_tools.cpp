@@ -8,6 +8,7 @@
 #include "core/state/paths.h"
 #include "core/stats/measures.h"
 #include "core/tools/help_texts.h"
+#include "ui/compare/compare_dialog.h"
 #include "ui/mainwindow/form1.h"
 #include "ui/settings/folder_chooser.h"
 #include "ui/stats/threshold_dialog.h"
@@ -24,6 +25,11 @@ void Form1::ConnectTools() {
         dialog.exec();
     });
     connect(MeniApri, &QAction::triggered, this, &Form1::MeniApri_Click);
+    connect(MenuConfronta, &QAction::triggered, this, [this] {
+        CompareDialog dialog(zeva.settings, (QDir::tempPath() + "/zeva-confronto").toStdString(), this);
+        if (onDialogShown) onDialogShown(&dialog);
+        dialog.exec();
+    });
     connect(MenuAnalisiHeader, &QAction::triggered, this, [this] {
         const std::string name = File1->SelectedName();
         if (name.empty()) return;

@@ -1,0 +1,210 @@
+#include "core/compare/compare_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/state/paths.h"
+
+namespace zeva {
+
+namespace {
+
+std::string Csv(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string Fmt(const char* pattern, double v) {
+    if (std::isinf(v) && v < 0) return "null";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, pattern, v);
+    return buf;
+}
+
+std::string Name(const std::string& path) {
+    return path.empty() ? "(missing)" : FileNamePart(path);
+}
+
+std::string Clock(double seconds) {
+    const long s = std::lround(seconds);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
+}
+
+}  // namespace
+
+std::string JsonNumber(double v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const std::vector<std::string>& FigureNames() {
+    static const std::vector<std::string> names = [] {
+        AnalysisState s;
+        StandardMeasures m;
+        m.valid = true;
+        std::vector<std::string> out;
+        for (const auto& [name, value] : FigureValues(s, m)) out.push_back(name);
+        return out;
+    }();
+    return names;
+}
+
+std::string BlockTime(int block) {
+    const double start = block * kResidualBlockSeconds;
+    return Clock(start) + "\xE2\x80\x93" + Clock(start + kResidualBlockSeconds);
+}
+
+std::string PairTable(const ComparedPair& p) {
+    std::string t = "A: " + Name(p.pathA) + "   B: " + Name(p.pathB) + "\n";
+    if (p.Missing()) return t + "  " + (p.pathA.empty() ? "missing from A" : "missing from B") + "\n\n";
+    const Comparison& c = p.comparison;
+    if (!c.match.valid) return t + "  " + c.verdict + "\n\n";
+    const Match& m = c.match;
+    t += "  offset " + std::to_string(c.alignment.offset) + " samples (" +
+         Fmt("%.1f", static_cast<double>(c.alignment.offset) / c.rate * 1000) + " ms)   gain " +
+         Fmt("%+.2f", m.gainDb) + " dB   residual " + Fmt("%.1f", m.residualDb) + " dB";
+    if (m.worstBlock >= 0)
+        t += "   worst " + BlockTime(m.worstBlock) + " " + Fmt("%.1f", m.worstBlockDb) + " dB";
+    t += "\n  figure                       A              B          B - A\n";
+    for (const FigureDelta& f : c.figures) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "  %-18s %14.6g %14.6g %+14.6g\n", f.name.c_str(), f.a, f.b,
+                      f.Delta());
+        t += buf;
+    }
+    return t + "  " + c.verdict + "\n\n";
+}
+
+std::string AlbumTable(const AlbumSummary& s) {
+    std::string t = "album A: " + Name(s.folderA) + "   B: " + Name(s.folderB) + "   paired by " +
+                    PairedByName(s.pairedBy) + ", " + std::to_string(s.compared) + " compared\n";
+    for (const std::string& n : s.missingInB) t += "  missing from B: " + n + "\n";
+    for (const std::string& n : s.missingInA) t += "  missing from A: " + n + "\n";
+    if (s.measured)
+        t += "  loudness " + Fmt("%.1f", s.a.integrated) + " / " + Fmt("%.1f", s.b.integrated) +
+             " LUFS, DR " + std::to_string(s.a.drRounded) + " / " + std::to_string(s.b.drRounded) + "\n";
+    return t + "  " + s.verdict + "\n";
+}
+
+std::string PairJson(const ComparedPair& p) {
+    std::string j = "{\"a\":" + (p.pathA.empty() ? "null" : JsonString(p.pathA)) +
+                    ",\"b\":" + (p.pathB.empty() ? "null" : JsonString(p.pathB)) +
+                    ",\"paired_by\":" + JsonString(PairedByName(p.pairedBy));
+    if (p.Missing()) return j + ",\"missing\":" + JsonString(p.pathA.empty() ? "a" : "b") + "}\n";
+    const Comparison& c = p.comparison;
+    const Match& m = c.match;
+    auto field = [&](const char* name, double v) { j += ",\"" + std::string(name) + "\":" + JsonNumber(v); };
+    auto flag = [&](const char* name, bool v) {
+        j += ",\"" + std::string(name) + "\":" + (v ? "true" : "false");
+    };
+    if (!c.error.empty()) j += ",\"error\":" + JsonString(c.error);
+    if (c.match.valid) {
+        field("offset_samples", static_cast<double>(c.alignment.offset));
+        field("offset_ms", static_cast<double>(c.alignment.offset) / c.rate * 1000);
+        field("correlation", c.alignment.correlation);
+        field("gain_db", m.gainDb);
+        flag("polarity_inverted", m.gain < 0);
+        flag("channels_swapped", m.swapped);
+        field("null_residual_db", m.residualDb);
+        flag("null", std::isinf(m.residualDb));
+        field("unexplained_db", m.unexplainedDb);
+        if (m.worstBlock >= 0)
+            j += ",\"worst_block\":{\"start_s\":" + JsonNumber(m.worstBlock * kResidualBlockSeconds) +
+                 ",\"seconds\":" + JsonNumber(kResidualBlockSeconds) +
+                 ",\"residual_db\":" + JsonNumber(m.worstBlockDb) + "}";
+        field("tone_change_db", c.tone.largestDb);
+        field("tone_change_hz", c.tone.atHz);
+        field("band_limit_hz", c.bandLimitHz);
+    }
+    std::string a = ",\"figures_a\":{", b = ",\"figures_b\":{", d = ",\"deltas\":{";
+    for (std::size_t k = 0; k < c.figures.size(); ++k) {
+        const std::string key = (k ? "," : "") + JsonString(c.figures[k].name) + ":";
+        a += key + JsonNumber(c.figures[k].a);
+        b += key + JsonNumber(c.figures[k].b);
+        d += key + JsonNumber(c.figures[k].Delta());
+    }
+    j += a + "}" + b + "}" + d + "}";
+    return j + ",\"verdict\":" + JsonString(c.verdict) + "}\n";
+}
+
+std::string AlbumJson(const AlbumSummary& s) {
+    auto list = [](const std::vector<std::string>& v) {
+        std::string out = "[";
+        for (std::size_t k = 0; k < v.size(); ++k) out += (k ? "," : "") + JsonString(v[k]);
+        return out + "]";
+    };
+    std::string j = "{\"album\":{\"a\":" + JsonString(s.folderA) + ",\"b\":" + JsonString(s.folderB) +
+                    ",\"paired_by\":" + JsonString(PairedByName(s.pairedBy)) +
+                    ",\"compared\":" + std::to_string(s.compared) +
+                    ",\"missing_in_a\":" + list(s.missingInA) + ",\"missing_in_b\":" + list(s.missingInB) +
+                    ",\"mean_gain_db\":" + JsonNumber(s.meanGainDb) +
+                    ",\"worst_residual_db\":" + JsonNumber(s.worstResidualDb);
+    if (s.measured)
+        j += ",\"lufs_a\":" + JsonNumber(s.a.integrated) + ",\"lufs_b\":" + JsonNumber(s.b.integrated) +
+             ",\"dr_a\":" + JsonNumber(s.a.dr) + ",\"dr_b\":" + JsonNumber(s.b.dr) +
+             ",\"deltas\":{\"lufs\":" + JsonNumber(s.b.integrated - s.a.integrated) +
+             ",\"dr\":" + JsonNumber(s.b.dr - s.a.dr) +
+             ",\"dr_rounded\":" + JsonNumber(s.b.drRounded - s.a.drRounded) + "}";
+    return j + ",\"verdict\":" + JsonString(s.verdict) + "}}\n";
+}
+
+std::string CompareCsvHeader() {
+    std::string h =
+        "a,b,paired_by,offset_samples,gain_db,null_residual_db,unexplained_db,worst_block_start_s,"
+        "worst_block_db,polarity_inverted,channels_swapped,band_limit_hz";
+    for (const std::string& n : FigureNames()) h += ",delta_" + n;
+    return h + ",verdict\r\n";
+}
+
+std::string PairCsv(const ComparedPair& p) {
+    std::string line = Csv(p.pathA) + "," + Csv(p.pathB) + "," + PairedByName(p.pairedBy);
+    const Comparison& c = p.comparison;
+    const Match& m = c.match;
+    auto num = [&](double v) { line += "," + (std::isfinite(v) ? JsonNumber(v) : std::string()); };
+    if (!p.Missing() && m.valid) {
+        num(static_cast<double>(c.alignment.offset));
+        num(m.gainDb);
+        line += std::isinf(m.residualDb) ? ",-inf" : "," + JsonNumber(m.residualDb);
+        num(m.unexplainedDb);
+        num(m.worstBlock >= 0 ? m.worstBlock * kResidualBlockSeconds : NAN);
+        num(m.worstBlockDb);
+        line += m.gain < 0 ? ",1" : ",0";
+        line += m.swapped ? ",1" : ",0";
+        num(c.bandLimitHz);
+    } else {
+        line += std::string(9, ',');
+    }
+    for (const std::string& n : FigureNames()) {
+        const FigureDelta* f = p.Missing() ? nullptr : c.Find(n);
+        num(f ? f->Delta() : NAN);
+    }
+    const std::string verdict =
+        p.Missing() ? (p.pathA.empty() ? "missing from A" : "missing from B") : c.verdict;
+    return line + "," + Csv(verdict) + "\r\n";
+}
+
+}  // namespace zeva

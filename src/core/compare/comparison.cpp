@@ -1,0 +1,284 @@
+#include "core/compare/comparison.h"
+
+#include <cmath>
+#include <thread>
+
+#include "core/road/track_road.h"
+#include "core/road/zeva.h"
+#include "core/state/number_format.h"
+#include "core/state/paths.h"
+
+namespace zeva {
+
+namespace {
+
+const Separators kPoint{".", ","};
+constexpr const char* kMinus = "\xE2\x88\x92";  // U+2212, the minus sign of the texts
+
+std::string Fixed(double v, int decimals) {
+    const std::string pattern =
+        decimals > 0 ? "#0." + std::string(static_cast<std::size_t>(decimals), '0') : "#0";
+    const std::string text = FormatNumber(std::fabs(v), pattern, kPoint);
+    const bool zero = text.find_first_not_of("0.") == std::string::npos;
+    return (v < 0 && !zero ? kMinus : "") + text;
+}
+
+std::string Count(double v) {
+    return FormatNumber(std::fabs(v), "###,###,###,###,##0", kPoint);
+}
+
+std::string Db(double v) {
+    if (std::isinf(v) && v < 0) return "null";
+    return Fixed(v, 0) + " dB";
+}
+
+// Whether frames [first, first + count) of a track stay under -60 dBFS (a count of 0 or less: yes).
+bool Silent(const StereoView& v, std::int64_t first, std::int64_t count) {
+    const double limit = v.fullScale * 1e-3;
+    for (std::int64_t i = std::max<std::int64_t>(first, 0);
+         i < first + count && i < static_cast<std::int64_t>(v.frames); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (std::abs(v.left[k]) > limit || std::abs(v.right[k]) > limit) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+double CompareSide::Seconds() const {
+    return state.SampleCount / EffectiveRate(state.SampleRate);
+}
+
+CompareSide AnalyseSide(const std::string& path, const Settings& settings) {
+    CompareSide side;
+    side.path = path;
+    Zeva z;
+    z.settings = settings;
+    z.settings.FlagFaiZEVA = kTrue;
+    z.settings.FlagSoloZEVA = kTrue;
+    z.settings.Flag_FaiTutto = kFalse;
+    InitialiseConstants(z.state);
+    z.writeReport = false;
+    z.state.RootFolder = ParentFolder(ParentFolder(path));
+    z.state.TrackPath = path;
+    const Acceptance accepted = AcceptTrack(z.state, z.spectrum, path, kPoint);
+    if (!accepted.accepted) {
+        side.error = accepted.summary.foreign ? "Formato sconosciuto" : accepted.refusal;
+        return side;
+    }
+    TrackHooks hooks;
+    std::string loader;
+    hooks.message = [&](std::string_view text, bool) { loader = std::string(text); };
+    const TrackResult r = RunTrackRoad(z, FileNamePart(path), hooks, kPoint);
+    if (!r.analysed) {
+        side.error = loader.empty() ? "file non caricato" : loader;
+        return side;
+    }
+    // The comparison reads the channel arrays; the raw data is not needed any more.
+    z.state.SampleBlock.Clear();
+    z.state.TrackBytes.Clear();
+    side.state = std::move(z.state);
+    side.analysed = true;
+    return side;
+}
+
+std::pair<CompareSide, CompareSide> AnalyseSides(const std::string& pathA, const std::string& pathB,
+                                                 const Settings& settings) {
+    std::pair<CompareSide, CompareSide> sides;
+    sides.first = AnalyseSide(pathA, settings);
+    std::thread measureA;
+    if (sides.first.analysed)
+        measureA = std::thread([&] { sides.first.measures = MeasureTrack(sides.first.state); });
+    sides.second = AnalyseSide(pathB, settings);
+    if (sides.second.analysed) sides.second.measures = MeasureTrack(sides.second.state);
+    if (measureA.joinable()) measureA.join();
+    return sides;
+}
+
+void ReleaseChannels(CompareSide& side) {
+    side.state.ChannelSX.Clear();
+    side.state.ChannelDX.Clear();
+}
+
+std::vector<std::pair<std::string, double>> FigureValues(const AnalysisState& s, const StandardMeasures& m) {
+    const double fs = s.FullScale, rate = EffectiveRate(s.SampleRate);
+    auto rms = [&](double crest) { return crest > 0 ? kAmplifierPeakVolts / (crest / fs) : 0.0; };
+    auto above = [&](const std::array<std::int32_t, 8>& c) {
+        return (static_cast<double>(c[6]) + c[7]) / rate * 1000;
+    };
+    std::vector<std::pair<std::string, double>> v = {
+        {"duration_s", s.SampleCount / rate}, {"peak", s.PeakMax},
+        {"crest_sx", s.CrestSX / fs},         {"crest_dx", s.CrestDX / fs},
+        {"crest_max", s.CrestMax / fs},       {"rms_volts_sx", rms(s.CrestSX)},
+        {"rms_volts_dx", rms(s.CrestDX)},     {"slew_rate_v_us", s.SlewRate / fs},
+        {"above_70_ms_sx", above(s.CountSX)}, {"above_70_ms_dx", above(s.CountDX)},
+        {"at_peak_sx", s.FullScaleCountSX},   {"at_peak_dx", s.FullScaleCountDX},
+    };
+    for (std::size_t k = 0; k < 8; ++k) v.emplace_back("counts_sx_" + std::to_string(k + 1), s.CountSX[k]);
+    for (std::size_t k = 0; k < 8; ++k) v.emplace_back("counts_dx_" + std::to_string(k + 1), s.CountDX[k]);
+    if (m.valid) {
+        v.insert(v.end(), {{"lufs", m.integrated},
+                           {"lu", m.range},
+                           {"sample_peak_dbfs", m.samplePeak},
+                           {"true_peak_dbtp", m.truePeak},
+                           {"dr_sx", m.drChannel[0]},
+                           {"dr_dx", m.drChannel[1]},
+                           {"dr", m.dr},
+                           {"dr_rounded", m.drRounded},
+                           {"clip_runs_sx", m.clips[0].runs},
+                           {"clip_runs_dx", m.clips[1].runs},
+                           {"clip_longest_sx", m.clips[0].longest},
+                           {"clip_longest_dx", m.clips[1].longest}});
+    }
+    return v;
+}
+
+const FigureDelta* Comparison::Find(const std::string& name) const {
+    for (const FigureDelta& f : figures)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progress& progress) {
+    Comparison c;
+    c.pathA = a.path;
+    c.pathB = b.path;
+    if (!a.analysed || !b.analysed) {
+        c.error = !a.analysed ? FileNamePart(a.path) + ": " + a.error : FileNamePart(b.path) + ": " + b.error;
+        return c;
+    }
+    c.rate = EffectiveRate(a.state.SampleRate);
+    c.secondsA = a.Seconds();
+    c.secondsB = b.Seconds();
+    const std::vector<std::pair<std::string, double>> fa = FigureValues(a.state, a.measures),
+                                                      fb = FigureValues(b.state, b.measures);
+    for (const auto& [name, va] : fa)
+        for (const auto& [nb, vb] : fb)
+            if (nb == name) c.figures.push_back({name, va, vb});
+    if (a.state.SampleRate != b.state.SampleRate) {
+        c.error = "different sample rates (" + std::to_string(a.state.SampleRate) + " and " +
+                  std::to_string(b.state.SampleRate) + " Hz): not compared sample by sample";
+        c.verdict = c.error;
+        return c;
+    }
+    const StereoView va = ViewOf(a.state), vb = ViewOf(b.state);
+    c.alignment = AlignTracks(va, vb, progress);
+    c.match = MatchTracks(va, vb, c.alignment, progress);
+    if (c.match.valid) {
+        c.extraBefore = c.alignment.offset;
+        c.extraAfter = static_cast<std::int64_t>(vb.frames) -
+                       (c.alignment.offset + static_cast<std::int64_t>(va.frames));
+        c.silentBefore = Silent(vb, 0, c.extraBefore);
+        c.silentAfter = Silent(vb, static_cast<std::int64_t>(vb.frames) - c.extraAfter, c.extraAfter);
+        c.tone = LargestToneChange(c.match);
+        c.bandLimitHz = BandLimitHz(c.match);
+    }
+    c.verdict = Verdict(c);
+    return c;
+}
+
+namespace {
+
+// What was done to B: what moved it ("made 3.1 dB louder", "shifted by ...") and what it came
+// with ("2.4 dB less dynamic range", "1,204 clipped runs", ...).
+struct Changes {
+    std::vector<std::string> done, with;
+    bool Empty() const { return done.empty() && with.empty(); }
+};
+
+// A length of time: samples under a tenth of a second, seconds above.
+std::string Span(std::int64_t samples, double rate) {
+    const double seconds = static_cast<double>(std::llabs(samples)) / rate;
+    if (seconds < 0.1)
+        return Count(static_cast<double>(std::llabs(samples))) +
+               (std::llabs(samples) == 1 ? " sample" : " samples");
+    return Fixed(seconds, 1) + " s";
+}
+
+// What B holds before and after A, or what of A it lacks.
+void Extra(const Comparison& c, Changes& out) {
+    if (c.extraBefore > 0)
+        out.with.push_back(Span(c.extraBefore, c.rate) +
+                           (c.silentBefore ? " of silence before it" : " more before it"));
+    if (c.extraBefore < 0) out.with.push_back("its first " + Span(c.extraBefore, c.rate) + " missing");
+    if (c.extraAfter > 0)
+        out.with.push_back(Span(c.extraAfter, c.rate) +
+                           (c.silentAfter ? " of silence after it" : " more after it (a hidden track?)"));
+    if (c.extraAfter < 0) out.with.push_back("its last " + Span(c.extraAfter, c.rate) + " missing");
+}
+
+Changes ChangesOf(const Comparison& c, bool mixes) {
+    Changes out;
+    const FigureDelta* lufs = c.Find("lufs");
+    const double level = lufs ? lufs->Delta() : c.match.gainDb;
+    if (std::fabs(level) >= 0.05)
+        out.done.push_back("made " + Fixed(std::fabs(level), 1) + " dB " +
+                           (level > 0 ? "louder" : "quieter"));
+    if (const FigureDelta* dr = c.Find("dr"); dr && std::fabs(dr->Delta()) >= 0.5)
+        out.with.push_back(Fixed(std::fabs(dr->Delta()), 1) + " dB " + (dr->Delta() < 0 ? "less" : "more") +
+                           " dynamic range");
+    const FigureDelta *sx = c.Find("clip_runs_sx"), *dx = c.Find("clip_runs_dx");
+    if (sx && dx) {
+        const double before = sx->a + dx->a, after = sx->b + dx->b;
+        if (after > before)
+            out.with.push_back(before == 0 ? Count(after) + " clipped runs"
+                                           : Count(after - before) + " more clipped runs");
+        else if (after < before)
+            out.with.push_back(Count(before - after) + " fewer clipped runs");
+    }
+    if (mixes) return out;  // the rest only means something for the same master
+    if (std::fabs(c.tone.largestDb) >= 1)
+        out.with.push_back("its tone changed (" + std::string(c.tone.largestDb > 0 ? "+" : "") +
+                           Fixed(c.tone.largestDb, 1) + " dB around " + Count(c.tone.atHz) + " Hz)");
+    if (c.bandLimitHz > 0)
+        out.with.push_back("nothing above " + Fixed(c.bandLimitHz / 1000, 1) +
+                           " kHz, as after a lossy encoder");
+    if (c.match.gain < 0) out.with.push_back("its polarity inverted");
+    if (c.match.swapped) out.with.push_back("its channels swapped");
+    Extra(c, out);
+    return out;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string s;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) s += i + 1 == parts.size() ? " and " : ", ";
+        s += parts[i];
+    }
+    return s;
+}
+
+std::string Joined(const Changes& c) {
+    std::string s = Joined(c.done);
+    if (!c.with.empty()) s += (s.empty() ? "with " : ", with ") + Joined(c.with);
+    return s;
+}
+
+}  // namespace
+
+std::string Verdict(const Comparison& c) {
+    if (!c.error.empty()) return c.error;
+    if (!c.match.valid) return "B and A share no audio that lines up";
+    const Match& m = c.match;
+    const bool mixes = m.unexplainedDb > kDifferentMixDb;
+    const Changes changes = ChangesOf(c, mixes);
+    const std::string residual = "residual " + Db(m.residualDb);
+    if (mixes) {
+        std::string level = Joined(changes);
+        if (level.rfind("made ", 0) == 0) level = level.substr(5);
+        return "different mixes (" + residual + ")" + (level.empty() ? "" : "; B is " + level);
+    }
+    const std::string head = changes.Empty() ? "B is A" : "B is A " + Joined(changes);
+    if (m.residualDb <= kIdenticalDb)
+        return changes.Empty() ? "B is identical to A (" + residual + ")"
+                               : head + "; otherwise identical (" + residual + ")";
+    const std::string detail = residual + ", " + Db(m.unexplainedDb) + " once gain and tone are matched";
+    if (changes.Empty())
+        return std::string(m.unexplainedDb <= kSameMasterDb ? "B is the same master as A"
+                                                            : "B is the same mix as A") +
+               ", not bit for bit (" + detail + ")";
+    if (m.unexplainedDb <= kSameMasterDb) return head + "; the same master (" + detail + ")";
+    return head + "; the same mix, processed anew (" + detail + ")";
+}
+
+}  // namespace zeva
