@@ -172,6 +172,29 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
                 p.error = "-j takes a number of tracks at once, 1 or more";
                 return p;
             }
+        } else if (a == "--db") {
+            if (!value(o.db)) return p;
+        } else if (a == "--store") {
+            o.store = true;
+        } else if (a == "--rescan") {
+            o.rescan = true;
+        } else if (a == "--db-timeout") {
+            if (!value(v)) return p;
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), o.dbTimeout);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || o.dbTimeout < 0) {
+                p.error = "--db-timeout takes seconds";
+                return p;
+            }
+        } else if (a == "--files-from") {
+            if (!value(o.filesFrom)) return p;
+        } else if (a == "-0" || a == "--null") {
+            o.nul = true;
+        } else if (a == "--shard") {
+            if (!value(o.shard)) return p;
+        } else if (a == "--html") {
+            if (!value(o.html)) return p;
+        } else if (i == 0 && (a == "merge" || a == "report")) {
+            o.command = a;
         } else if (a.size() > 1 && a[0] == '-') {
             p.error = "unknown option " + a;
             return p;
@@ -179,7 +202,8 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
             o.paths.push_back(a);
         }
     }
-    if (o.paths.empty() && !o.help) p.error = "no track, album or folder named";
+    if (o.paths.empty() && o.filesFrom.empty() && o.command.empty() && !o.help)
+        p.error = "no track, album or folder named";
     return p;
 }
 
@@ -427,9 +451,17 @@ std::string JsonLine(const TrackFigures& f, const Settings& o) {
 }
 
 int Run(const Options& o, const Settings& settings, const std::vector<Track>& tracks,
-        const FigureMakers& figures, std::ostream& out, std::ostream& err, const std::atomic<bool>& stop) {
+        const FigureMakers& figures, std::ostream& out, std::ostream& err, const std::atomic<bool>& stop,
+        RunHooks hooks) {
     const std::size_t n = tracks.size();
     std::vector<std::optional<TrackFigures>> results(n);
+    std::vector<bool> fresh(n, true);
+    std::atomic<bool> halt{false};
+    for (std::size_t i = 0; i < hooks.known.size() && i < n; ++i) {
+        if (!hooks.known[i]) continue;
+        results[i] = std::move(hooks.known[i]);
+        fresh[i] = false;
+    }
     std::mutex lock;
     std::condition_variable changed;
     std::size_t next = 0, running = 0;
@@ -444,11 +476,12 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
             std::uint64_t need;
             {
                 std::unique_lock<std::mutex> g(lock);
-                if (next >= n || stop) return;
+                while (next < n && !fresh[next]) ++next;
+                if (next >= n || stop || halt) return;
                 i = next;
                 need = TrackNeed(tracks[i], o.spectrum);
                 // A track waits until it fits beside the others (alone, it always runs).
-                while (!(running == 0 || reserved + need <= budget || stop))
+                while (!(running == 0 || reserved + need <= budget || stop || halt))
                     changed.wait_for(g, std::chrono::milliseconds(100));
                 if (stop || i != next) {
                     if (stop) return;
@@ -493,7 +526,7 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
     const auto started = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < n; ++i) {
         std::unique_lock<std::mutex> g(lock);
-        while (!(results[i].has_value() || (stop && next <= i)))
+        while (!(results[i].has_value() || ((stop || halt) && next <= i)))
             changed.wait_for(g, std::chrono::milliseconds(100));
         if (!results[i]) break;
         TrackFigures f = std::move(*results[i]);
@@ -503,21 +536,31 @@ int Run(const Options& o, const Settings& settings, const std::vector<Track>& tr
         if (table) out << TableLine(f, o.measures) << std::flush;
         emit(o.csv, CsvLine(f, o.measures));
         emit(o.json, JsonLine(f, settings));
+        if (hooks.finished && !hooks.finished(f, fresh[i])) {
+            status = 1;
+            halt = true;
+        }
         if (!f.analysed) {
             err << f.track.path << ": " << f.error << "\n";
             status = 1;
-        } else if (o.report) {
+        } else if (o.report && fresh[i]) {
             const std::string report = ReportPath(f.track.root);
             if (!FileExists(report)) AppendWhole(report, "\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\n", true);
             if (!AppendWhole(report, f.reportLine + "\r\n"))
                 err << "zeva-cli: cannot write " << report << "\n";
         }
-        if (o.report && f.track.lastOfAlbum) SeparaAlbumReport(f.track.root);
+        if (o.report && f.track.lastOfAlbum && fresh[i]) SeparaAlbumReport(f.track.root);
         if (o.measures) {
-            if (f.measures.valid) album.push_back(f.measures);
+            if (f.measures.valid && fresh[i]) album.push_back(f.measures);
             if (f.track.lastOfAlbum) {
-                if (!album.empty()) {
-                    const AlbumMeasures a = MeasureAlbum(album);
+                std::optional<AlbumMeasures> stored;
+                if (!fresh[i] && hooks.knownAlbum) stored = hooks.knownAlbum(f.track.album);
+                if (stored || !album.empty()) {
+                    const AlbumMeasures a = stored ? *stored : MeasureAlbum(album);
+                    if (!stored && hooks.album && !hooks.album(f.track.album, a)) {
+                        status = 1;
+                        halt = true;
+                    }
                     if (table) out << AlbumTableLine(f.track.album, a) << std::flush;
                     emit(o.json, AlbumJsonLine(f.track.album, a));
                 }

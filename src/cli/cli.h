@@ -22,6 +22,16 @@ struct Options {
     std::string csv, json;              // "-" is standard output
     bool report = false, figures = false, spectrum = false, measures = false, help = false;
     int jobs = 0;  // 0: one per core
+    // The results store.
+    std::string db;         // --db FILE
+    bool store = false;     // --store: zeva.sqlite in the library's root
+    bool rescan = false;    // analyse again what the store holds
+    double dbTimeout = 10;  // seconds to wait for another process's lock
+    std::string filesFrom;  // names one a line ("-": standard input)
+    bool nul = false;       // -0: the names are NUL-separated
+    std::string shard;      // "I/N"
+    std::string command;    // "", "merge" or "report"
+    std::string html;       // report --html DIR
 };
 
 // The options of a command line, or what is wrong with it.
@@ -76,9 +86,20 @@ std::string AlbumTableLine(const std::string& album, const AlbumMeasures& a);
 std::string AlbumJsonLine(const std::string& album, const AlbumMeasures& a);
 std::string JsonLine(const TrackFigures& f, const Settings& settings);
 
+// What the store lends a run: the tracks it already holds (not analysed again), and where each
+// finished track and album goes.
+struct RunHooks {
+    std::vector<std::optional<TrackFigures>> known;  // by track; empty: none
+    // A finished track, analysed now (`fresh`) or taken from the store; false: stop taking tracks.
+    std::function<bool(const TrackFigures&, bool fresh)> finished;
+    std::function<std::optional<AlbumMeasures>(const std::string& album)> knownAlbum;
+    std::function<bool(const std::string& album, const AlbumMeasures&)> album;
+};
+
 // Runs every track, jobs at a time, writing each output in input order, whole lines only. Stops
 // taking tracks when `stop` is set. Returns the exit status: 0, or 1 when a track was refused.
 int Run(const Options& o, const Settings& settings, const std::vector<Track>& tracks,
-        const FigureMakers& figures, std::ostream& out, std::ostream& err, const std::atomic<bool>& stop);
+        const FigureMakers& figures, std::ostream& out, std::ostream& err, const std::atomic<bool>& stop,
+        RunHooks hooks = {});
 
 }  // namespace zeva::cli

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/store_commands.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
 #include "core/state/paths.h"
@@ -110,6 +111,20 @@ int main(int argc, char** argv) {
     QGuiApplication::setFont(font);
 
     zeva::cli::Options o = parsed.options;
+    if (o.command == "merge") {
+        if (o.paths.size() < 2) {
+            std::cerr << "zeva-cli: merge OUT.sqlite IN.sqlite...\n";
+            return 2;
+        }
+        return zeva::cli::MergeCommand(o.paths[0], {o.paths.begin() + 1, o.paths.end()}, std::cerr);
+    }
+    if (o.command == "report") {
+        if (o.db.empty() || o.html.empty()) {
+            std::cerr << "zeva-cli: report --db FILE --html DIR\n";
+            return 2;
+        }
+        return zeva::cli::ReportCommand(o.db, o.html, std::cout, std::cerr);
+    }
     std::string error;
     const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
     std::optional<zeva::Settings> settings = zeva::cli::RunSettings(o, programFolder, error);
@@ -118,14 +133,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     settings->FlagSalvaLissa = zeva::ToFlag(o.figures);
-    std::vector<std::string> missing;
-    const std::vector<zeva::cli::Track> tracks = zeva::cli::CollectTracks(o.paths, missing);
-    for (const std::string& m : missing) std::cerr << "zeva-cli: " << m << "\n";
-
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    const int status = zeva::cli::Run(o, *settings, tracks, Makers(o), std::cout, std::cerr, stopRequested);
-    return status != 0 ? status : (missing.empty() ? 0 : 1);
+    return zeva::cli::RunWithStore(o, *settings, Makers(o), std::cout, std::cerr, stopRequested);
 }

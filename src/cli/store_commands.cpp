@@ -1,0 +1,600 @@
+#include "cli/store_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <ostream>
+
+#include "core/state/file_write.h"
+#include "core/state/paths.h"
+#include "core/store/library_page.h"
+
+namespace zeva::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Num(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+template <class T>
+std::string Text(const T& v) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return v;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return v ? "1" : "0";
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return Num(v);
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::to_string(v);
+    } else {
+        std::string s;  // an array or a vector of numbers
+        for (const auto& x : v) s += (s.empty() ? "" : ",") + Text(x);
+        return s;
+    }
+}
+
+template <class T>
+bool Parse(std::string_view text, T& into) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        into = std::string(text);
+        return true;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        into = text == "1";
+        return text == "1" || text == "0";
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), into);
+        return r.ec == std::errc() && r.ptr == text.data() + text.size();
+    } else {
+        std::vector<std::string_view> parts;
+        for (std::size_t at = 0; !text.empty() && at <= text.size();) {
+            const std::size_t comma = std::min(text.find(',', at), text.size());
+            parts.push_back(text.substr(at, comma - at));
+            at = comma + 1;
+        }
+        if constexpr (requires { into.resize(0); }) {
+            into.resize(parts.size());
+        } else if (parts.size() != into.size()) {
+            return false;
+        }
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            if (!Parse(parts[k], into[k])) return false;
+        return true;
+    }
+}
+
+// Every field of a track's result that an output line reads, by name: one list for both ways.
+template <class F, class V>
+void VisitFields(F& f, V&& visit) {
+    auto& s = f.state;
+    auto& m = f.measures;
+    visit("analysed", f.analysed);
+    visit("error", f.error);
+    visit("report_line", f.reportLine);
+    visit("stats", f.stats);
+    visit("rate", s.SampleRate);
+    visit("bits", s.BitsPerSample);
+    visit("channels", s.Channels);
+    visit("data_start", s.DataStart);
+    visit("data_bytes", s.DataBytes);
+    visit("block_align", s.BlockAlign);
+    visit("frames", s.SampleCount);
+    visit("full_scale", s.FullScale);
+    visit("peak_sx", s.PeakSX);
+    visit("peak_dx", s.PeakDX);
+    visit("peak_index_sx", s.PeakIndexSX);
+    visit("peak_index_dx", s.PeakIndexDX);
+    visit("counts_sx", s.CountSX);
+    visit("counts_dx", s.CountDX);
+    visit("prev_sx", s.PrevSX);
+    visit("prev_dx", s.PrevDX);
+    visit("thresholds", s.ThresholdAmplitudes);
+    visit("max_step", s.MaxStep);
+    visit("at_peak_sx", s.FullScaleCountSX);
+    visit("at_peak_dx", s.FullScaleCountDX);
+    visit("mean_sx", s.MeanSX);
+    visit("mean_dx", s.MeanDX);
+    visit("rms_sx", s.RmsSX);
+    visit("rms_dx", s.RmsDX);
+    visit("crest_sx", s.CrestSX);
+    visit("crest_dx", s.CrestDX);
+    visit("crest_max", s.CrestMax);
+    visit("slew", s.SlewRate);
+    visit("peak_max", s.PeakMax);
+    visit("m_valid", m.valid);
+    visit("m_integrated", m.integrated);
+    visit("m_range", m.range);
+    visit("m_sample_peak", m.samplePeak);
+    visit("m_true_peak", m.truePeak);
+    visit("m_dr_channel", m.drChannel);
+    visit("m_dr", m.dr);
+    visit("m_dr_rounded", m.drRounded);
+    for (std::size_t c = 0; c < 2; ++c) {
+        const std::string side = c == 0 ? "_sx" : "_dx";
+        visit("m_clip_runs" + side, m.clips[c].runs);
+        visit("m_clip_longest" + side, m.clips[c].longest);
+        visit("m_clip_first_at" + side, m.clips[c].firstAt);
+    }
+}
+
+std::string Limits(const Settings& o) {
+    return "[" +
+           Text(std::array<double, 8>{o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4, o.Lrange5,
+                                      o.Lrange6, o.Lrange7}) +
+           "]";
+}
+
+std::optional<store::FileIdentity> Stat(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return store::FileIdentity{
+        path, static_cast<std::int64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::string Host() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+std::string Relative(const std::string& path, const std::string& root) {
+    std::error_code ec;
+    const fs::path rel = fs::path(path).lexically_relative(root);
+    return rel.empty() || rel.native().rfind("..", 0) == 0 ? FileNamePart(path) : rel.generic_string();
+}
+
+}  // namespace
+
+std::string FiguresRecord(const TrackFigures& f) {
+    std::string out;
+    VisitFields(f, [&](const std::string& name, const auto& value) {
+        const std::string v = Text(value);
+        out += name + ":" + std::to_string(v.size()) + ":" + v + "\n";
+    });
+    return out;
+}
+
+bool ReadFiguresRecord(const std::string& record, TrackFigures& f) {
+    std::map<std::string, std::string_view, std::less<>> fields;
+    const std::string_view r = record;
+    for (std::size_t at = 0; at < r.size();) {
+        const std::size_t colon = r.find(':', at);
+        const std::size_t colon2 = colon == std::string_view::npos ? colon : r.find(':', colon + 1);
+        std::size_t len = 0;
+        if (colon2 == std::string_view::npos || !Parse(r.substr(colon + 1, colon2 - colon - 1), len) ||
+            len > r.size() - colon2 - 1)
+            return false;
+        fields[std::string(r.substr(at, colon - at))] = r.substr(colon2 + 1, len);
+        at = colon2 + 1 + len + 1;
+    }
+    bool ok = true;
+    VisitFields(f, [&](const std::string& name, auto& value) {
+        const auto it = fields.find(name);
+        ok = ok && it != fields.end() && Parse(it->second, value);
+    });
+    return ok;
+}
+
+std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& settings) {
+    std::vector<store::Figure> out;
+    if (!f.analysed) return out;
+    // The CSV's columns, parsed back: one list of names and values for both.
+    const std::string header = CsvHeader(f.measures.valid), line = CsvLine(f, f.measures.valid);
+    std::vector<std::string> names, values;
+    auto split = [](const std::string& text, std::vector<std::string>& into) {
+        std::string cell;
+        bool quoted = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quoted) {
+                if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                    cell += '"';
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    cell += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',' || c == '\r' || c == '\n') {
+                if (c == ',' || !cell.empty() || !into.empty()) into.push_back(cell);
+                cell.clear();
+                if (c != ',') break;
+            } else {
+                cell += c;
+            }
+        }
+    };
+    split(header, names);
+    split(line, values);
+    for (std::size_t k = 0; k < names.size() && k < values.size(); ++k) {
+        const std::string& n = names[k];
+        if (n == "file" || n == "album" || n == "error" || values[k].empty() || !store::ValidColumnName(n))
+            continue;
+        double v = 0;
+        const auto r = std::from_chars(values[k].data(), values[k].data() + values[k].size(), v);
+        if (r.ec != std::errc() || r.ptr != values[k].data() + values[k].size()) {
+            out.push_back({n, values[k]});
+        } else if (std::nearbyint(v) == v && values[k].find_first_of(".eE") == std::string::npos) {
+            out.push_back({n, static_cast<std::int64_t>(v)});
+        } else {
+            out.push_back({n, v});
+        }
+    }
+    // The distribution, for the album page's chart and for json_extract.
+    out.push_back({"counts_sx", "[" + Text(f.state.CountSX) + "]"});
+    out.push_back({"counts_dx", "[" + Text(f.state.CountDX) + "]"});
+    out.push_back({"limits", Limits(settings)});
+    return out;
+}
+
+std::string DefaultDatabase(const std::vector<std::string>& paths, const std::vector<Track>& tracks) {
+    std::error_code ec;
+    if (!paths.empty() && fs::is_directory(paths.front(), ec)) {
+        const fs::path p = fs::absolute(paths.front(), ec).lexically_normal();
+        std::string folder = p.string();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return JoinPath(folder, "zeva.sqlite");
+    }
+    return JoinPath(tracks.empty() ? std::string(".") : tracks.front().root, "zeva.sqlite");
+}
+
+std::unique_ptr<RunStore> RunStore::Open(const std::string& path, const Settings& settings, bool measures,
+                                         bool rescan, const std::string& shard, std::string& error,
+                                         double timeoutSeconds) {
+    std::unique_ptr<RunStore> r(new RunStore);
+    store::Failure f;
+    r->db_ = store::Store::Open(path, store::Access::ReadWrite, f, static_cast<int>(timeoutSeconds * 1000));
+    if (!r->db_) {
+        error = f.Text();
+        return nullptr;
+    }
+    r->settings_ = settings;
+    r->measures_ = measures;
+    r->rescan_ = rescan;
+    r->version_ = AnalysisState{}.VersionText;
+    const std::string text = store::SettingsText(settings, r->version_);
+    r->settingsKey_ = store::SettingsKey(text);
+    r->run_.id = store::NewRunId();
+    r->run_.startedNs = store::NowNs();
+    r->run_.version = r->version_;
+    r->run_.settingsKey = r->settingsKey_;
+    r->run_.settings = text + (measures ? ";measures" : "");
+    r->run_.host = Host();
+    r->run_.shard = shard;
+    // The first write: a database that cannot take one stops the run here, before any analysis.
+    if (!r->db_->PutRun(r->run_, f)) {
+        error = f.Text();
+        return nullptr;
+    }
+    return r;
+}
+
+std::optional<TrackFigures> RunStore::Reuse(const Track& t, const store::TrackRow& row) {
+    if (measures_ && !row.measured && row.error.empty()) return std::nullopt;
+    TrackFigures f;
+    if (!ReadFiguresRecord(row.record, f)) return std::nullopt;
+    f.track = t;
+    if (!measures_) f.measures = StandardMeasures{};
+    return f;
+}
+
+std::vector<std::optional<TrackFigures>> RunStore::Plan(const std::vector<Track>& tracks) {
+    std::vector<std::optional<TrackFigures>> known(tracks.size());
+    std::vector<std::int64_t> sizes;
+    if (!rescan_) sizes = db_->SizesOf(settingsKey_);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
+        const std::optional<store::FileIdentity> file = Stat(t.path);
+        if (!file) continue;
+        files_[t.path] = *file;
+        if (rescan_) continue;
+        const std::optional<store::TrackRow> row = db_->Find(t.path, settingsKey_);
+        if (row && row->file.size == file->size && row->file.mtimeNs == file->mtimeNs) {
+            known[i] = Reuse(t, *row);
+            continue;
+        }
+        // A file of a size the store holds may be one it knows under another name or time.
+        if (!std::binary_search(sizes.begin(), sizes.end(), file->size)) continue;
+        const std::string hash = store::HashTrackFile(t.path);
+        if (hash.empty()) continue;
+        hashes_[t.path] = hash;
+        for (const store::TrackRow& other : db_->FindByContent(hash, settingsKey_)) {
+            if ((known[i] = Reuse(t, other))) {
+                moved_.insert(t.path);
+                break;
+            }
+        }
+    }
+    if (measures_) {
+        // An album's loudness needs all its tracks together: it is reused whole or measured whole.
+        std::map<std::string, bool> whole;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            auto [it, added] = whole.emplace(tracks[i].album, true);
+            it->second = it->second && known[i].has_value();
+        }
+        for (auto& [album, all] : whole)
+            if (all && !KnownAlbum(album)) all = false;
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+            if (!whole[tracks[i].album]) {
+                if (known[i]) moved_.erase(tracks[i].path);
+                known[i].reset();
+            }
+    }
+    return known;
+}
+
+std::optional<AlbumMeasures> RunStore::KnownAlbum(const std::string& album) {
+    for (const store::AlbumRow& a : db_->Albums(settingsKey_)) {
+        if (a.album != album) continue;
+        AlbumMeasures m;
+        int found = 0;
+        for (const store::Figure& f : a.figures) {
+            if (f.name == "album_lufs" && std::holds_alternative<double>(f.value)) {
+                m.integrated = std::get<double>(f.value);
+                ++found;
+            } else if (f.name == "album_dr" && std::holds_alternative<double>(f.value)) {
+                m.dr = std::get<double>(f.value);
+                ++found;
+            } else if (f.name == "album_dr_rounded" && std::holds_alternative<std::int64_t>(f.value)) {
+                m.drRounded = static_cast<int>(std::get<std::int64_t>(f.value));
+                ++found;
+            }
+        }
+        if (found == 3) return m;
+    }
+    return std::nullopt;
+}
+
+FigureMakers RunStore::Hashing(const FigureMakers& figures) {
+    FigureMakers m = figures;
+    m.prepare = [this, prepare = figures.prepare](const Track& t, TrackHooks& h,
+                                                  std::function<void()>& save) {
+        if (prepare) prepare(t, h, save);
+        h.loaded = [this, path = t.path](const AnalysisState& s) {
+            std::string hash = store::ContentHash(s);
+            const std::lock_guard<std::mutex> g(lock_);
+            hashes_[path] = std::move(hash);
+        };
+    };
+    return m;
+}
+
+store::TrackRow RunStore::RowOf(const TrackFigures& f) {
+    store::TrackRow r;
+    const std::lock_guard<std::mutex> g(lock_);
+    const auto file = files_.find(f.track.path);
+    r.file = file != files_.end() ? file->second : store::FileIdentity{f.track.path, 0, 0};
+    r.album = f.track.album;
+    r.albumName = Relative(f.track.album, f.track.root);
+    r.root = f.track.root;
+    const auto hash = hashes_.find(f.track.path);
+    if (hash != hashes_.end()) r.contentHash = hash->second;
+    r.settingsKey = settingsKey_;
+    r.version = version_;
+    r.run = run_.id;
+    r.analysedAtNs = store::NowNs();
+    r.measured = f.measures.valid;
+    r.error = f.analysed ? std::string() : (f.error.empty() ? "refused" : f.error);
+    r.figures = FigureColumns(f, settings_);
+    r.json = JsonLine(f, settings_);
+    if (!r.json.empty() && r.json.back() == '\n') r.json.pop_back();
+    r.reportLine = f.reportLine;
+    r.record = FiguresRecord(f);
+    return r;
+}
+
+bool RunStore::Record(const TrackFigures& f, bool fresh, std::string& error) {
+    ++run_.tracks;
+    if (fresh) {
+        ++(f.analysed ? analysed_ : refused_);
+    } else {
+        ++reused_;
+    }
+    bool moved = false;
+    {
+        const std::lock_guard<std::mutex> g(lock_);
+        moved = moved_.count(f.track.path) > 0;
+    }
+    if (!fresh && !moved) return true;  // the store already holds it as it is
+    store::TrackRow row = RowOf(f);
+    if (moved) {
+        // The figures are the stored ones; the row takes the file's new name and time.
+        const std::vector<store::TrackRow> same = db_->FindByContent(row.contentHash, settingsKey_);
+        if (!same.empty()) {
+            row.analysedAtNs = same.front().analysedAtNs;
+            row.run = same.front().run;
+        }
+    }
+    store::Failure failure;
+    if (db_->Put({row}, failure)) return true;
+    error = failure.Text();
+    return false;
+}
+
+bool RunStore::RecordAlbum(const std::string& album, const AlbumMeasures& a, std::string& error) {
+    store::Failure f;
+    if (db_->PutAlbum({album,
+                       settingsKey_,
+                       run_.id,
+                       {{"album_lufs", a.integrated},
+                        {"album_dr", a.dr},
+                        {"album_dr_rounded", std::int64_t{a.drRounded}}}},
+                      f))
+        return true;
+    error = f.Text();
+    return false;
+}
+
+bool RunStore::Finish(int status, std::string& error) {
+    run_.finishedNs = store::NowNs();
+    run_.analysed = analysed_;
+    run_.reused = reused_;
+    run_.refused = refused_;
+    run_.status = status;
+    store::Failure f;
+    if (db_->PutRun(run_, f)) return true;
+    error = f.Text();
+    return false;
+}
+
+std::optional<std::vector<std::string>> ReadFileList(const std::string& from, bool nul, std::string& error) {
+    std::string text;
+    if (from == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(from, std::ios::binary);
+        if (!in) {
+            error = from + ": cannot read the list of files";
+            return std::nullopt;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> names;
+    const char sep = nul ? '\0' : '\n';
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(sep, at);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(at, end - at);
+        if (!nul && !name.empty() && name.back() == '\r') name.pop_back();
+        if (!name.empty()) names.push_back(std::move(name));
+        at = end + 1;
+    }
+    return names;
+}
+
+std::vector<Track> ShardTracks(const std::vector<Track>& tracks, const store::Shard& shard) {
+    std::vector<Track> out;
+    for (const Track& t : tracks)
+        if (store::ShardOf(Relative(t.album, t.root), shard.count) == shard.index) out.push_back(t);
+    return out;
+}
+
+int RunWithStore(const Options& o, const Settings& settings, const FigureMakers& figures, std::ostream& out,
+                 std::ostream& err, const std::atomic<bool>& stop) {
+    std::vector<std::string> paths = o.paths;
+    if (!o.filesFrom.empty()) {
+        std::string error;
+        const std::optional<std::vector<std::string>> listed = ReadFileList(o.filesFrom, o.nul, error);
+        if (!listed) {
+            err << "zeva-cli: " << error << "\n";
+            return 2;
+        }
+        paths.insert(paths.end(), listed->begin(), listed->end());
+    }
+    std::optional<store::Shard> shard;
+    if (!o.shard.empty() && !(shard = store::ParseShard(o.shard))) {
+        err << "zeva-cli: --shard takes I/N, 0 <= I < N\n";
+        return 2;
+    }
+    std::vector<std::string> missing;
+    std::vector<Track> tracks = CollectTracks(paths, missing);
+    for (const std::string& m : missing) err << "zeva-cli: " << m << "\n";
+    if (shard) tracks = ShardTracks(tracks, *shard);
+
+    RunHooks hooks;
+    std::unique_ptr<RunStore> db;
+    FigureMakers makers = figures;
+    if (!o.db.empty() || o.store) {
+        std::string error;
+        db = RunStore::Open(o.db.empty() ? DefaultDatabase(paths, tracks) : o.db, settings, o.measures,
+                            o.rescan, o.shard, error, o.dbTimeout);
+        if (!db) {
+            err << "zeva-cli: " << error << "\n";
+            return 2;
+        }
+        hooks.known = db->Plan(tracks);
+        makers = db->Hashing(figures);
+        hooks.finished = [&](const TrackFigures& f, bool fresh) {
+            std::string why;
+            if (db->Record(f, fresh, why)) return true;
+            err << "zeva-cli: " << why << "\n";
+            return false;
+        };
+        hooks.knownAlbum = [&](const std::string& album) { return db->KnownAlbum(album); };
+        hooks.album = [&](const std::string& album, const AlbumMeasures& a) {
+            std::string why;
+            if (db->RecordAlbum(album, a, why)) return true;
+            err << "zeva-cli: " << why << "\n";
+            return false;
+        };
+    }
+    int status = Run(o, settings, tracks, makers, out, err, stop, std::move(hooks));
+    if (db) {
+        std::string why;
+        if (!db->Finish(status, why)) {
+            err << "zeva-cli: " << why << "\n";
+            if (status == 0) status = 1;
+        }
+    }
+    return status != 0 ? status : (missing.empty() ? 0 : 1);
+}
+
+int MergeCommand(const std::string& out, const std::vector<std::string>& ins, std::ostream& err) {
+    store::Failure f;
+    auto db = store::Store::Open(out, store::Access::ReadWrite, f);
+    if (!db) {
+        err << "zeva-cli: " << f.Text() << "\n";
+        return 2;
+    }
+    int status = 0;
+    for (const std::string& in : ins) {
+        std::error_code ec;
+        if (fs::equivalent(in, out, ec)) {
+            err << "zeva-cli: " << in << ": is the output itself\n";
+            status = 1;
+        } else if (!db->Merge(in, f)) {
+            err << "zeva-cli: " << f.Text() << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
+int ReportCommand(const std::string& dbPath, const std::string& htmlDir, std::ostream& out,
+                  std::ostream& err) {
+    store::Failure f;
+    auto db = store::Store::Open(dbPath, store::Access::ReadOnly, f);
+    if (!db) {
+        err << "zeva-cli: " << f.Text() << "\n";
+        return 2;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(htmlDir) / "albums", ec);
+    if (ec) {
+        err << "zeva-cli: " << htmlDir << ": cannot make the folder: " << ec.message() << "\n";
+        return 2;
+    }
+    const std::string key = db->NewestSettingsKey();
+    const std::vector<store::TrackRow> tracks = db->Tracks(key);
+    std::string title = "ZEVA library";
+    if (!tracks.empty()) title += ": " + FileNamePart(tracks.front().root);
+    int status = 0, written = 0;
+    for (const store::PageFile& p : store::LibraryPages(tracks, db->Albums(key), title)) {
+        std::string why;
+        const std::string path = (fs::path(htmlDir) / p.name).string();
+        if (!ReplaceFileContents(path, p.html, &why)) {
+            err << "zeva-cli: cannot write " << path << ": " << why << "\n";
+            status = 1;
+        } else {
+            ++written;
+        }
+    }
+    out << written << " pages written in " << htmlDir << "\n";
+    return status;
+}
+
+}  // namespace zeva::cli
