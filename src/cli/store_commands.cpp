@@ -40,7 +40,10 @@ std::string Text(const T& v) {
         return std::to_string(v);
     } else {
         std::string s;  // an array or a vector of numbers
-        for (const auto& x : v) s += (s.empty() ? "" : ",") + Text(x);
+        for (const auto& x : v) {
+            if (!s.empty()) s += ',';
+            s += Text(x);
+        }
         return s;
     }
 }
@@ -128,11 +131,16 @@ void VisitFields(F& f, V&& visit) {
     }
 }
 
+std::string Bracketed(const std::string& list) {
+    std::string s = "[";
+    s += list;
+    s += ']';
+    return s;
+}
+
 std::string Limits(const Settings& o) {
-    return "[" +
-           Text(std::array<double, 8>{o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4, o.Lrange5,
-                                      o.Lrange6, o.Lrange7}) +
-           "]";
+    return Bracketed(Text(std::array<double, 8>{o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4,
+                                                o.Lrange5, o.Lrange6, o.Lrange7}));
 }
 
 std::optional<store::FileIdentity> Stat(const std::string& path) {
@@ -234,9 +242,32 @@ std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& 
             out.push_back({n, v});
         }
     }
+    // The standard measures, by the names of the JSON line, where the CSV has not given them.
+    auto add = [&](const std::string& name, store::Value v) {
+        for (const store::Figure& x : out)
+            if (x.name == name) return;
+        out.push_back({name, std::move(v)});
+    };
+    if (const StandardMeasures& m = f.measures; m.valid) {
+        add("lufs", m.integrated);
+        add("lu", m.range);
+        add("sample_peak_dbfs", m.samplePeak);
+        add("true_peak_dbtp", m.truePeak);
+        add("dr_sx", m.drChannel[0]);
+        add("dr_dx", m.drChannel[1]);
+        add("dr", m.dr);
+        add("dr_rounded", std::int64_t{m.drRounded});
+        add("clip_runs_sx", std::int64_t{m.clips[0].runs});
+        add("clip_runs_dx", std::int64_t{m.clips[1].runs});
+        add("clip_longest_sx", std::int64_t{m.clips[0].longest});
+        add("clip_longest_dx", std::int64_t{m.clips[1].longest});
+    }
+    for (store::Figure& x : out)  // a number JSON cannot hold is no figure
+        if (const double* d = std::get_if<double>(&x.value); d && !std::isfinite(*d))
+            x.value = std::monostate{};
     // The distribution, for the album page's chart and for json_extract.
-    out.push_back({"counts_sx", "[" + Text(f.state.CountSX) + "]"});
-    out.push_back({"counts_dx", "[" + Text(f.state.CountDX) + "]"});
+    out.push_back({"counts_sx", Bracketed(Text(f.state.CountSX))});
+    out.push_back({"counts_dx", Bracketed(Text(f.state.CountDX))});
     out.push_back({"limits", Limits(settings)});
     return out;
 }

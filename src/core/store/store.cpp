@@ -593,7 +593,10 @@ std::string Store::NewestSettingsKey() {
 std::string Store::IntegrityCheck() {
     Statement st(db_, "PRAGMA integrity_check");
     std::string out;
-    while (st.Ok() && st.Step() == SQLITE_ROW) out += (out.empty() ? "" : "\n") + st.Text(0);
+    while (st.Ok() && st.Step() == SQLITE_ROW) {
+        if (!out.empty()) out += '\n';
+        out += st.Text(0);
+    }
     return out.empty() ? "cannot check: " + std::string(sqlite3_errmsg(db_)) : out;
 }
 
