@@ -31,7 +31,7 @@ for k in $(seq 1 "$count"); do
         continue
     fi
     rows=$(sqlite3 "$db" "SELECT count(*) FROM tracks")
-    bad=$(sqlite3 "$db" "SELECT count(*) FROM tracks WHERE error IS NULL AND (json IS NULL OR record IS NULL OR peak_max IS NULL)")
+    bad=$(sqlite3 "$db" "SELECT count(*) FROM tracks LEFT JOIN track_lines USING(path, settings_key) WHERE error IS NULL AND (json IS NULL OR record IS NULL OR peak_max IS NULL)")
     echo "kill $k: integrity $check, $rows of $total tracks stored, $bad incomplete"
     [ "$check" = ok ] && [ "$bad" = 0 ] || exit 1
 done

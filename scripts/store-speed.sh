@@ -17,28 +17,39 @@ for a in $(seq 1 10); do
     done
 done
 now() { date +%s.%N; }
-best() {  # the best of three runs of a command: seconds
-    local b=999
-    for _ in 1 2 3; do
-        local s e
-        s=$(now); "$@" >/dev/null; e=$(now)
-        b=$(echo "$e - $s" | bc -l | awk -v b="$b" '{print ($1 < b) ? $1 : b}')
+best() {  # the best of five runs of a command: wall seconds and CPU seconds (user + system)
+    local b=999 c=999
+    for _ in 1 2 3 4 5; do
+        /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null
+        read -r e u s <"$work/time"
+        b=$(echo "$e $b" | awk '{print ($1 < $2) ? $1 : $2}')
+        c=$(echo "$u $s $c" | awk '{t = $1 + $2; print (t < $3) ? t : $3}')
     done
-    echo "$b"
+    echo "$b $c"
 }
 cat "$lib"/*/*.wav >/dev/null  # warm the page cache
-plain=$(best "$cli" -j 2 --csv "$work/a.csv" "$lib")
-first() { rm -f "$work/db.sqlite" "$work/db.sqlite-wal" "$work/db.sqlite-shm"; "$cli" -j 2 --db "$work/db.sqlite" --csv "$work/b.csv" "$lib"; }
-withdb=$(best first)
-second=$(best "$cli" -j 2 --db "$work/db.sqlite" --csv "$work/c.csv" "$lib")
+mkdir -p "$work/empty"
+read -r startw startc < <(best "$cli" "$work/empty")
+read -r plainw plainc < <(best "$cli" -j 2 --measures --csv "$work/a.csv" "$lib")
+first() { rm -f "$work/db.sqlite" "$work/db.sqlite-wal" "$work/db.sqlite-shm"; "$cli" -j 2 --measures --db "$work/db.sqlite" --csv "$work/b.csv" "$lib"; }
+export -f first; export cli work lib
+read -r firstw firstc < <(best bash -c first)
+read -r secondw secondc < <(best "$cli" -j 2 --measures --db "$work/db.sqlite" --csv "$work/c.csv" "$lib")
 cmp "$work/b.csv" "$work/c.csv" && echo "the second run's CSV is the first's, byte for byte"
-printf 'without --db: %.3f s  first run with --db: %.3f s (%.3fx)  second run: %.3f s (%.3fx the first)\n' \
-    "$plain" "$withdb" "$(echo "$withdb / $plain" | bc -l)" "$second" "$(echo "$second / $withdb" | bc -l)"
+ratio() { echo "$1 $2" | awk '{printf "%.3f", $1 / $2}'; }
+echo "                        wall s   CPU s"
+echo "start-up (empty folder)  $startw    $startc"
+echo "without --db             $plainw    $plainc"
+echo "first run with --db      $firstw    $firstc   (wall $(ratio "$firstw" "$plainw")x, CPU $(ratio "$firstc" "$plainc")x without)"
+echo "second run               $secondw    $secondc   (wall $(ratio "$secondw" "$firstw")x, CPU $(ratio "$secondc" "$firstc")x the first)"
+echo "beyond start-up: first $(ratio "$(echo "$firstc $startc" | awk '{print $1 - $2}')" "$(echo "$plainc $startc" | awk '{print $1 - $2}')")x CPU without; second $(ratio "$(echo "$secondc $startc" | awk '{print $1 - $2}')" "$(echo "$firstc $startc" | awk '{print $1 - $2}')")x CPU the first"
 
 # 10,000 track rows: the 100 rows copied into 100 libraries' worth of albums.
 cols=$(sqlite3 "$work/db.sqlite" "SELECT group_concat(name, ',') FROM pragma_table_info('tracks') WHERE name NOT IN ('path','album')")
 sqlite3 "$work/db.sqlite" "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 99)
   INSERT INTO tracks(path, album, $cols) SELECT path || '#' || k, album || '#' || k, $cols FROM tracks, n;
+  WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 99)
+  INSERT INTO track_lines SELECT path || '#' || k, settings_key, json, report_line, record FROM track_lines, n;
   INSERT OR IGNORE INTO albums(album, settings_key, name, root, run)
   SELECT DISTINCT album, settings_key, album_name, root, run FROM tracks;"
 sqlite3 "$work/db.sqlite" "PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null

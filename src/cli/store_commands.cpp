@@ -85,7 +85,6 @@ void VisitFields(F& f, V&& visit) {
     visit("analysed", f.analysed);
     visit("error", f.error);
     visit("report_line", f.reportLine);
-    visit("stats", f.stats);
     visit("rate", s.SampleRate);
     visit("bits", s.BitsPerSample);
     visit("channels", s.Channels);
@@ -165,34 +164,34 @@ std::string Relative(const std::string& path, const std::string& root) {
 
 }  // namespace
 
+// The record's layout: the fields of VisitFields in order, each as its length, ':' and its text.
+// A record of another layout is not read (the track is analysed again).
+constexpr std::string_view kRecordLayout = "zeva-record 1\n";
+
 std::string FiguresRecord(const TrackFigures& f) {
-    std::string out;
-    VisitFields(f, [&](const std::string& name, const auto& value) {
+    std::string out(kRecordLayout);
+    VisitFields(f, [&](const std::string&, const auto& value) {
         const std::string v = Text(value);
-        out += name + ":" + std::to_string(v.size()) + ":" + v + "\n";
+        out += std::to_string(v.size());
+        out += ':';
+        out += v;
     });
     return out;
 }
 
 bool ReadFiguresRecord(const std::string& record, TrackFigures& f) {
-    std::map<std::string, std::string_view, std::less<>> fields;
     const std::string_view r = record;
-    for (std::size_t at = 0; at < r.size();) {
-        const std::size_t colon = r.find(':', at);
-        const std::size_t colon2 = colon == std::string_view::npos ? colon : r.find(':', colon + 1);
-        std::size_t len = 0;
-        if (colon2 == std::string_view::npos || !Parse(r.substr(colon + 1, colon2 - colon - 1), len) ||
-            len > r.size() - colon2 - 1)
-            return false;
-        fields[std::string(r.substr(at, colon - at))] = r.substr(colon2 + 1, len);
-        at = colon2 + 1 + len + 1;
-    }
+    if (r.substr(0, kRecordLayout.size()) != kRecordLayout) return false;
+    std::size_t at = kRecordLayout.size();
     bool ok = true;
-    VisitFields(f, [&](const std::string& name, auto& value) {
-        const auto it = fields.find(name);
-        ok = ok && it != fields.end() && Parse(it->second, value);
+    VisitFields(f, [&](const std::string&, auto& value) {
+        const std::size_t colon = ok ? r.find(':', at) : std::string_view::npos;
+        std::size_t len = 0;
+        ok = colon != std::string_view::npos && Parse(r.substr(at, colon - at), len) &&
+             len <= r.size() - colon - 1 && Parse(r.substr(colon + 1, len), value);
+        if (ok) at = colon + 1 + len;
     });
-    return ok;
+    return ok && at == r.size();
 }
 
 std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& settings) {

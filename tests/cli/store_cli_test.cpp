@@ -235,7 +235,9 @@ TEST(StoreRecordTest, TheRecordGivesBackEveryLine) {
     }
     EXPECT_EQ(cli::JsonLine(back, settings), cli::JsonLine(f, settings));
     EXPECT_EQ(back.reportLine, f.reportLine);
-    EXPECT_FALSE(cli::ReadFiguresRecord("peak_sx:99:1", back));
+    EXPECT_FALSE(cli::ReadFiguresRecord("zeva-record 1\n99:1", back));
+    EXPECT_FALSE(cli::ReadFiguresRecord(cli::FiguresRecord(f) + "1:0", back));
+    EXPECT_FALSE(cli::ReadFiguresRecord(cli::FiguresRecord(f).substr(0, 200), back));
     EXPECT_FALSE(cli::ReadFiguresRecord("garbage", back));
 }
 
