@@ -12,6 +12,7 @@
 #include <map>
 #include <ostream>
 
+#include "cli/columns.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 #include "core/store/library_page.h"
@@ -83,7 +84,9 @@ void VisitFields(F& f, V&& visit) {
     auto& s = f.state;
     auto& m = f.measures;
     visit("analysed", f.analysed);
-    visit("error", f.error);
+    visit("refusal", f.refusal);
+    visit("reason", f.reason);
+    visit("truncated", f.truncated);
     visit("report_line", f.reportLine);
     visit("rate", s.SampleRate);
     visit("bits", s.BitsPerSample);
@@ -197,49 +200,23 @@ bool ReadFiguresRecord(const std::string& record, TrackFigures& f) {
 std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& settings) {
     std::vector<store::Figure> out;
     if (!f.analysed) return out;
-    // The CSV's columns, parsed back: one list of names and values for both.
-    const std::string header = CsvHeader(f.measures.valid), line = CsvLine(f, f.measures.valid);
-    std::vector<std::string> names, values;
-    auto split = [](const std::string& text, std::vector<std::string>& into) {
-        std::string cell;
-        bool quoted = false;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (quoted) {
-                if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                    cell += '"';
-                    ++i;
-                } else if (c == '"') {
-                    quoted = false;
-                } else {
-                    cell += c;
-                }
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ',' || c == '\r' || c == '\n') {
-                if (c == ',' || !cell.empty() || !into.empty()) into.push_back(cell);
-                cell.clear();
-                if (c != ',') break;
-            } else {
-                cell += c;
-            }
+    const RowContext ctx{settings};
+    for (const Column& c : Columns()) {
+        if (!(c.figure || c.measure) || !store::ValidColumnName(c.name)) continue;
+        const Value v = CellValue(c, f, ctx);
+        store::Value stored;
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            stored = *i;
+        } else if (const auto* d = std::get_if<double>(&v)) {
+            stored = *d;
+        } else if (const auto* b = std::get_if<bool>(&v)) {
+            stored = std::int64_t{*b};
+        } else if (const auto* t = std::get_if<std::string>(&v)) {
+            stored = *t;
+        } else if (const auto* list = std::get_if<std::vector<double>>(&v)) {
+            stored = Bracketed(Text(*list));
         }
-    };
-    split(header, names);
-    split(line, values);
-    for (std::size_t k = 0; k < names.size() && k < values.size(); ++k) {
-        const std::string& n = names[k];
-        if (n == "file" || n == "album" || n == "error" || values[k].empty() || !store::ValidColumnName(n))
-            continue;
-        double v = 0;
-        const auto r = std::from_chars(values[k].data(), values[k].data() + values[k].size(), v);
-        if (r.ec != std::errc() || r.ptr != values[k].data() + values[k].size()) {
-            out.push_back({n, values[k]});
-        } else if (std::nearbyint(v) == v && values[k].find_first_of(".eE") == std::string::npos) {
-            out.push_back({n, static_cast<std::int64_t>(v)});
-        } else {
-            out.push_back({n, v});
-        }
+        out.push_back({c.name, std::move(stored)});
     }
     // The standard measures, by the names of the JSON line, where the CSV has not given them.
     auto add = [&](const std::string& name, store::Value v) {
@@ -392,7 +369,7 @@ std::optional<AlbumMeasures> RunStore::KnownAlbum(const std::string& album) {
 FigureMakers RunStore::Hashing(const FigureMakers& figures) {
     FigureMakers m = figures;
     m.prepare = [this, prepare = figures.prepare](const Track& t, TrackHooks& h,
-                                                  std::function<void()>& save) {
+                                                  std::function<std::vector<WriteFailure>()>& save) {
         if (prepare) prepare(t, h, save);
         h.loaded = [this, path = t.path](const AnalysisState& s) {
             std::string hash = store::ContentHash(s);
@@ -418,9 +395,9 @@ store::TrackRow RunStore::RowOf(const TrackFigures& f) {
     r.run = run_.id;
     r.analysedAtNs = store::NowNs();
     r.measured = f.measures.valid;
-    r.error = f.analysed ? std::string() : (f.error.empty() ? "refused" : f.error);
+    r.error = f.analysed ? std::string() : (f.refusal.empty() ? f.reason : f.refusal);
     r.figures = FigureColumns(f, settings_);
-    r.json = JsonLine(f, settings_);
+    r.json = JsonLine(f, RowContext{settings_}, f.measures.valid);
     if (!r.json.empty() && r.json.back() == '\n') r.json.pop_back();
     r.reportLine = f.reportLine;
     r.record = FiguresRecord(f);
@@ -513,64 +490,23 @@ std::vector<Track> ShardTracks(const std::vector<Track>& tracks, const store::Sh
     return out;
 }
 
-int RunWithStore(const Options& o, const Settings& settings, const FigureMakers& figures, std::ostream& out,
-                 std::ostream& err, const std::atomic<bool>& stop) {
-    std::vector<std::string> paths = o.paths;
-    if (!o.filesFrom.empty()) {
-        std::string error;
-        const std::optional<std::vector<std::string>> listed = ReadFileList(o.filesFrom, o.nul, error);
-        if (!listed) {
-            err << "zeva-cli: " << error << "\n";
-            return 2;
-        }
-        paths.insert(paths.end(), listed->begin(), listed->end());
-    }
-    std::optional<store::Shard> shard;
-    if (!o.shard.empty() && !(shard = store::ParseShard(o.shard))) {
-        err << "zeva-cli: --shard takes I/N, 0 <= I < N\n";
-        return 2;
-    }
-    std::vector<std::string> missing;
-    std::vector<Track> tracks = CollectTracks(paths, missing);
-    for (const std::string& m : missing) err << "zeva-cli: " << m << "\n";
-    if (shard) tracks = ShardTracks(tracks, *shard);
-
-    RunHooks hooks;
-    std::unique_ptr<RunStore> db;
-    FigureMakers makers = figures;
-    if (!o.db.empty() || o.store) {
-        std::string error;
-        db = RunStore::Open(o.db.empty() ? DefaultDatabase(paths, tracks) : o.db, settings, o.measures,
-                            o.rescan, o.shard, error, o.dbTimeout);
-        if (!db) {
-            err << "zeva-cli: " << error << "\n";
-            return 2;
-        }
-        hooks.known = db->Plan(tracks);
-        makers = db->Hashing(figures);
-        hooks.finished = [&](const TrackFigures& f, bool fresh) {
-            std::string why;
-            if (db->Record(f, fresh, why)) return true;
-            err << "zeva-cli: " << why << "\n";
-            return false;
-        };
-        hooks.knownAlbum = [&](const std::string& album) { return db->KnownAlbum(album); };
-        hooks.album = [&](const std::string& album, const AlbumMeasures& a) {
-            std::string why;
-            if (db->RecordAlbum(album, a, why)) return true;
-            err << "zeva-cli: " << why << "\n";
-            return false;
-        };
-    }
-    int status = Run(o, settings, tracks, makers, out, err, stop, std::move(hooks));
-    if (db) {
+void RunStore::Lend(const std::vector<Track>& tracks, RunHooks& hooks, FigureMakers& figures,
+                    std::ostream& err) {
+    hooks.known = std::make_shared<std::vector<std::optional<TrackFigures>>>(Plan(tracks));
+    figures = Hashing(figures);
+    hooks.finished = [this, &err](const TrackFigures& f, bool fresh) {
         std::string why;
-        if (!db->Finish(status, why)) {
-            err << "zeva-cli: " << why << "\n";
-            if (status == 0) status = 1;
-        }
-    }
-    return status != 0 ? status : (missing.empty() ? 0 : 1);
+        if (Record(f, fresh, why)) return true;
+        err << "zeva-cli: " << why << "\n";
+        return false;
+    };
+    hooks.knownAlbum = [this](const std::string& album) { return KnownAlbum(album); };
+    hooks.album = [this, &err](const std::string& album, const AlbumMeasures& a) {
+        std::string why;
+        if (RecordAlbum(album, a, why)) return true;
+        err << "zeva-cli: " << why << "\n";
+        return false;
+    };
 }
 
 int MergeCommand(const std::string& out, const std::vector<std::string>& ins, std::ostream& err) {

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/analysis.h"
+#include "cli/run.h"
 #include "core/store/identity.h"
 #include "core/store/store.h"
 
@@ -23,7 +24,7 @@ namespace zeva::cli {
 std::string FiguresRecord(const TrackFigures& f);
 bool ReadFiguresRecord(const std::string& record, TrackFigures& f);
 
-// The columns a user queries: the figures of an analysed track, by the names of the CSV.
+// The columns a user queries: the figures of an analysed track, by the names of the CSV and JSON.
 std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& settings);
 
 // The database a run uses: --db FILE, or with --store alone zeva.sqlite in the library's root
@@ -46,7 +47,9 @@ class RunStore {
     std::vector<std::optional<TrackFigures>> Plan(const std::vector<Track>& tracks);
     std::optional<AlbumMeasures> KnownAlbum(const std::string& album);
 
-    // Wraps the figure makers so that the content hash is taken from what the analysis loaded.
+    // Lends the run what the store knows (Plan) and where each result goes; the figure makers
+    // take the content hash from what the analysis loaded. Messages go to err.
+    void Lend(const std::vector<Track>& tracks, RunHooks& hooks, FigureMakers& figures, std::ostream& err);
     FigureMakers Hashing(const FigureMakers& figures);
 
     // Puts a finished track (analysed now, or found under a new path or time). False with the
@@ -81,11 +84,6 @@ std::optional<std::vector<std::string>> ReadFileList(const std::string& from, bo
 
 // The tracks of one shard: whole albums, by the album's folder relative to its root.
 std::vector<Track> ShardTracks(const std::vector<Track>& tracks, const store::Shard& shard);
-
-// The run over the paths and the list of files, of one shard, with the store when one is named:
-// the exit status.
-int RunWithStore(const Options& o, const Settings& settings, const FigureMakers& figures, std::ostream& out,
-                 std::ostream& err, const std::atomic<bool>& stop);
 
 // zeva-cli merge OUT IN...: exit status 0, 1 (an input could not be merged) or 2 (OUT unusable).
 int MergeCommand(const std::string& out, const std::vector<std::string>& ins, std::ostream& err);

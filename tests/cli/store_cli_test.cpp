@@ -229,11 +229,12 @@ TEST(StoreRecordTest, TheRecordGivesBackEveryLine) {
     cli::TrackFigures back;
     ASSERT_TRUE(cli::ReadFiguresRecord(cli::FiguresRecord(f), back));
     back.track = t;
+    const cli::RowContext ctx{settings};
     for (bool measures : {false, true}) {
-        EXPECT_EQ(cli::TableLine(back, measures), cli::TableLine(f, measures));
-        EXPECT_EQ(cli::CsvLine(back, measures), cli::CsvLine(f, measures));
+        EXPECT_EQ(cli::TableLine(back, ctx, measures), cli::TableLine(f, ctx, measures));
+        EXPECT_EQ(cli::CsvLine(back, ctx, measures), cli::CsvLine(f, ctx, measures));
+        EXPECT_EQ(cli::JsonLine(back, ctx, measures), cli::JsonLine(f, ctx, measures));
     }
-    EXPECT_EQ(cli::JsonLine(back, settings), cli::JsonLine(f, settings));
     EXPECT_EQ(back.reportLine, f.reportLine);
     EXPECT_FALSE(cli::ReadFiguresRecord("zeva-record 1\n99:1", back));
     EXPECT_FALSE(cli::ReadFiguresRecord(cli::FiguresRecord(f) + "1:0", back));
