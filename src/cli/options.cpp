@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/state/version.h"
 #include "core/store/identity.h"
-
-#ifndef ZEVA_VERSION
-#error "ZEVA_VERSION comes from the build (the project's version)"
-#endif
 
 namespace zeva::cli {
 
@@ -84,7 +81,7 @@ std::string UsageError(const CLI::App& app, const CLI::ParseError& e) {
 }  // namespace
 
 const char* Version() {
-    return ZEVA_VERSION;
+    return kVersionText.data();  // a literal: its view ends at its terminating zero
 }
 
 void BuildCommandLine(CLI::App& app, Options& o) {
