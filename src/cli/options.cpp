@@ -15,7 +15,7 @@ const char* const kExitStatuses =
     "Exit status:\n"
     "  0    every track analysed and every output written\n"
     "  1    a track refused, a path not found or without tracks, or an output not written\n"
-    "  2    a usage error, or an output that cannot be opened\n"
+    "  2    a usage error, or an output or a database that cannot be opened\n"
     "  130  interrupted (Ctrl-C): the tracks in progress end, the outputs hold whole lines\n";
 
 const char* const kTraversal =
