@@ -111,7 +111,7 @@ class Scheduler {
 
 // What the run wrote and told, for the status and the summary.
 struct Tally {
-    std::size_t analysed = 0, refused = 0, failedWrites = 0, stored = 0;
+    std::size_t analysed = 0, refused = 0, failedWrites = 0, unmeasured = 0, stored = 0;
     std::set<std::string> reports;
     std::size_t pictures = 0;
 };
@@ -145,6 +145,10 @@ class Writer {
                 err_ << "zeva-cli: " << shown
                      << ": truncated: the data chunk claims more than the file holds; analysed for what it "
                         "holds\n";
+            if (o_.measures && !f.measures.valid && !f.measures.error.empty()) {
+                err_ << "zeva-cli: " << shown << ": measures not taken: " << f.measures.error << "\n";
+                ++tally_.unmeasured;
+            }
             if (o_.report && fresh) {
                 Report(ReportPath(f.track.root), f.reportLine + "\r\n", shown);
                 albumReported_ = true;
@@ -348,7 +352,9 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
         err << Summary(collected, tally, outputs, spent);
     }
     if (stop) return kExitInterrupted;
-    return tally.refused || tally.failedWrites || !collected.errors.empty() ? kExitIncomplete : kExitOk;
+    const bool incomplete =
+        tally.refused || tally.failedWrites || tally.unmeasured || !collected.errors.empty();
+    return incomplete ? kExitIncomplete : kExitOk;
 }
 
 int Main(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err,

@@ -118,6 +118,7 @@ void VisitFields(F& f, V&& visit) {
     visit("slew", s.SlewRate);
     visit("peak_max", s.PeakMax);
     visit("m_valid", m.valid);
+    visit("m_error", m.error);
     visit("m_integrated", m.integrated);
     visit("m_range", m.range);
     visit("m_sample_peak", m.samplePeak);

@@ -260,8 +260,13 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
                 if (header[c] == "refusal") {
                     EXPECT_EQ(row[c].empty(), !refused);
                 }
-                if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" || header[c] == "dr_rounded") {
+                if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" ||
+                    header[c] == "reconstruction_peak_dbfs" || header[c] == "isp_overs") {
                     EXPECT_EQ(row[c].empty(), refused) << header[c];
+                }
+                // These tracks are shorter than a DR block: no DR.
+                if (header[c] == "dr_rounded") {
+                    EXPECT_TRUE(row[c].empty());
                 }
             }
         }
@@ -390,6 +395,168 @@ TEST_F(CliTest, AnInterruptionLeavesWholeLines) {
         EXPECT_EQ(rep.substr(rep.size() - 2), "\r\n");
         for (const std::string& line : Lines(j)) Json(line);
     }
+}
+
+// The tracks of a library, as its folders hold them.
+class LibraryTest : public ::testing::Test {
+  protected:
+    std::string Track(const std::string& name) {
+        fs::create_directories((lib.Path() / name).parent_path());
+        Tone(500, 300, 10000).Write(lib.File(name));
+        return lib.File(name);
+    }
+    // The tracks found, as paths under the library, and what was said.
+    std::vector<std::string> Found(const std::vector<std::string>& paths,
+                                   const cli::TraversalRules& rules = {}) {
+        found = cli::CollectTracks(paths, rules);
+        std::vector<std::string> out;
+        for (const cli::Track& t : found.tracks) out.push_back(fs::relative(t.path, lib.Path()).string());
+        return out;
+    }
+    TempDir lib;
+    cli::Collected found;
+};
+
+TEST_F(LibraryTest, EveryFolderIsSearchedToAnyDepthInNaturalOrder) {
+    for (const char* name :
+         {"stray.wav", "Artist/Album 10/1.wav", "Artist/Album 2/10.wav", "Artist/Album 2/2.wav",
+          "Artist/Album 2/CD1/1.wav", "Artist/x.WAV", "Z/deep/er/and/deeper/t.wav"})
+        Track(name);
+    WriteAll(lib.File("Artist/Album 2/cover.jpg"), "jpeg");
+    WriteAll(lib.File("notes.txt"), "text");
+    EXPECT_EQ(Found({lib.Str()}),
+              (std::vector<std::string>{"stray.wav", "Artist/x.WAV", "Artist/Album 2/2.wav",
+                                        "Artist/Album 2/10.wav", "Artist/Album 2/CD1/1.wav",
+                                        "Artist/Album 10/1.wav", "Z/deep/er/and/deeper/t.wav"}));
+    EXPECT_EQ(found.otherFiles, 2u);
+    EXPECT_TRUE(found.errors.empty());
+    // Each folder that holds tracks is an album; the folder named, holding tracks itself, is one too,
+    // and report.txt goes above it.
+    const std::vector<cli::Track>& t = found.tracks;
+    EXPECT_EQ(t[0].album, lib.Str());
+    EXPECT_EQ(t[0].root, lib.Path().parent_path().string());
+    EXPECT_TRUE(t[0].lastOfAlbum);
+    EXPECT_EQ(t[2].album, lib.File("Artist/Album 2"));
+    EXPECT_FALSE(t[2].lastOfAlbum);
+    EXPECT_TRUE(t[3].lastOfAlbum);
+    EXPECT_EQ(t[4].album, lib.File("Artist/Album 2/CD1"));
+}
+
+TEST_F(LibraryTest, HiddenTrashAndExcludedNamesAreLeftOut) {
+    for (const char* name : {"A/1.wav", ".hidden/1.wav", "A/.2.wav", ".Trash-1000/files/1.wav",
+                             "$RECYCLE.BIN/1.wav", "A/skip me.wav", "Bootlegs/1.wav"})
+        Track(name);
+    EXPECT_EQ(Found({lib.Str()}, {false, {"skip*", "Bootlegs"}}), (std::vector<std::string>{"A/1.wav"}));
+    EXPECT_EQ(found.leftOut, 6u);
+    EXPECT_EQ(Found({lib.Str()}, {true, {"*/Bootlegs"}}),
+              (std::vector<std::string>{"$RECYCLE.BIN/1.wav", ".hidden/1.wav", ".Trash-1000/files/1.wav",
+                                        "A/.2.wav", "A/1.wav", "A/skip me.wav"}));
+    // A name given on the command line is taken even when hidden.
+    EXPECT_EQ(Found({lib.File(".hidden/1.wav")}), (std::vector<std::string>{".hidden/1.wav"}));
+}
+
+TEST_F(LibraryTest, LinksAreFollowedOnceAndALoopIsNamed) {
+    Track("A/1.wav");
+    Track("B/2.wav");
+    fs::create_directory_symlink(lib.File("A"), lib.File("B/also A"));  // a second way to A
+    fs::create_directory_symlink(lib.File("B"), lib.File("B/back"));    // a loop
+    EXPECT_EQ(Found({lib.Str()}), (std::vector<std::string>{"A/1.wav", "B/2.wav"}));
+    ASSERT_EQ(found.loops.size(), 1u);
+    EXPECT_NE(found.loops[0].find(lib.File("B/back")), std::string::npos);
+}
+
+TEST_F(LibraryTest, PathsAreNormalisedAndNamedOnce) {
+    Track("A/1.wav");
+    Track("A/2.wav");
+    const std::vector<std::string> both = {"A/1.wav", "A/2.wav"};
+    EXPECT_EQ(Found({lib.File("A") + "/"}), both);
+    EXPECT_EQ(found.tracks[0].album, lib.File("A"));  // a trailing slash is not an album called ""
+    EXPECT_EQ(found.tracks[0].root, lib.Str());
+    EXPECT_EQ(Found({lib.File("A") + "/."}), both);
+    EXPECT_EQ(Found({lib.File("A/1.wav"), lib.File("A"), lib.File("A/./2.wav")}), both);
+    EXPECT_EQ(Found({lib.Str(), lib.File("A/../A/1.wav")}), both);
+    EXPECT_TRUE(found.tracks[1].lastOfAlbum);
+    EXPECT_FALSE(found.tracks[0].lastOfAlbum);  // named twice, still one album
+}
+
+TEST_F(LibraryTest, WhatIsNotATrackIsSaid) {
+    Track("A/1.wav");
+    fs::create_directories(lib.File("Empty/Sub"));
+    WriteAll(lib.File("Empty/readme.txt"), "x");
+    WriteAll(lib.File("A/cover.jpg"), "x");
+    EXPECT_EQ(Found({lib.File("A/cover.jpg"), lib.File("Empty"), lib.File("none")}),
+              std::vector<std::string>{});
+    ASSERT_EQ(found.errors.size(), 3u);
+    EXPECT_NE(found.errors[0].find("cover.jpg: not a track"), std::string::npos);
+    EXPECT_NE(found.errors[1].find("Empty: no tracks in this folder"), std::string::npos);
+    EXPECT_NE(found.errors[2].find("none: no such file or folder"), std::string::npos);
+    const Outcome r = RunMain({lib.File("Empty"), lib.File("A")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Empty: no tracks in this folder"), std::string::npos);
+    EXPECT_NE(r.err.find("1 track analysed, 0 refused, 2 other files skipped"), std::string::npos) << r.err;
+}
+
+TEST(NaturalOrder, NumbersCompareAsNumbers) {
+    const std::vector<std::string> sorted = {
+        "1",       "01b",     "2",        "9 b",       "10",
+        "Track 2", "track 3", "Track 10", "Track 10a", "x100000000000000000000"};
+    for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+        EXPECT_TRUE(cli::NaturalLess(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
+        EXPECT_FALSE(cli::NaturalLess(sorted[i + 1], sorted[i])) << sorted[i + 1];
+    }
+    EXPECT_FALSE(cli::NaturalLess("a", "a"));
+    EXPECT_NE(cli::NaturalLess("A", "a"), cli::NaturalLess("a", "A"));  // one order still
+}
+
+// Names of any bytes: valid JSON, recoverable; one line in the table and report.txt.
+TEST_F(CliTest, NamesOfAnyBytesStayOnTheirLine) {
+    const std::string latin1 = root.File("A/caf\xE9.wav"), broken = root.File("A/tab\there\nnext.wav");
+    const std::string cjk = root.File("A/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9B\xB2.wav");
+    Tone(500, 300, 10000).Write(latin1);
+    Tone(500, 300, 10000).Write(broken);
+    Tone(500, 300, 10000).Write(cjk);
+    const Outcome r = RunMain({"--report", "--json", scratch.File("n.json"), root.File("A")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, QJsonObject> byName;
+    for (const std::string& line : Lines(ReadAll(scratch.File("n.json")))) {
+        const QJsonObject o = Json(line);
+        byName[o["file"].toString().toStdString()] = o;
+    }
+    const QJsonObject cafe = byName[root.File("A/caf\xEF\xBF\xBD.wav")];
+    EXPECT_EQ(cafe["path_bytes"].toString().toStdString(), cli::PercentBytes(latin1));
+    EXPECT_NE(cafe["path_bytes"].toString().toStdString().find("caf%E9.wav"), std::string::npos);
+    EXPECT_TRUE(byName[broken]["path_bytes"].isNull());
+    EXPECT_TRUE(byName[cjk]["path_bytes"].isNull());
+
+    // The table: a header, five tracks, one line each; the columns after the name line up in
+    // display width, whatever the name's characters.
+    const std::vector<std::string> table = Lines(r.out);
+    ASSERT_EQ(table.size(), 6u);
+    const int albumAt = cli::DisplayWidth(table[0].substr(0, table[0].find("album")));
+    for (std::size_t k = 1; k < table.size(); ++k) {
+        const std::string& line = table[k];
+        SCOPED_TRACE(line);
+        EXPECT_EQ(cli::DisplayWidth(line.substr(0, line.find("  A  ") + 2)), albumAt);
+    }
+    EXPECT_NE(r.out.find("tab\\there\\nnext.wav"), std::string::npos);
+    // report.txt: one line a track, the odd name escaped.
+    const std::string report = ReadAll(root.File("report.txt"));
+    EXPECT_NE(report.find("\r\ntab\\there\\nnext\t"), std::string::npos) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3 + 5 + 1);
+}
+
+TEST(DisplayWidth, WideCharactersTakeTwoColumns) {
+    EXPECT_EQ(cli::DisplayWidth("abc"), 3);
+    EXPECT_EQ(cli::DisplayWidth("\xE6\x97\xA5\xE6\x9C\xAC"), 4);  // two CJK characters
+    EXPECT_EQ(cli::DisplayWidth("e\xCC\x81"), 1);                 // e and a combining accent
+    EXPECT_EQ(cli::FitWidth("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5),
+              "\xE6\x97\xA5\xE6\x9C\xAC\xE2\x80\xA6");
+    EXPECT_EQ(cli::FitWidth("ab", 4), "ab  ");
+    EXPECT_EQ(cli::FitWidth("ab", 4, true), "  ab");
+    EXPECT_EQ(cli::ValidUtf8("a\xFF"
+                             "b\xC0\xAF"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "core/state/file_write.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -45,6 +50,59 @@ TEST(FileWrite, LinesAreAppendedWhole) {
     EXPECT_TRUE(AppendWhole(path, "line\r\n"));
     EXPECT_EQ(ReadAll(path), "\r\nheader\r\nline\r\n");
     EXPECT_FALSE(AppendWhole(dir.File("missing/report.txt"), "line\r\n"));
+}
+
+// Two writers on one report.txt and a full disk: the short write of one never takes the other's line.
+TEST(FileWrite, AShortAppendNeverTakesAnotherWritersLine) {
+    test::TempDir dir;
+    const std::string path = dir.File("report.txt");
+    ASSERT_TRUE(AppendWhole(path, "first\r\n"));
+    SetWriteCall([&](int fd, const void* data, std::size_t size) -> long {
+        // Another program appends its whole line, then this write stops halfway (the disk is full).
+        const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        EXPECT_EQ(::write(other, "other\r\n", 7), 7);
+        ::close(other);
+        const long half = static_cast<long>(::write(fd, data, size / 2));
+        errno = ENOSPC;
+        return half;
+    });
+    EXPECT_FALSE(AppendWhole(path, "mine is long\r\n"));
+    SetWriteCall({});
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(text.rfind("first\r\nother\r\n", 0), 0u) << text;
+
+    // Alone, the part of a line is taken back.
+    SetWriteCall([](int fd, const void* data, std::size_t size) -> long {
+        const long half = static_cast<long>(::write(fd, data, size / 2));
+        errno = ENOSPC;
+        return half;
+    });
+    const std::string before = ReadAll(path);
+    EXPECT_FALSE(AppendWhole(path, "cut short\r\n"));
+    SetWriteCall({});
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST(FileWrite, ASaveRemovesTheTemporariesAKilledSaveLeft) {
+    test::TempDir dir;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    auto make = [&](const std::string& name, bool aged) {
+        WriteAll(dir.File(name), "half");
+        if (aged) fs::last_write_time(dir.File(name), old);
+    };
+    make("ZEVA.ini.tmpAb12Cd", true);   // ours, left by a killed save: goes
+    make("01_B.bmp.tmpXYZ789", true);   // ours, beside another file: goes too
+    make("ZEVA.ini.tmpFresh1", false);  // a save in progress right now: stays
+    make("notes.tmpABCDEF", true);      // not a name of ours: stays
+    make("ZEVA.ini.tmpLocked", true);   // a writer still holds it: stays
+    const int held = ::open(dir.File("ZEVA.ini.tmpLocked").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(ReplaceFileContents(dir.File("ZEVA.ini"), "[Options]\r\n"));
+    ::close(held);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.Path())) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"ZEVA.ini", "ZEVA.ini.tmpFresh1", "notes.tmpABCDEF",
+                                           "ZEVA.ini.tmpLocked"}));
 }
 
 TEST(FileWrite, TheWriteCallCanBeReplacedWhileOthersWrite) {

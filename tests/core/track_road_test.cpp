@@ -12,6 +12,7 @@
 
 #include "core/audio/byte_source.h"
 #include "core/state/file_write.h"
+#include "memory_limit.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -95,6 +96,9 @@ TEST_F(TrackRoadTest, SelectionRefusesWhatCannotBeAnalysed) {
         {"lower.wav", 16, 22049, false, "campionamento inferiore a 22100: non viene analizzato...."},
         {"eight.wav", 8, 44100, false, "file a 8 bit: non viene analizzato...."},
         {"twenty.wav", 20, 44100, false, "file a 20 bit: non viene analizzato...."},
+        {"768k.wav", 16, 768000, true, ""},
+        {"fast.wav", 16, 768001, false, "campionamento superiore a 768000: non viene analizzato...."},
+        {"lying.wav", 16, 0xFFFFFFFF, false, "campionamento superiore a 768000: non viene analizzato...."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +181,10 @@ TEST_F(TrackRoadTest, EveryFileIsReadRightOrRefusedWithItsReason) {
         {"64 bits", with([](WavBuilder& b) { b.bits = 64; }), "file a 64 bit: non viene analizzato....", 0, 0,
          0},
         {"a truncated data chunk", with([](WavBuilder& b) { b.dataSize = 1u << 30; }), "", 600, 12000, 5000},
+        {"no frames", with([](WavBuilder& b) { b.samples.clear(); }),
+         "file senza campioni (0 frame): non viene analizzato....", 0, 0, 0},
+        {"less than a frame", with([](WavBuilder& b) { b.samples = {7}; }),
+         "file senza campioni (0 frame): non viene analizzato....", 0, 0, 0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,6 +376,68 @@ TEST_F(TrackRoadTest, AReportLineThatCannotBeWrittenIsToldOnce) {
     // The next line that can be written follows the old ones cleanly.
     Analyse(path, "a.wav");
     EXPECT_EQ(ReadAll(z.state.RootFolder + "/report.txt"), before + r1.reportLine + "\r\n");
+}
+
+// The samples at the peak are counted whether or not a chart is drawn, and whatever the chart shows.
+TEST_F(TrackRoadTest, TheSamplesAtThePeakAreCountedWithoutAChart) {
+    const std::string path = Write(Stereo(1000, 32767), "loud.wav");
+    z.settings.FlagFaiZEVA = kTrue;
+    Analyse(path, "loud.wav");  // with the chart
+    const std::int32_t sx = z.state.FullScaleCountSX, dx = z.state.FullScaleCountDX;
+    EXPECT_EQ(sx, 500);
+    EXPECT_EQ(dx, 1000);  // its peak, 16383, is every frame's
+    for (const Flag shown : {kTrue, kFalse}) {
+        SCOPED_TRACE(shown);
+        z.settings.FlagContaSaturazioni = shown;
+        z.state.TrackPath = path;
+        ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
+        RunTrackRoad(z, "loud.wav", TrackHooks{}, kEnglish);
+        EXPECT_EQ(z.state.FullScaleCountSX, sx);
+        EXPECT_EQ(z.state.FullScaleCountDX, 1000);
+        Analyse(path, "loud.wav");
+        EXPECT_EQ(z.state.FullScaleCountSX, sx);
+    }
+}
+
+// A name with a TAB or a line break keeps its report line one line.
+TEST_F(TrackRoadTest, AReportLineIsOneLineWhateverTheName) {
+    const std::string path = Write(Stereo(100, 1000), "a.wav");
+    const TrackResult r = Analyse(path, "odd\tname\nhere\x01.wav");
+    EXPECT_EQ(r.reportLine.rfind("odd\\tname\\nhere\\x01\t01000\t", 0), 0u) << r.reportLine;
+    EXPECT_EQ(LineSafeName("plain name.wav"), "plain name.wav");
+}
+
+// Channels that cannot be allocated refuse the track with the memory it needs, never figures of 0.
+TEST_F(TrackRoadTest, ATrackWhoseChannelsCannotBeHeldIsRefused) {
+    const int frames = 1 << 21;  // 8 MiB of data, 16 MiB of channels
+    test::WavBuilder b;
+    b.samples.assign(2 * static_cast<std::size_t>(frames), 1000);
+    const std::string path = Write(b, "long.wav");
+    z.settings.FlagFaiZEVA = kTrue;
+    z.state.TrackPath = path;
+    ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
+    EXPECT_EQ(TrackMemoryNeed(z.state, false), 24u << 20);
+    const int status = test::WithLittleMemory(12u << 20, [&] {
+        const TrackResult r = RunTrackRoad(z, "long.wav", Recorder(), kEnglish);
+        if (r.analysed) return 1;
+        if (r.refusal != "canali non estratti: memoria insufficiente (servono 24 MiB)....") return 2;
+        if (r.reason != "not enough memory to extract the channels (24 MiB needed)") return 3;
+        if (!r.reportLine.empty() || fs::exists(z.state.RootFolder + "/report.txt")) return 4;
+        if (!Saw("message " + r.refusal)) return 5;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(TrackRoadTest, TheMemoryAvailableIsTheLeastOfTheLimits) {
+    const std::optional<std::uint64_t> free = MemoryAvailable();
+    ASSERT_TRUE(free.has_value());
+    // Under an address-space limit, what it leaves is the bound.
+    const int status = test::WithLittleMemory(64u << 20, [] {
+        const std::optional<std::uint64_t> m = MemoryAvailable();
+        return m && *m <= (64u << 20) && *m > (32u << 20) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(TrackRoadTest, RunsWithoutAnyHooks) {

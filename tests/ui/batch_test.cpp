@@ -160,5 +160,44 @@ TEST_F(BatchTest, TheFiguresBesideEachTrack) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A figure or an album page that cannot be written is told (a box once per run), and an album
+// whose page is missing stays to be done.
+TEST_F(BatchTest, AFigureOrAPageNotWrittenIsTold) {
+    const std::string album = Album("Album1");
+    Track(3000, 20000).Write(album + "/a.wav");
+    Track(3000, 20000).Write(album + "/b.wav");
+    fs::create_directory(album + "/a.bmp");  // in the way of the capture
+    fs::create_directory(album + "/b.bmp");
+    Start();
+    for (int row : {0, 1}) {
+        form->Dir1->SetPath(album);
+        form->File1->setCurrentRow(row);
+        form->Command11->click();
+    }
+    EXPECT_NE(
+        form->Label1->text().toStdString().find("ATTENZIONE: BMP non salvati:\r\n" + album + "/b.bmp ("),
+        std::string::npos)
+        << form->Label1->text().toStdString();
+    std::vector<std::string> boxes;
+    for (const std::string& t : Texts())
+        if (t.rfind("Impossibile salvare", 0) == 0) boxes.push_back(t);
+    ASSERT_EQ(boxes.size(), 1u);  // one box for the run
+    EXPECT_EQ(boxes[0].rfind("Impossibile salvare le figure:\r\n" + album + "/a.bmp (", 0), 0u) << boxes[0];
+
+    // The batch run: the page cannot replace a folder, so the album is not marked done.
+    fs::remove(album + "/a.bmp");
+    fs::remove(album + "/b.bmp");
+    fs::create_directory(album + "/Album1.htm");
+    zeva.settings.FlagPaginaHtm = kTrue;
+    messages.clear();
+    form->MenuFaitu->trigger();
+    EXPECT_TRUE(fs::is_directory(album));
+    EXPECT_FALSE(fs::exists(Root() + "/_Album1"));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().text.find("pagina dell'album non scritta (sarà analizzato di nuovo): Album1"),
+              std::string::npos)
+        << messages.back().text;
+}
+
 }  // namespace
 }  // namespace zeva::test

@@ -20,6 +20,8 @@ struct Zeva {
     std::vector<std::string> ListaBuffa;
     // A failed append to report.txt has been shown in a message box (once per run is enough).
     bool reportFailureShown = false;
+    // A figure or an album page that could not be saved has been shown in a message box.
+    bool saveFailureShown = false;
     // Whether the road appends the track's line to report.txt itself (a caller that orders the
     // lines of several tracks writes them on its own).
     bool writeReport = true;

@@ -14,12 +14,14 @@ namespace zeva {
 // Writes bytes to a temporary file (of a unique name) beside path, flushes it to the disk and renames
 // it over path; a symbolic link is written through, to its target, and the file keeps its
 // permissions. On failure path is left as it was, no temporary file stays behind, and `error` (when
-// given) says why.
+// given) says why. The temporaries a killed save left in that folder (the program's own names,
+// idle for a minute, locked by no writer) are removed first.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Appends bytes to the end of the file in a single write, creating the file when it is missing;
-// with mustBeNew, only when it does not exist yet. True when every byte was written; a write cut
-// short (a full disk) is taken back, so the file only ever holds whole appends.
+// with mustBeNew, only when it does not exist yet. True when every byte was written. The program's
+// writers append one at a time; a write cut short (a full disk) is taken back while the file still
+// ends with it, and never takes another writer's bytes.
 bool AppendWhole(const std::string& path, std::string_view bytes, bool mustBeNew = false,
                  std::string* error = nullptr);
 

@@ -83,6 +83,8 @@ class Form1 : public QMainWindow {
     // The figures beside the track: the window capture, and on request the Lissajous figure and the
     // chart; the figures folder; the batch run over every album waiting.
     void SalvaFigure(const std::string& suffix);
+    // A figure or a page that could not be saved: a message box, once per run.
+    void SaveFailure(const std::string& text);
     void MenuBMPFFT_Click();
     void MenuFaitu_Click();
     bool BatchRunning() const { return batchRunning_; }
@@ -211,11 +213,12 @@ class Form1 : public QMainWindow {
     void AlbumRenamed(const std::string& from, const std::string& to);
     void PlaceFrame(int attempt);
 
-    bool analysisBusy_ = false;   // the analysis chain is running
-    bool batchRunning_ = false;   // "Fai_Tutto" is running
-    bool placed_ = false;         // the frame has been put where the layout says
-    bool selectionBusy_ = false;  // a track selection is being handled
-    bool scrollBusy_ = false;     // the waveform is being redrawn for the scroll bar
+    bool analysisBusy_ = false;    // the analysis chain is running
+    bool batchRunning_ = false;    // "Fai_Tutto" is running
+    std::string figuresNotSaved_;  // the figures of the track that could not be saved, with why
+    bool placed_ = false;          // the frame has been put where the layout says
+    bool selectionBusy_ = false;   // a track selection is being handled
+    bool scrollBusy_ = false;      // the waveform is being redrawn for the scroll bar
     bool rowJustChanged_ = false;
     int runningRow_ = -1;  // the entry of the track being analysed
 };

@@ -96,7 +96,12 @@ void Form1::AnalyzeTrack() {
     analysisBusy_ = true;
     runningRow_ = File1->currentRow();
     zeva.settings.FlagFaiZEVA = FaiZEVA->isChecked() ? kFalse : kTrue;
+    figuresNotSaved_.clear();
     zeva::RunTrackRoad(zeva, File1->SelectedName(), WindowHooks(), UserSeparators());
+    // The road's last word is "done": a figure that could not be saved stays said under it.
+    if (!figuresNotSaved_.empty())
+        Label1->setText(Label1->text() +
+                        Q(zeva.state.CrLf + "ATTENZIONE: BMP non salvati:" + figuresNotSaved_));
     analysisBusy_ = false;
 }
 

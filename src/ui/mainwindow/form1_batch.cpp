@@ -53,20 +53,38 @@ void Form1::SalvaFigure(const std::string& suffix) {
     // window lying over it never shows in the figure.
     const QImage capture = grab().toImage();
     PendingEvents();
-    render::SaveBmp(capture, files.capture);
+    std::string failed;  // the figures that could not be saved, each with its reason
+    auto save = [&failed, &s](const QImage& image, const std::string& path) {
+        std::string reason;
+        if (!render::SaveBmp(image, path, &reason)) failed += s.CrLf + path + " (" + reason + ")";
+    };
+    save(capture, files.capture);
     PendingEvents(7);
     // The large Lissajous figure and the chart, when the options ask for them.
     if (IsTrue(o.FlagLissa) && IsTrue(o.FlagSalvaLissa) && s.Channels == 2)
-        render::SaveBmp(Picture5->Image(), files.lissajous);
+        save(Picture5->Image(), files.lissajous);
     if (IsTrue(o.FlagSalvaBMP)) {
         repaint();
-        render::SaveBmp(Picture2->Image(), files.chart);
+        save(Picture2->Image(), files.chart);
     }
     SetLamp(QColor(0, 255, 0));
     OnTop(this, "");
     PendingEvents();
-    Label1->setText("Salvataggio BMP completato....");
+    figuresNotSaved_ = failed;
+    if (failed.empty()) {
+        Label1->setText("Salvataggio BMP completato....");
+    } else {
+        Label1->setText(Q("ATTENZIONE: BMP non salvati:" + failed));
+        SaveFailure("Impossibile salvare le figure:" + failed);
+    }
     Label1->repaint();
+}
+
+void Form1::SaveFailure(const std::string& text) {
+    // Once per run is enough: a batch run over a full disk would ask for a click per track.
+    if (zeva.saveFailureShown) return;
+    zeva.saveFailureShown = true;
+    ShowMessage(text, "ZEVA", MsgIcon::Warning);
 }
 
 void Form1::MenuBMPFFT_Click() {
@@ -138,7 +156,7 @@ void Form1::MenuFaitu_Click() {
         ShowMessage(FineFaiTutto({}, s.CrLf), "ZEVA", MsgIcon::Information);
         return;
     }
-    std::vector<std::string> notRenamed;
+    std::vector<std::string> notRenamed, notWritten;
     BatchTally tally;
     auto album_it = albums.begin();
     for (; album_it != albums.end(); ++album_it) {
@@ -164,13 +182,17 @@ void Form1::MenuFaitu_Click() {
         }
         if (s.FlagInterrompi == kTrue) break;
         std::vector<std::string> titoli;
-        ScriviPaginaHtm(album, zeva.ListaBuffa, NumeroTracceAlbum, IsTrue(o.FlagPaginaHtm),
-                        IsTrue(o.FlagSalvaLissa), titoli);
+        const bool pageWritten = ScriviPaginaHtm(album, zeva.ListaBuffa, NumeroTracceAlbum,
+                                                 IsTrue(o.FlagPaginaHtm), IsTrue(o.FlagSalvaLissa), titoli);
         if (zeva.ListaBuffa.empty()) ListaBuffa->clear();
         ListaTitoli->clear();
         for (const std::string& t : titoli) ListaTitoli->addItem(Q(t));
         repaint();
-        if (SegnaAlbumFatto(album)) {
+        // An album whose page could not be written stays to be done: the next run writes it.
+        if (!pageWritten) {
+            notWritten.push_back(FileNamePart(album));
+            SaveFailure("Impossibile scrivere la pagina dell'album " + FileNamePart(album));
+        } else if (SegnaAlbumFatto(album)) {
             AlbumRenamed(album, AlbumFattoPath(album));
         } else {
             notRenamed.push_back(FileNamePart(album));
@@ -202,6 +224,8 @@ void Form1::MenuFaitu_Click() {
     std::string text = FineFaiTutto(tally, s.CrLf);
     for (const std::string& name : notRenamed)
         text += s.CrLf + "cartella non rinominata (sarà analizzata di nuovo): " + name;
+    for (const std::string& name : notWritten)
+        text += s.CrLf + "pagina dell'album non scritta (sarà analizzato di nuovo): " + name;
     ShowMessage(text, "ZEVA", MsgIcon::Information);
 }
 
