@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <ostream>
 
@@ -123,6 +124,7 @@ void VisitFields(F& f, V&& visit) {
     visit("m_range", m.range);
     visit("m_sample_peak", m.samplePeak);
     visit("m_true_peak", m.truePeak);
+    visit("m_reconstruction_peak", m.reconstructionPeak);
     visit("m_dr_channel", m.drChannel);
     visit("m_dr", m.dr);
     visit("m_dr_rounded", m.drRounded);
@@ -131,6 +133,9 @@ void VisitFields(F& f, V&& visit) {
         visit("m_clip_runs" + side, m.clips[c].runs);
         visit("m_clip_longest" + side, m.clips[c].longest);
         visit("m_clip_first_at" + side, m.clips[c].firstAt);
+        visit("m_over_runs" + side, m.overs[c].runs);
+        visit("m_over_longest" + side, m.overs[c].longest);
+        visit("m_over_first_at" + side, m.overs[c].firstAt);
     }
 }
 
@@ -348,21 +353,19 @@ std::vector<std::optional<TrackFigures>> RunStore::Plan(const std::vector<Track>
 std::optional<AlbumMeasures> RunStore::KnownAlbum(const std::string& album) {
     for (const store::AlbumRow& a : db_->Albums(settingsKey_)) {
         if (a.album != album) continue;
+        // A figure the album could not have (silence, too short) is stored as NULL: not a number.
         AlbumMeasures m;
-        int found = 0;
+        m.integrated = m.dr = std::numeric_limits<double>::quiet_NaN();
+        bool measured = false;
         for (const store::Figure& f : a.figures) {
-            if (f.name == "album_lufs" && std::holds_alternative<double>(f.value)) {
-                m.integrated = std::get<double>(f.value);
-                ++found;
-            } else if (f.name == "album_dr" && std::holds_alternative<double>(f.value)) {
-                m.dr = std::get<double>(f.value);
-                ++found;
-            } else if (f.name == "album_dr_rounded" && std::holds_alternative<std::int64_t>(f.value)) {
-                m.drRounded = static_cast<int>(std::get<std::int64_t>(f.value));
-                ++found;
-            }
+            const double* d = std::get_if<double>(&f.value);
+            const std::int64_t* i = std::get_if<std::int64_t>(&f.value);
+            if (f.name == "album_measured" && i) measured = *i != 0;
+            if (f.name == "album_lufs" && d) m.integrated = *d;
+            if (f.name == "album_dr" && d) m.dr = *d;
+            if (f.name == "album_dr_rounded" && i) m.drRounded = static_cast<int>(*i);
         }
-        if (found == 3) return m;
+        if (measured) return m;
     }
     return std::nullopt;
 }
@@ -395,7 +398,8 @@ store::TrackRow RunStore::RowOf(const TrackFigures& f) {
     r.version = version_;
     r.run = run_.id;
     r.analysedAtNs = store::NowNs();
-    r.measured = f.measures.valid;
+    // Measured when the run asked for the measures, whether or not they could be taken.
+    r.measured = measures_ || f.measures.valid;
     r.error = f.analysed ? std::string() : (f.refusal.empty() ? f.reason : f.refusal);
     r.figures = FigureColumns(f, settings_);
     r.json = JsonLine(f, RowContext{settings_}, f.measures.valid);
@@ -438,7 +442,8 @@ bool RunStore::RecordAlbum(const std::string& album, const AlbumMeasures& a, std
     if (db_->PutAlbum({album,
                        settingsKey_,
                        run_.id,
-                       {{"album_lufs", a.integrated},
+                       {{"album_measured", std::int64_t{1}},
+                        {"album_lufs", a.integrated},
                         {"album_dr", a.dr},
                         {"album_dr_rounded", std::int64_t{a.drRounded}}}},
                       f))
