@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/state/version.h"
+#include "core/store/identity.h"
 
 namespace zeva::cli {
 
@@ -14,7 +15,7 @@ const char* const kExitStatuses =
     "Exit status:\n"
     "  0    every track analysed and every output written\n"
     "  1    a track refused, a path not found or without tracks, or an output not written\n"
-    "  2    a usage error, or an output that cannot be opened\n"
+    "  2    a usage error, or an output or a database that cannot be opened\n"
     "  130  interrupted (Ctrl-C): the tracks in progress end, the outputs hold whole lines\n";
 
 const char* const kTraversal =
@@ -117,6 +118,32 @@ void BuildCommandLine(CLI::App& app, Options& o) {
     app.add_flag("-q,--quiet", o.quiet, "No progress line and no summary");
     app.add_flag("--no-progress", o.noProgress, "No progress line");
     AddCompareCommand(app, o.compare);
+    app.add_option("--db", o.db, "Keep the results in this SQLite database; analyse only what it lacks")
+        ->type_name("FILE");
+    app.add_flag("--store", o.store, "Keep the results in zeva.sqlite in the library's root");
+    app.add_flag("--rescan", o.rescan, "Analyse again the tracks the database holds");
+    app.add_option("--db-timeout", o.dbTimeout, "Wait this long for another process's lock on the database")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 86400.0).description(""))
+        ->default_str("10");
+    app.add_option("--files-from", o.filesFrom, "Take the paths from FILE, one a line (- for standard input)")
+        ->type_name("FILE");
+    app.add_flag("-0,--null", o.nul,
+                 "The paths in --files-from are separated by NUL, as find -print0 writes");
+    app.add_option("--shard", o.shard, "Analyse only the albums of shard I of N (0 <= I < N)")
+        ->type_name("I/N");
+    CLI::App* merge = app.add_subcommand(
+        "merge", "merge OUT IN...: merge the databases IN into OUT; the newest result of a track wins");
+    merge->add_option("databases", o.databases, "OUT, then the databases to merge into it")
+        ->type_name("FILE")
+        ->required()
+        ->expected(2, -1);
+    CLI::App* report =
+        app.add_subcommand("report", "report --db FILE --html DIR: the library's pages from a database");
+    report->add_option("--db", o.db, "The database")->type_name("FILE")->required();
+    report->add_option("--html", o.html, "The folder of the pages (index.html, albums/)")
+        ->type_name("DIR")
+        ->required();
 }
 
 Parsed ParseArguments(const std::vector<std::string>& args) {
@@ -142,7 +169,11 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
     for (const CLI::App* sub : app.get_subcommands()) p.command = sub->get_name();
     const Options& o = p.options;
     std::string error;
-    if (o.paths.empty() && p.command.empty()) error = "no track, album or folder named";
+    if (o.paths.empty() && o.filesFrom.empty() && p.command.empty())
+        error = "no track, album or folder named";
+    if (o.nul && o.filesFrom.empty()) error = "-0 goes with --files-from";
+    if (!o.shard.empty() && !store::ParseShard(o.shard)) error = "--shard takes I/N with 0 <= I < N";
+    if (o.store && !o.db.empty() && p.command.empty()) error = "--store and --db both name the database";
     if (!o.csv.empty() && o.csv == o.json) error = "--csv and --json name the same file";
     if (o.csv == "-" && o.json == "-") error = "--csv - and --json - cannot share standard output";
     if (!error.empty()) {

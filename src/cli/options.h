@@ -34,6 +34,17 @@ struct Options {
     bool hidden = false;                // hidden files and folders, and trash folders, too
     std::vector<std::string> excludes;  // glob patterns of names to leave out
     CompareOptions compare;             // the subcommand compare
+    // The results store and the share of a library.
+    std::string db;         // --db FILE
+    bool store = false;     // --store: zeva.sqlite in the library's root
+    bool rescan = false;    // analyse again what the store holds
+    double dbTimeout = 10;  // seconds to wait for another process's lock on the store
+    std::string filesFrom;  // the paths one a line ("-": standard input)
+    bool nul = false;       // -0: the paths in --files-from are NUL-separated
+    std::string shard;      // "I/N": the albums of shard I of N
+    // merge OUT IN... and report --db FILE --html DIR
+    std::vector<std::string> databases;
+    std::string html;
 };
 
 // A command line taken apart. `status` is set when the program is to stop at once with it (after

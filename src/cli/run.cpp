@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "cli/columns.h"
+#include "cli/store_commands.h"
 #include "core/reports/report.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
@@ -40,13 +41,29 @@ class Scheduler {
     Scheduler(std::size_t count, std::uint64_t budget, std::size_t ahead)
         : results_(count), budget_(budget), ahead_(ahead) {}
 
+    // A track whose result is known before the run (from the store): it is not analysed.
+    void Preset(std::size_t i, TrackFigures f) {
+        results_[i] = std::move(f);
+        preset_.resize(results_.size());
+        preset_[i] = true;
+    }
+    bool Fresh(std::size_t i) const { return i >= preset_.size() || !preset_[i]; }
+    // No more tracks are taken (the results cannot be kept).
+    void Halt() {
+        halted_ = true;
+        changed_.notify_all();
+    }
+    bool Halted() const { return halted_; }
+
     // The next track to analyse, or nothing when all are taken or the run stops. The analysis runs
     // at most `ahead` tracks before the outputs, so a stop ends within that many tracks.
     std::optional<std::size_t> Take(const std::atomic<bool>& stop) {
         std::unique_lock<std::mutex> g(lock_);
-        while (next_ < results_.size() && !stop && next_ >= written_ + ahead_)
+        while (next_ < results_.size() && !Fresh(next_)) ++next_;
+        while (next_ < results_.size() && !stop && !halted_ && next_ >= written_ + ahead_)
             changed_.wait_for(g, std::chrono::milliseconds(50));
-        if (next_ >= results_.size() || stop) return std::nullopt;
+        while (next_ < results_.size() && !Fresh(next_)) ++next_;
+        if (next_ >= results_.size() || stop || halted_) return std::nullopt;
         return next_++;
     }
     void Reserve(std::uint64_t need, const std::atomic<bool>& stop) {
@@ -70,7 +87,7 @@ class Scheduler {
     // The result of track i, once there; nothing when the run stopped before taking it.
     std::optional<TrackFigures> Result(std::size_t i, const std::atomic<bool>& stop) {
         std::unique_lock<std::mutex> g(lock_);
-        while (!(results_[i].has_value() || (stop && next_ <= i)))
+        while (!(results_[i].has_value() || ((stop || halted_) && next_ <= i)))
             changed_.wait_for(g, std::chrono::milliseconds(50));
         std::optional<TrackFigures> r = std::move(results_[i]);
         results_[i].reset();
@@ -85,6 +102,8 @@ class Scheduler {
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::optional<TrackFigures>> results_;
+    std::vector<bool> preset_;
+    std::atomic<bool> halted_{false};
     std::size_t next_ = 0, holding_ = 0, written_ = 0;
     std::uint64_t reserved_ = 0;
     const std::uint64_t budget_;
@@ -93,7 +112,7 @@ class Scheduler {
 
 // What the run wrote and told, for the status and the summary.
 struct Tally {
-    std::size_t analysed = 0, refused = 0, failedWrites = 0, unmeasured = 0;
+    std::size_t analysed = 0, refused = 0, failedWrites = 0, unmeasured = 0, stored = 0;
     std::set<std::string> reports;
     std::size_t pictures = 0;
 };
@@ -101,8 +120,8 @@ struct Tally {
 class Writer {
   public:
     Writer(const Options& o, const Settings& settings, Outputs& outputs, std::ostream& out, std::ostream& err,
-           Tally& tally)
-        : o_(o), ctx_{settings}, outputs_(outputs), out_(out), err_(err), tally_(tally) {
+           Tally& tally, const RunHooks& hooks)
+        : o_(o), ctx_{settings}, outputs_(outputs), out_(out), err_(err), tally_(tally), hooks_(hooks) {
         table_ = o.csv != "-" && o.json != "-";
     }
 
@@ -111,7 +130,9 @@ class Writer {
         Emit(&outputs_.csv, CsvHeader(o_.measures));
     }
 
-    void Track(const TrackFigures& f) {
+    // A track's lines; `fresh` when it was analysed in this run (report.txt takes only those).
+    void Track(const TrackFigures& f, bool fresh) {
+        if (!fresh) ++tally_.stored;
         if (table_) Emit(nullptr, TableLine(f, ctx_, o_.measures));
         Emit(&outputs_.csv, CsvLine(f, ctx_, o_.measures));
         Emit(&outputs_.json, JsonLine(f, ctx_, o_.measures));
@@ -120,7 +141,7 @@ class Writer {
             err_ << "zeva-cli: " << shown << ": refused: " << f.reason << "\n";
             ++tally_.refused;
         } else {
-            ++tally_.analysed;
+            if (fresh) ++tally_.analysed;
             if (f.truncated)
                 err_ << "zeva-cli: " << shown
                      << ": truncated: the data chunk claims more than the file holds; analysed for what it "
@@ -132,14 +153,24 @@ class Writer {
                 err_ << "zeva-cli: " << shown << ": measures not taken: " << f.measures.error << "\n";
                 ++tally_.unmeasured;
             }
-            if (o_.report) Report(ReportPath(f.track.root), f.reportLine + "\r\n", shown);
+            if (o_.report && fresh) {
+                Report(ReportPath(f.track.root), f.reportLine + "\r\n", shown);
+                albumReported_ = true;
+            }
         }
         for (const WriteFailure& w : f.failedWrites) Failed(w.path, w.reason);
         if (o_.report && f.track.lastOfAlbum) {
             const std::string report = ReportPath(f.track.root);
-            if (FileExists(report)) Report(report, "\r\n", "");
+            if (FileExists(report) && albumReported_) Report(report, "\r\n", "");
+            albumReported_ = false;
         }
-        if (o_.measures) Album(f);
+        if (o_.measures) Album(f, fresh);
+    }
+
+    // A result the store could not keep: told, and the run takes no more tracks.
+    void StoreFailed(const std::string& message) {
+        err_ << "zeva-cli: " << Shown(message) << "\n";
+        ++tally_.failedWrites;
     }
 
     void Finish() {
@@ -180,13 +211,19 @@ class Writer {
         ++tally_.failedWrites;
     }
 
-    void Album(const TrackFigures& f) {
-        if (f.measures.valid) album_.push_back(f.measures);
+    // An album is measured from its tracks analysed now, or taken whole from the store.
+    void Album(const TrackFigures& f, bool fresh) {
+        if (f.measures.valid && fresh) album_.push_back(f.measures);
         if (!f.track.lastOfAlbum) return;
-        if (!album_.empty()) {
-            const AlbumMeasures a = MeasureAlbum(album_);
-            if (table_) Emit(nullptr, AlbumTableLine(f.track.album, a));
-            Emit(&outputs_.json, AlbumJsonLine(f.track.album, a));
+        std::optional<AlbumMeasures> a;
+        if (!fresh && hooks_.knownAlbum) a = hooks_.knownAlbum(f.track.album);
+        if (!a && !album_.empty()) {
+            a = MeasureAlbum(album_);
+            if (hooks_.album && !hooks_.album(f.track.album, *a)) ++tally_.failedWrites;
+        }
+        if (a) {
+            if (table_) Emit(nullptr, AlbumTableLine(f.track.album, *a));
+            Emit(&outputs_.json, AlbumJsonLine(f.track.album, *a));
         }
         album_.clear();
     }
@@ -197,7 +234,9 @@ class Writer {
     std::ostream& out_;
     std::ostream& err_;
     Tally& tally_;
+    const RunHooks& hooks_;
     bool table_ = true;
+    bool albumReported_ = false;           // a line of the album went to report.txt in this run
     std::vector<StandardMeasures> album_;  // the album's tracks so far, for its loudness and DR
 };
 
@@ -211,6 +250,7 @@ std::string Seconds(double s) {
 std::string Summary(const Collected& c, const Tally& t, const Outputs& outputs, double seconds) {
     std::string s = "zeva-cli: " + Plural(t.analysed, "track analysed", "tracks analysed") + ", " +
                     std::to_string(t.refused) + " refused";
+    if (t.stored) s += ", " + std::to_string(t.stored) + " from the store";
     if (c.otherFiles) s += ", " + Plural(c.otherFiles, "other file skipped", "other files skipped");
     if (c.leftOut)
         s +=
@@ -264,6 +304,9 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     const unsigned jobs =
         o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
     Scheduler scheduler(n, memory.value_or(std::uint64_t{1} << 34) / 10 * 8, 2 * std::size_t{jobs});
+    if (hooks.known)
+        for (std::size_t i = 0; i < n && i < hooks.known->size(); ++i)
+            if ((*hooks.known)[i]) scheduler.Preset(i, std::move(*(*hooks.known)[i]));
 
     auto worker = [&] {
         while (const std::optional<std::size_t> i = scheduler.Take(stop)) {
@@ -281,7 +324,7 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     for (const std::string& e : collected.errors) err << "zeva-cli: " << Shown(e) << "\n";
     for (const std::string& l : collected.loops) err << "zeva-cli: " << Shown(l) << "\n";
     Tally tally;
-    Writer writer(o, settings, outputs, out, err, tally);
+    Writer writer(o, settings, outputs, out, err, tally, hooks);
     writer.Start();
     const bool progress = !o.quiet && !o.noProgress && isatty(2) != 0;
     std::uint64_t bytesAll = 0, bytesDone = 0;
@@ -291,7 +334,12 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
         std::optional<TrackFigures> f = scheduler.Result(i, stop);
         if (!f) break;
         if (progress) err << "\r\x1b[K" << std::flush;  // the progress line makes room for the results
-        writer.Track(*f);
+        const bool fresh = scheduler.Fresh(i);
+        writer.Track(*f, fresh);
+        if (hooks.finished && !scheduler.Halted() && !hooks.finished(*f, fresh)) {
+            scheduler.Halt();
+            ++tally.failedWrites;
+        }
         ++written;
         bytesDone += f->track.bytes;
         if (hooks.afterTrack) hooks.afterTrack(written);
@@ -322,6 +370,9 @@ int Main(const std::vector<std::string>& args, const Environment& env, std::ostr
         return *parsed.status;
     }
     const Options& o = parsed.options;
+    if (parsed.command == "merge")
+        return MergeCommand(o.databases.front(), {o.databases.begin() + 1, o.databases.end()}, err);
+    if (parsed.command == "report") return ReportCommand(o.db, o.html, out, err);
     std::string error;
     std::optional<Settings> settings = RunSettings(o, env.programFolder, error);
     if (!settings) {
@@ -336,14 +387,43 @@ int Main(const std::vector<std::string>& args, const Environment& env, std::ostr
         return env.compare(o, *settings, out, err, stop);
     }
     settings->FlagSalvaLissa = ToFlag(o.figures);
+    std::vector<std::string> paths = o.paths;
+    if (!o.filesFrom.empty()) {
+        const std::optional<std::vector<std::string>> listed = ReadFileList(o.filesFrom, o.nul, error);
+        if (!listed) {
+            err << "zeva-cli: " << error << "\n";
+            return kExitUsage;
+        }
+        paths.insert(paths.end(), listed->begin(), listed->end());
+    }
+    Collected collected = CollectTracks(paths, TraversalRules{o.hidden, o.excludes});
+    if (const std::optional<store::Shard> shard = store::ParseShard(o.shard))
+        collected.tracks = ShardTracks(collected.tracks, *shard);
+    // The store before the outputs: a database that cannot be used stops the run with every file as
+    // it was.
+    std::unique_ptr<RunStore> db;
+    if (!o.db.empty() || o.store) {
+        db = RunStore::Open(o.db.empty() ? DefaultDatabase(paths, collected.tracks) : o.db, *settings,
+                            o.measures, o.rescan, o.shard, error, o.dbTimeout);
+        if (!db) {
+            err << "zeva-cli: " << error << "\n";
+            return kExitUsage;
+        }
+    }
     Outputs outputs;
     if (!OpenOutputs(o, out, outputs, error)) {
         err << "zeva-cli: " << error << "\n";
         return kExitUsage;
     }
-    const Collected collected = CollectTracks(o.paths, TraversalRules{o.hidden, o.excludes});
-    const FigureMakers figures = env.makeFigures ? env.makeFigures(o) : FigureMakers{};
-    return Run(o, *settings, collected, figures, outputs, out, err, stop, env.hooks);
+    FigureMakers figures = env.makeFigures ? env.makeFigures(o) : FigureMakers{};
+    RunHooks hooks = env.hooks;
+    if (db) db->Lend(collected.tracks, hooks, figures, err);
+    int status = Run(o, *settings, collected, figures, outputs, out, err, stop, hooks);
+    if (db && !db->Finish(status, error)) {
+        err << "zeva-cli: " << error << "\n";
+        if (status == kExitOk) status = kExitIncomplete;
+    }
+    return status;
 }
 
 }  // namespace zeva::cli

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,13 @@ struct RunHooks {
     std::function<void(std::size_t written)> afterTrack;
     // The memory the run may take (MemoryAvailable() unless given).
     std::function<std::optional<std::uint64_t>()> memory;
+    // The results store: the tracks it holds already (by track; those are not analysed again),
+    // each finished track, analysed now (`fresh`) or taken from the store (false: the store cannot
+    // be written, the run stops taking tracks), the album figures it holds, and each album measured.
+    std::shared_ptr<std::vector<std::optional<TrackFigures>>> known;
+    std::function<bool(const TrackFigures&, bool fresh)> finished;
+    std::function<std::optional<AlbumMeasures>(const std::string& album)> knownAlbum;
+    std::function<bool(const std::string& album, const AlbumMeasures&)> album;
 };
 
 // Runs every track, jobs at a time, and returns the exit status. Stops taking tracks when `stop`

@@ -149,7 +149,7 @@ TEST(CliOptions, TheManualPageTellsTheOptionsOfHelp) {
     std::istringstream page(ReadAll(ZEVA_MANPAGE));
     bool options = false;
     std::string statuses;
-    const std::regex name(R"(\\-(\\-)?[a-z][a-z\\-]*)");
+    const std::regex name(R"(\\-(\\-)?[a-z0-9][a-z0-9\\-]*)");
     for (std::string line; std::getline(page, line);) {
         if (line.rfind(".SH", 0) == 0) options = line == ".SH OPTIONS";
         if (line.rfind(".B ", 0) == 0) statuses += line + "\n";

@@ -221,7 +221,10 @@ TEST(StoreTest, KillNineLeavesAConsistentDatabase) {
         ASSERT_EQ(s->IntegrityCheck(), "ok");
         const std::vector<TrackRow> rows = s->Tracks();
         EXPECT_GE(rows.size(), before);
-        for (const TrackRow& r : rows) EXPECT_EQ(r.figures.size(), 3u);
+        for (const TrackRow& r : rows) {
+            EXPECT_EQ(r.figures.size(), 3u);
+            EXPECT_GE(r.json.size(), 200u);
+        }
         before = rows.size();
     }
 }

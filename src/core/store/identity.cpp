@@ -1,6 +1,10 @@
 #include "core/store/identity.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The library's own choice of kernel (SSE2, AVX2, AVX-512) at run time: the same hashes, faster.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <charconv>
 #include <memory>
@@ -60,7 +64,10 @@ std::string SettingsText(const Settings& o, const std::string& version) {
     std::string t = "version=" + version + ";limits=";
     const double limits[] = {o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3,
                              o.Lrange4, o.Lrange5, o.Lrange6, o.Lrange7};
-    for (std::size_t k = 0; k < 8; ++k) t += (k ? "," : "") + Num(limits[k]);
+    for (std::size_t k = 0; k < 8; ++k) {
+        if (k) t += ',';
+        t += Num(limits[k]);
+    }
     t += ";campioni=" + std::to_string(o.Campioni) + ";campioni_rms=" + std::to_string(o.CampioniRMS);
     t += ";conta_saturazioni=" + std::to_string(o.FlagContaSaturazioni) +
          ";flag250ms=" + std::to_string(o.Flag250mS) + ";dinamica=" + std::to_string(o.FlagDinamica) +

@@ -91,10 +91,10 @@ thead th[aria-sort=ascending]::after{content:" \25B2"}thead th[aria-sort=descend
 tbody tr:hover{background:var(--head)}
 .track{border:1px solid var(--line);border-radius:8px;padding:10px 12px;margin:12px 0}
 .track h3{margin:0 0 6px;font-size:1rem;overflow-wrap:anywhere}
-.figs{display:grid;grid-template-columns:repeat(auto-fill,minmax(150px,1fr));gap:2px 16px;margin:0}
+.figs{display:grid;grid-template-columns:repeat(auto-fill,minmax(200px,1fr));gap:2px 16px;margin:0}
 .figs div{display:flex;justify-content:space-between;gap:8px;border-bottom:1px dotted var(--line)}
-.figs dt{color:var(--muted)}.figs dd{margin:0;font-variant-numeric:tabular-nums}
-svg.dist{width:100%;max-width:520px;height:auto;margin-top:8px}
+.figs .k{color:var(--muted)}.figs span{font-variant-numeric:tabular-nums}
+svg.dist{width:100%;max-width:460px;height:auto;margin-top:8px}
 svg.dist text{fill:currentColor;font-size:11px}
 .sx{fill:var(--sx)}.dx{fill:var(--dx)}
 @media (max-width:700px){
@@ -129,7 +129,7 @@ if(chooser)chooser.addEventListener('change',function(){var p=chooser.value.spli
 function apply(){var q=filter.value.toLowerCase().trim(),n=0;
  rows.forEach(function(r){var show=!q||r.textContent.toLowerCase().indexOf(q)>=0;r.hidden=!show;if(show)n++;});
  count.textContent=n+' of '+rows.length;}
-filter.addEventListener('input',apply);apply();
+if(filter){filter.addEventListener('input',apply);apply();}
 })();
 )";
 
@@ -257,7 +257,7 @@ std::string LibraryPage(const std::vector<AlbumFigures>& albums, const std::stri
 }
 
 std::string Definition(const std::string& label, const std::string& value) {
-    return value.empty() ? "" : "<div><dt>" + label + "</dt><dd>" + value + "</dd></div>";
+    return value.empty() ? "" : "<div><span class=\"k\">" + label + "</span><span>" + value + "</span></div>";
 }
 
 std::string TrackSection(const TrackRow& t) {
@@ -271,7 +271,7 @@ std::string TrackSection(const TrackRow& t) {
         return Fixed(x, decimals) + (y ? " / " + Fixed(y, decimals) : "");
     };
     const auto frames = Real(f, "frames"), rate = Real(f, "rate");
-    h += "<dl class=\"figs\">";
+    h += "<div class=\"figs\">";
     h += Definition("Format", Fixed(Real(f, "channels"), 0) + " ch, " + Fixed(Real(f, "bits"), 0) + " bit, " +
                                   Fixed(rate, 0) + " Hz");
     if (frames && rate && *rate > 0) h += Definition("Length", Duration(*frames / *rate));
@@ -289,12 +289,44 @@ std::string TrackSection(const TrackRow& t) {
         "DR", Fixed(Real(f, "dr_rounded"), 0) + (Real(f, "dr") ? " (" + Fixed(Real(f, "dr"), 2) + ")" : ""));
     h += Definition("Clip runs L/R", pair("clip_runs_sx", "clip_runs_dx", 0));
     h += Definition("Longest clip L/R", pair("clip_longest_sx", "clip_longest_dx", 0));
-    h += "</dl>\n";
+    h += "</div>\n";
     const std::vector<double> sx = NumberList(TextOf(f, "counts_sx")),
                               dx = NumberList(TextOf(f, "counts_dx"));
     const std::vector<double> limits = NumberList(TextOf(f, "limits"));
     if (sx.size() == 8) h += DistributionSvg(sx, dx.size() == 8 ? dx : std::vector<double>(), limits);
     return h + "</section>\n";
+}
+
+// The album's tracks side by side, sortable as the library's albums are.
+std::string TrackTable(const AlbumFigures& a) {
+    static const char* kColumns[] = {"Track", "Length", "Peak", "Crest", "LUFS", "DR", "dBTP", "Clip runs"};
+    std::string h = "<table class=\"sortable cards\">\n<thead><tr>";
+    for (const char* c : kColumns) h += std::string("<th scope=\"col\">") + c + "</th>";
+    h += "</tr></thead>\n<tbody>\n";
+    for (const TrackRow* t : a.tracks) {
+        const std::vector<Figure>& f = t->figures;
+        h += "<tr>" + Cell(kColumns[0], HtmlEscape(FileName(t->file.path)), std::nullopt);
+        if (!t->error.empty()) {
+            h += "<td colspan=\"7\" class=\"warn\">" + HtmlEscape(t->error) + "</td></tr>\n";
+            continue;
+        }
+        const auto frames = Real(f, "frames"), rate = Real(f, "rate");
+        const std::optional<double> seconds =
+            frames && rate && *rate > 0 ? std::optional<double>(*frames / *rate) : std::nullopt;
+        const auto clips = Real(f, "clip_runs_sx"), clipsDx = Real(f, "clip_runs_dx");
+        const std::optional<double> clipRuns =
+            clips ? std::optional<double>(*clips + clipsDx.value_or(0)) : std::nullopt;
+        const auto truePeak = Real(f, "true_peak_dbtp");
+        h += Cell(kColumns[1], seconds ? Duration(*seconds) : "", seconds);
+        h += Cell(kColumns[2], Fixed(Real(f, "peak_max"), 0), Real(f, "peak_max"));
+        h += Cell(kColumns[3], Fixed(Real(f, "crest_max"), 2), Real(f, "crest_max"));
+        h += Cell(kColumns[4], Fixed(Real(f, "lufs"), 1), Real(f, "lufs"));
+        h += Cell(kColumns[5], Fixed(Real(f, "dr_rounded"), 0), Real(f, "dr"));
+        h += Cell(kColumns[6], Fixed(truePeak, 2), truePeak, truePeak && *truePeak > 0 ? "warn" : "");
+        h += Cell(kColumns[7], Fixed(clipRuns, 0), clipRuns, clipRuns && *clipRuns > 0 ? "warn" : "");
+        h += "</tr>\n";
+    }
+    return h + "</tbody>\n</table>\n";
 }
 
 std::string AlbumPage(const AlbumFigures& a, const std::string& libraryTitle) {
@@ -312,8 +344,10 @@ std::string AlbumPage(const AlbumFigures& a, const std::string& libraryTitle) {
     item("Clip runs", std::to_string(a.clipRuns));
     item("Rates", RatesText(a.rates) + " Hz");
     h += "</ul>\n<p class=\"muted\">" + HtmlEscape(a.album) + "</p>\n</header>\n<main>\n";
+    h += TrackTable(a);
+    h += "<h2>Each track</h2>\n";
     for (const TrackRow* t : a.tracks) h += TrackSection(*t);
-    return h + "</main>\n</body>\n</html>\n";
+    return h + "</main>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
 }
 
 }  // namespace
@@ -390,13 +424,21 @@ std::vector<double> NumberList(std::string_view text) {
 std::string DistributionSvg(const std::vector<double>& countsSx, const std::vector<double>& countsDx,
                             const std::vector<double>& limits) {
     const int bands = static_cast<int>(countsSx.size());
-    double total = 0;
-    for (double c : countsSx) total += c;
-    if (bands == 0 || total <= 0) return "";
-    const int rowH = 22, left = 92, width = 420, barW = width - left - 60;
-    std::string s = "<svg class=\"dist\" viewBox=\"0 0 " + std::to_string(width) + " " +
-                    std::to_string(bands * rowH + 8) +
-                    "\" role=\"img\" aria-label=\"How the samples spread between the limits\">";
+    const bool stereo = countsDx.size() == countsSx.size();
+    double total = 0, largest = 0;
+    for (int k = 0; k < bands; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        total += countsSx[i];
+        largest = std::max({largest, countsSx[i], stereo ? countsDx[i] : 0.0});
+    }
+    if (bands == 0 || total <= 0 || largest <= 0) return "";
+    // The longest bar is the most crowded band; the share of the samples is written beside it.
+    const int rowH = 20, left = 78, width = 300, barW = width - left - 44;
+    std::string s =
+        "<svg class=\"dist\" viewBox=\"0 0 " + std::to_string(width) + " " +
+        std::to_string(bands * rowH + 4) +
+        "\" role=\"img\" aria-label=\"How the samples spread between the limits: left channel red, right "
+        "green\">";
     for (int k = 0; k < bands; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
         std::string label = "band " + std::to_string(k + 1);
@@ -406,18 +448,17 @@ std::string DistributionSvg(const std::vector<double>& countsSx, const std::vect
                     : limits[i] == 1 ? "\u2264 peak"
                                      : "\u2264 " + Fixed(limits[i], 3) + " peak";
         }
-        const int y = 4 + k * rowH;
-        s += "<text x=\"0\" y=\"" + std::to_string(y + 14) + "\">" + HtmlEscape(label) + "</text>";
+        const int y = 2 + k * rowH;
+        s += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\">" + HtmlEscape(label) + "</text>";
         auto bar = [&](double count, int dy, const char* cls) {
-            const double share = count / total;
             s += "<rect class=\"" + std::string(cls) + "\" x=\"" + std::to_string(left) + "\" y=\"" +
-                 std::to_string(y + dy) + "\" width=\"" + Fixed(std::max(0.5, share * barW), 1) +
-                 "\" height=\"8\"/>";
+                 std::to_string(y + dy) + "\" width=\"" + Fixed(std::max(0.5, count / largest * barW), 1) +
+                 "\" height=\"" + (stereo ? "7" : "14") + "\"/>";
         };
         bar(countsSx[i], 2, "sx");
-        if (countsDx.size() == countsSx.size()) bar(countsDx[i], 11, "dx");
-        s += "<text x=\"" + std::to_string(width - 54) + "\" y=\"" + std::to_string(y + 14) + "\">" +
-             Fixed(countsSx[i] / total * 100, 1) + "%</text>";
+        if (stereo) bar(countsDx[i], 10, "dx");
+        s += "<text x=\"" + std::to_string(width) + "\" y=\"" + std::to_string(y + 13) +
+             "\" text-anchor=\"end\">" + Fixed(countsSx[i] / total * 100, 1) + "%</text>";
     }
     return s + "</svg>\n";
 }

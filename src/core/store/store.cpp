@@ -65,10 +65,14 @@ std::string SchemaSql() {
            "CREATE TABLE tracks(\n"
            "  path TEXT NOT NULL, settings_key TEXT NOT NULL, album TEXT, album_name TEXT, root TEXT,\n"
            "  size INTEGER, mtime_ns INTEGER, content_hash TEXT, version TEXT, run TEXT,\n"
-           "  analysed_at_ns INTEGER, analysed_at TEXT, measured INTEGER, error TEXT, json TEXT,\n"
-           "  report_line TEXT, record TEXT" +
+           "  analysed_at_ns INTEGER, analysed_at TEXT, measured INTEGER, error TEXT" +
            Columns(std::begin(kTrackFigures), std::end(kTrackFigures)) +
            ",\n  PRIMARY KEY(path, settings_key));\n"
+           // The long texts of a track apart from its figures, so that a scan of the figures
+           // reads small rows.
+           "CREATE TABLE track_lines(path TEXT NOT NULL, settings_key TEXT NOT NULL, json TEXT, report_line "
+           "TEXT,\n"
+           "  record TEXT, PRIMARY KEY(path, settings_key));\n"
            "CREATE INDEX tracks_by_content ON tracks(content_hash, settings_key);\n"
            "CREATE INDEX tracks_by_album ON tracks(album, settings_key);\n"
            // The newest analysis of each path.
@@ -166,9 +170,13 @@ std::vector<std::string> TableColumns(sqlite3* db, const std::string& schema, co
 
 // The identity and bookkeeping columns of a track, before its figures.
 const std::vector<std::string> kTrackFixed = {
-    "path",     "settings_key", "album",   "album_name",  "root",           "size",
-    "mtime_ns", "content_hash", "version", "run",         "analysed_at_ns", "analysed_at",
-    "measured", "error",        "json",    "report_line", "record"};
+    "path",         "settings_key", "album", "album_name",     "root",        "size",     "mtime_ns",
+    "content_hash", "version",      "run",   "analysed_at_ns", "analysed_at", "measured", "error"};
+const std::vector<std::string> kTrackLines = {"json", "report_line", "record"};
+// The rows of tracks with their texts.
+const char* kTrackSelect =
+    "SELECT t.*, l.json, l.report_line, l.record FROM tracks t LEFT JOIN track_lines l USING(path, "
+    "settings_key)";
 const std::vector<std::string> kAlbumFixed = {"album", "settings_key", "name", "root", "run"};
 
 bool IsFixed(const std::vector<std::string>& fixed, const std::string& c) {
@@ -420,11 +428,17 @@ bool Store::Put(const std::vector<TrackRow>& rows, Failure& failure) {
         st.Bind(++i, IsoTime(r.analysedAtNs));
         st.Bind(++i, std::int64_t{r.measured});
         st.Bind(++i, r.error.empty() ? Value{} : Value{r.error});
-        st.Bind(++i, r.json);
-        st.Bind(++i, r.reportLine);
-        st.Bind(++i, r.record);
         for (const Figure& f : r.figures) st.Bind(++i, f.value);
         if (st.Step() != SQLITE_DONE) return fail();
+        Statement lines(db_,
+                        "INSERT OR REPLACE INTO track_lines(path, settings_key, json, report_line, record)"
+                        " VALUES(?,?,?,?,?)");
+        lines.Bind(1, r.file.path);
+        lines.Bind(2, r.settingsKey);
+        lines.Bind(3, r.json);
+        lines.Bind(4, r.reportLine);
+        lines.Bind(5, r.record);
+        if (lines.Step() != SQLITE_DONE) return fail();
         Statement album(
             db_, "INSERT OR IGNORE INTO albums(album, settings_key, name, root, run) VALUES(?,?,?,?,?)");
         album.Bind(1, r.album);
@@ -495,21 +509,22 @@ bool Store::PutRun(const RunRow& r, Failure& failure) {
 }
 
 std::optional<TrackRow> Store::Find(const std::string& path, const std::string& settingsKey) {
-    Statement st(db_, "SELECT * FROM tracks WHERE path = ? AND settings_key = ?");
+    Statement st(db_, std::string(kTrackSelect) + " WHERE t.path = ? AND t.settings_key = ?");
     if (!st.Ok()) return std::nullopt;
     st.Bind(1, path);
     st.Bind(2, settingsKey);
     if (st.Step() != SQLITE_ROW) return std::nullopt;
-    return ReadTrack(st, trackColumns_);
+    return ReadTrack(st, SelectedColumns());
 }
 
 std::vector<TrackRow> Store::FindByContent(const std::string& contentHash, const std::string& settingsKey) {
     std::vector<TrackRow> out;
-    Statement st(db_, "SELECT * FROM tracks WHERE content_hash = ? AND settings_key = ? AND error IS NULL");
+    Statement st(db_, std::string(kTrackSelect) +
+                          " WHERE t.content_hash = ? AND t.settings_key = ? AND t.error IS NULL");
     if (!st.Ok()) return out;
     st.Bind(1, contentHash);
     st.Bind(2, settingsKey);
-    while (st.Step() == SQLITE_ROW) out.push_back(ReadTrack(st, trackColumns_));
+    while (st.Step() == SQLITE_ROW) out.push_back(ReadTrack(st, SelectedColumns()));
     return out;
 }
 
@@ -525,12 +540,11 @@ std::vector<std::int64_t> Store::SizesOf(const std::string& settingsKey) {
 
 std::vector<TrackRow> Store::Tracks(const std::string& settingsKey) {
     std::vector<TrackRow> out;
-    Statement st(db_, "SELECT * FROM tracks" +
-                          std::string(settingsKey.empty() ? "" : " WHERE settings_key = ?") +
-                          " ORDER BY album, path, settings_key");
+    Statement st(db_, kTrackSelect + std::string(settingsKey.empty() ? "" : " WHERE t.settings_key = ?") +
+                          " ORDER BY t.album, t.path, t.settings_key");
     if (!st.Ok()) return out;
     if (!settingsKey.empty()) st.Bind(1, settingsKey);
-    while (st.Step() == SQLITE_ROW) out.push_back(ReadTrack(st, trackColumns_));
+    while (st.Step() == SQLITE_ROW) out.push_back(ReadTrack(st, SelectedColumns()));
     return out;
 }
 
@@ -593,7 +607,10 @@ std::string Store::NewestSettingsKey() {
 std::string Store::IntegrityCheck() {
     Statement st(db_, "PRAGMA integrity_check");
     std::string out;
-    while (st.Ok() && st.Step() == SQLITE_ROW) out += (out.empty() ? "" : "\n") + st.Text(0);
+    while (st.Ok() && st.Step() == SQLITE_ROW) {
+        if (!out.empty()) out += '\n';
+        out += st.Text(0);
+    }
     return out.empty() ? "cannot check: " + std::string(sqlite3_errmsg(db_)) : out;
 }
 
@@ -602,6 +619,12 @@ std::vector<std::string> Store::FigureColumns() {
     for (const std::string& c : trackColumns_)
         if (!IsFixed(kTrackFixed, c)) out.push_back(c);
     return out;
+}
+
+std::vector<std::string> Store::SelectedColumns() const {
+    std::vector<std::string> c = trackColumns_;
+    c.insert(c.end(), kTrackLines.begin(), kTrackLines.end());
+    return c;
 }
 
 bool Store::Merge(const std::string& from, Failure& failure) {
@@ -655,6 +678,13 @@ bool Store::Merge(const std::string& from, Failure& failure) {
     if (ok) {
         ok = merge("runs", {"id"}, "") &&
              merge("tracks", {"path", "settings_key"}, "excluded.analysed_at_ns > analysed_at_ns");
+        // A track's texts come with the row that won.
+        ok = ok &&
+             Exec(
+                 "INSERT OR REPLACE INTO main.track_lines SELECT l.* FROM src.track_lines l"
+                 " JOIN src.tracks s USING(path, settings_key) JOIN main.tracks t USING(path, settings_key)"
+                 " WHERE t.run IS s.run AND t.analysed_at_ns IS s.analysed_at_ns",
+                 failure);
         // An album's figures come with the newest of its rows.
         ok = ok &&
              merge(

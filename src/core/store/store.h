@@ -3,9 +3,9 @@
 // once, queried with the sqlite3 shell, split over machines and merged back.
 //
 // One row per track file and set of analysis settings (the settings key, which includes the
-// program's version). The figures are columns, added by name as the runner names them (a new
-// figure is one more column: ALTER TABLE ADD COLUMN), beside the whole JSON line of the track and
-// the record the runner rebuilds its outputs from. The database is in WAL mode; each Put is one
+// program's version), its long texts in a table beside it. The figures are columns, added by name as the
+// runner names them (a new figure is one more column: ALTER TABLE ADD COLUMN), beside the whole JSON line of
+// the track and the record the runner rebuilds its outputs from. The database is in WAL mode; each Put is one
 // transaction, so a process killed at any moment leaves every track it had put.
 
 #include <cstdint>
@@ -128,6 +128,7 @@ class Store {
     bool EnsureColumns(const std::string& table, const std::vector<Figure>& figures, Failure& failure);
     bool Migrate(int from, Failure& failure);
     Failure Fail(const std::string& what) const;
+    std::vector<std::string> SelectedColumns() const;
 
     sqlite3* db_ = nullptr;
     std::string path_;
