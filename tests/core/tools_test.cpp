@@ -25,16 +25,15 @@ TEST(HeaderInspector, ACanonicalHeaderFieldByField) {
     test::WavBuilder b;  // 16-bit stereo 44100 Hz, 1000 frames
     b.samples.assign(2000, 100);
     const HeaderListing h = Inspect(b.Build());
-    EXPECT_EQ(
-        h.listing,
-        "/m/a.wav\r\ndim file = 4044\r\n\r\n"
-        "trovo  data al 37\r\ntrovo subchunk_DATA_Size al 41\r\ni dati cominciano in  45\r\n"
-        "lunghezza dati = 4000 -> Header = 44\r\n\r\n"
-        "_1 RIFF\r\n_5 chunksize 4036  next crunch 8\r\n_9 WAVE\r\n13 subchunk1 = fmt \r\n"
-        "17 subchunk1size = 16\r\n21 (2) formato 1\r\n23 (2) canali 2\r\n"
-        "25 (4) campionamento 44.100 Hz (44100)\r\n29 (4) BlockAlign 176400\r\n33 (2) BitPerSample 4\r\n"
-        "35 (2) bit 16\r\n\r\n37 (4) subchunk_DATA_ID data\r\n41 (4) subchunk_DATA_Size 4000\r\n\r\n"
-        "datasize 4000\r\n\r\ncampioni per canale 1000\r\ndurata 0'0\"02,27\r\n");
+    EXPECT_EQ(h.listing,
+              "/m/a.wav\r\ndim file = 4044\r\n\r\n"
+              "trovo  data al 37\r\ntrovo subchunk_DATA_Size al 41\r\ni dati cominciano in  45\r\n"
+              "lunghezza dati = 4000 -> Header = 44\r\n\r\n"
+              "_1 RIFF\r\n_5 chunksize 4036  next crunch 8\r\n_9 WAVE\r\n13 subchunk1 = fmt \r\n"
+              "17 subchunk1size = 16\r\n21 (2) formato 1\r\n23 (2) canali 2\r\n"
+              "25 (4) campionamento 44.100 Hz (44100)\r\n29 (4) ByteRate 176400\r\n33 (2) BlockAlign 4\r\n"
+              "35 (2) bit 16\r\n\r\n37 (4) subchunk_DATA_ID data\r\n41 (4) subchunk_DATA_Size 4000\r\n\r\n"
+              "datasize 4000\r\n\r\ncampioni per canale 1000\r\ndurata 0'0\"02,27\r\n");
     EXPECT_EQ(h.summary, "44100/16 Stereo");
 }
 

@@ -43,7 +43,7 @@ TEST_F(BatchTest, EveryNewAlbumIsAnalysedPagedAndMarkedDone) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, ConfermaFaiTutto(form->BatchOptionsOf(zeva.settings)));
     EXPECT_EQ(messages[0].buttons, ui::MsgButtons::OkCancel);
-    EXPECT_EQ(messages[1].text, "tutto fatto (salvo errori ...)");
+    EXPECT_EQ(messages[1].text, "tutto fatto (salvo errori ...)\r\nalbum analizzati: 1");
     EXPECT_FALSE(fs::exists(Root() + "/B"));
     EXPECT_TRUE(fs::exists(Root() + "/_B/B.htm"));
     EXPECT_TRUE(fs::exists(Root() + "/_B/b1.bmp"));
@@ -64,13 +64,18 @@ TEST_F(BatchTest, EveryNewAlbumIsAnalysedPagedAndMarkedDone) {
     EXPECT_TRUE(form->Command1->isEnabled());
     EXPECT_EQ(form->Picture3->Background(), QColor(0, 255, 0));
 
-    // A second run finds only C, which has nothing to analyse.
+    // A second run finds only C, which has nothing to analyse; a third finds no album at all.
     messages.clear();
     form->MenuFaitu->trigger();
     EXPECT_EQ(Texts(), (std::vector<std::string>{ConfermaFaiTutto(form->BatchOptionsOf(zeva.settings)),
-                                                 "tutto fatto (salvo errori ...)"}));
-    EXPECT_EQ(Report(), report);
+                                                 "nessun album da analizzare"}));
     EXPECT_TRUE(fs::is_directory(Root() + "/C"));
+    fs::remove(Root() + "/C");
+    messages.clear();
+    form->MenuFaitu->trigger();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{ConfermaFaiTutto(form->BatchOptionsOf(zeva.settings)),
+                                                 "nessun album da analizzare"}));
+    EXPECT_EQ(Report(), report);
 }
 
 TEST_F(BatchTest, CancelAnEmptyRootAndAStopLeaveThingsAsTheyWere) {
@@ -94,7 +99,10 @@ TEST_F(BatchTest, CancelAnEmptyRootAndAStopLeaveThingsAsTheyWere) {
     };
     form->MenuFaitu->trigger();
     EXPECT_EQ(figures, 2);
-    EXPECT_EQ(Texts().back(), "tutto fatto (salvo errori ...)");
+    // Told as a stop, not as a run done: B (in progress) is left; C has no track to analyse.
+    EXPECT_EQ(Texts().back(),
+              "Fai_Tutto interrotto: album completati 0, album da fare 1\r\n"
+              "(gli album da fare saranno analizzati di nuovo)");
     EXPECT_TRUE(fs::exists(Root() + "/B"));
     EXPECT_FALSE(fs::exists(Root() + "/B/B.htm"));
     EXPECT_EQ(zeva.settings.Flag_FaiTutto, kFalse);
@@ -142,9 +150,14 @@ TEST_F(BatchTest, TheFiguresBesideEachTrack) {
 
     // The figures folder opens in the file manager.
     std::string opened;
-    form->folderOpener = [&](const std::string& folder) { opened = folder; };
+    form->folderOpener = [&](const std::string& folder) {
+        opened = folder;
+        return true;
+    };
+    messages.clear();
     form->MenuBMPFFT->trigger();
     EXPECT_EQ(opened, Root());
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

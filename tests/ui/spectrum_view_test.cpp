@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <random>
 
 #include "core/spectrum/spectrum_plot.h"
@@ -94,7 +96,7 @@ TEST_F(SpectrumViewTest, FftOnAShortTrackDrawsTheSpectrumAndReadsTheFrequency) {
     EXPECT_FALSE(form->Command11->isEnabled());  // the track must be read again
     EXPECT_TRUE(form->Command10->isEnabled());   // "SI" after the run
     EXPECT_TRUE(form->Command1->isEnabled());
-    EXPECT_EQ(zeva.state.ChannelSX.size(), 2u);
+    EXPECT_EQ(zeva.state.ChannelSX.size(), 8192u);  // kept: the memory holds them beside the spectrum
 
     // The read-out follows the mouse: the left and the right edge.
     const int w = form->ScopeFFT->width();
@@ -110,7 +112,18 @@ TEST_F(SpectrumViewTest, FftOnAShortTrackDrawsTheSpectrumAndReadsTheFrequency) {
     EXPECT_EQ(form->Command1->text().toStdString(), "150 dB");
     EXPECT_EQ(zeva.spectrum.RangeDB, 150);
 
-    // A second "&FFT" without reading the track again has nothing to draw.
+    // A second "&FFT" without reading the track again draws from the channels kept.
+    messages.clear();
+    form->Command10->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, " fatto...(FFT singola)");
+
+    // Where the memory cannot hold the channels beside the spectrum they go, and a second "&FFT"
+    // has nothing to draw.
+    form->availableMemory = [] { return std::optional<std::uint64_t>(40000); };
+    form->Command10->click();
+    EXPECT_EQ(zeva.state.ChannelSX.size(), 2u);
+    form->availableMemory = nullptr;
     messages.clear();
     form->Command10->click();
     ASSERT_EQ(messages.size(), 2u);
@@ -128,7 +141,7 @@ TEST_F(SpectrumViewTest, AutomaticModeGoesOnToTheSpectrum) {
     form->show();
     form->Dir1->SetPath(album);
     form->File1->setCurrentRow(0);
-    EXPECT_EQ(zeva.state.ChannelSX.size(), 2u);  // the spectrum ran and gave the arrays back
+    EXPECT_EQ(zeva.state.ChannelSX.size(), 3000u);  // the spectrum ran and kept the channels
     EXPECT_NE(zeva.spectrum.RiferimentoDB, 0);
     EXPECT_TRUE(form->Command10->isEnabled());
     EXPECT_TRUE(form->Command11->isEnabled());

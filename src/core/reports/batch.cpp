@@ -46,9 +46,32 @@ std::vector<std::string> AlbumDaFare(const std::string& rootFolder) {
     return paths;
 }
 
+std::string AlbumFattoPath(const std::string& albumFolder) {
+    return JoinPath(ParentFolder(albumFolder), "_" + FileNamePart(albumFolder));
+}
+
+std::string FineFaiTutto(const BatchTally& t, const std::string& crlf) {
+    if (t.interrupted)
+        return "Fai_Tutto interrotto: album completati " + std::to_string(t.done) + ", album da fare " +
+               std::to_string(t.left) + crlf + "(gli album da fare saranno analizzati di nuovo)";
+    if (t.done == 0) return "nessun album da analizzare";
+    return std::string(kFineFaiTutto) + crlf + "album analizzati: " + std::to_string(t.done);
+}
+
+bool AlbumHaTracce(const std::string& albumFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(albumFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = LowerAscii(it->path().filename().string());
+        std::error_code typeError;
+        if (name.size() > 4 && name.ends_with(".wav") && it->is_regular_file(typeError)) return true;
+    }
+    return false;
+}
+
 bool SegnaAlbumFatto(const std::string& albumFolder) {
     namespace fs = std::filesystem;
-    const std::string done = JoinPath(ParentFolder(albumFolder), "_" + FileNamePart(albumFolder));
+    const std::string done = AlbumFattoPath(albumFolder);
     std::error_code ec;
     if (fs::exists(done, ec)) return false;  // never merged into, nor replacing, another album
     fs::rename(albumFolder, done, ec);

@@ -18,9 +18,14 @@ std::string ConfermaFaiTutto(const BatchOptions& o);
 // regard to case); folders whose name starts with "_" are done.
 std::vector<std::string> AlbumDaFare(const std::string& rootFolder);
 
+// Whether an album folder holds a WAVE file ("*.wav", without regard to case) to analyse.
+bool AlbumHaTracce(const std::string& albumFolder);
+
 // Renames an album folder N to _N beside it. False (the name unchanged) when that cannot be done,
 // for instance because a folder _N exists.
 bool SegnaAlbumFatto(const std::string& albumFolder);
+// The folder an album done is renamed to: _N beside N.
+std::string AlbumFattoPath(const std::string& albumFolder);
 
 // The files of a track's figures, beside it: the window capture, the Lissajous figure, the chart.
 struct FigureFiles {
@@ -30,5 +35,16 @@ FigureFiles FigurePaths(const std::string& folder, const std::string& fileName,
                         const std::string& suffix = "");
 
 inline constexpr const char* kFineFaiTutto = "tutto fatto (salvo errori ...)";
+
+// How a run ended, for its final message: the albums analysed to their end (page written), and
+// those with tracks that a stop left undone (the one in progress and those after it).
+struct BatchTally {
+    int done = 0;
+    int left = 0;
+    bool interrupted = false;
+};
+// The final message's first lines: a complete run says how many albums it analysed (or that none
+// had tracks to analyse); a stopped run says so, with the albums done and left.
+std::string FineFaiTutto(const BatchTally& t, const std::string& crlf);
 
 }  // namespace zeva

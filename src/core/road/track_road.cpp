@@ -185,6 +185,7 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     if (!load.message.empty()) Call(h.message, load.message, load.warning);
     if (load.restoreCommands) Call(h.commandState, "SI");
     if (s.FlagCaricato != kTrue) return Refused(h, r);
+    Call(h.loaded, s);
     Call(h.chartNotice, "Estrazione canali....");
     ExtractChannels(z, h, seps);
     Call(h.repaint);

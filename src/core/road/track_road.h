@@ -75,6 +75,7 @@ struct TrackHooks {                                // what a caller lends the ro
     std::function<void(std::string_view)> crestText;    // the crest factors (Label2)
     Progress progress;                                  // progress and results (Label4) + yield
     std::function<void(std::string_view)> chartNotice;  // one line printed on the cleared chart
+    std::function<void(const AnalysisState&)> loaded;   // the data chunk is in memory, not yet extracted
     DrawOn chart;                                       // the distribution chart (Picture2)
     std::function<void(int)> chartHeight;               // the chart's new height, twips
     std::function<void()> clearPictures;                // waveform and chart cleared at the start

@@ -85,6 +85,9 @@ void LeggiOpzioni(Settings& s, AnalysisState& state) {
     s.DirCDex = std::string(TrimBlanks(ReadProfileString(ini, kGeneral, "DirCDex", "c:\\programmi\\cdex51")));
     state.CdexExePath = JoinPath(s.DirCDex, "cdex.exe");
     state.CdexIniPath = JoinPath(s.DirCDex, "cdex.ini");
+    // The music folder the user chose last time; the folder the state already holds otherwise.
+    const std::string music = std::string(TrimBlanks(ReadProfileString(ini, kGeneral, "DirMusicaCD", "")));
+    if (!music.empty()) state.MusicFolder = music;
 }
 
 std::string SalvaOpzioni(const Settings& s, const AnalysisState& state) {

@@ -35,7 +35,7 @@ struct Settings {
 };
 
 // Fills Settings from the file at state.IniPath (defaults for whatever is missing), then sets
-// CdexExePath and CdexIniPath.
+// CdexExePath and CdexIniPath, and MusicFolder when the file names one.
 void LeggiOpzioni(Settings& settings, AnalysisState& state);
 
 // Writes the ripper's keys into cdex.ini when that file exists, then the options into ZEVA.ini,

@@ -57,10 +57,10 @@ std::string AllocationMessage(const std::string& what, const std::string& crlf) 
     return "Allocazione" + crlf + what;
 }
 
-// AllocaVettore: the unused channel goes, then the time vector comes.
-bool AllocaVettore(AnalysisState& s, SpectrumState& sp) {
+// AllocaVettore: the unused channel goes (unless the channels are kept), then the time vector comes.
+bool AllocaVettore(AnalysisState& s, SpectrumState& sp, bool keepChannels) {
     sp.NumeroBin = sp.PuntiFFT / 2;
-    (s.FftChannel != "SX" ? s.ChannelSX : s.ChannelDX).Assign(2);
+    if (!keepChannels) (s.FftChannel != "SX" ? s.ChannelSX : s.ChannelDX).Assign(2);
     sp.VettoreTempo.Assign(static_cast<std::size_t>(sp.PuntiFFT));
     sp.Risoluzione = EffectiveRate(s.SampleRate) / sp.PuntiFFT;
     return true;
@@ -189,14 +189,16 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
         return;
     }
 
+    // The channels stay when the spectrum's arrays fit beside them.
+    const bool keep = h.keepChannels && available && need <= *available;
     Stopwatch t3;  // 3
-    Allocating(h, s.CrLf, [&] { AllocaVettore(s, sp); });
+    Allocating(h, s.CrLf, [&] { AllocaVettore(s, sp, keep); });
     label1.Add("Alloca memoria = " + t3.Text(seps) + " sec." + s.CrLf);
 
     Stopwatch t4;  // 4
     sp.InizioTraccia = plan.inizioTraccia;
     DefinisciVettore(s, sp, plan, h.progress);
-    if (plan.wholeTrack) {
+    if (plan.wholeTrack && !keep) {
         s.ChannelSX.Assign(2);
         s.ChannelDX.Assign(2);
         Call(h.avanti, false);
@@ -230,7 +232,13 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
     Call(h.saveFigures, "");  // 9
     Call(h.fft, false);       // 10
     Call(h.avanti, false);
-    LiberaVettori(sp, s);
+    if (keep) {
+        sp.ModuloSpettro.Assign(2);
+        sp.VettoreTempo.Assign(1);
+        sp.DatiFFT.Assign(1);
+    } else {
+        LiberaVettori(sp, s);
+    }
     label1.Set("...fatto...selezionare un file");
     sp.SpettroInCorso = 0;
 }

@@ -59,6 +59,9 @@ struct SpectrumHooks {  // what a caller lends the spectrum; every member may be
     std::function<void(const std::string&)> saveFigures;            // SalvaFigure
     Progress progress;                                              // the yield of the transform and the plot
     std::function<std::optional<std::uint64_t>()> availableMemory;  // AvailableMemory unless given
+    // Keep the channel arrays through the spectrum when the memory the system can give holds them
+    // beside the spectrum's own arrays (otherwise they go, as the spectrum needs their room).
+    bool keepChannels = false;
 };
 
 // CalcolaSpettro: the spectrum of the loaded track for the chosen length item. Does nothing in

@@ -40,8 +40,8 @@ Decade DecadeBins(int j, double ris, bool music) {
 // mapping only falls as the level rises), so one logarithm per column is enough.
 class Columns {
   public:
-    Columns(Surface& surface, double W, double H, double range)
-        : surface_(surface), W_(W), H_(H), range_(range) {}
+    Columns(Surface& surface, double W, double H, double range, SpectrumColumns* record = nullptr)
+        : surface_(surface), W_(W), H_(H), range_(range), record_(record) {}
     void Add(double x, double v) {
         if (x != x_) {
             Flush();
@@ -54,14 +54,17 @@ class Columns {
     void Flush() {
         // A line wholly off the surface leaves no pixel on it.
         constexpr double kMargin = 2 * kTwipsPerPixel;
-        if (!std::isnan(x_) && x_ >= -kMargin && x_ <= W_ + kMargin)
+        if (!std::isnan(x_) && x_ >= -kMargin && x_ <= W_ + kMargin) {
             surface_.Line(x_, H_, x_, LevelY(v_, H_, range_));
+            if (record_) record_->lines.emplace_back(x_, v_);
+        }
         x_ = std::nan("");
     }
 
   private:
     Surface& surface_;
     double W_, H_, range_;
+    SpectrumColumns* record_;
     double x_ = std::nan(""), v_ = 0;
 };
 
@@ -151,6 +154,13 @@ void LevelGridAndTexts(Surface& surface, double W, double H, double range, std::
         surface.Text(i * W / 4, H - 240, PlainNumber(2 * std::pow(10.0, i), plain) + "Hz");
 }
 
+void GridsAndTexts(Surface& surface, double W, double H, double range, std::string_view label) {
+    FrequencyGrid(surface, W, H);
+    LevelGridAndTexts(surface, W, H, range, label);
+    surface.SetPen(kColorBlack, 1);
+    surface.SetMaskMode(false);
+}
+
 }  // namespace
 
 std::int16_t StartDecade(double r) {
@@ -173,6 +183,7 @@ double LevelY(double v, double H, double rangeDB) {
 PlotOutcome MostraSpettro(Surface& surface, SpectrumState& sp, const Settings& o, const AnalysisState& s,
                           std::string_view label, const Progress& progress, bool lineByLine) {
     const double ris = sp.Risoluzione;
+    sp.Colonne.ready = false;
     sp.DecadeIniziale = StartDecade(ris);
     surface.Clear();
     surface.SetPen(kColorBlack, 1);
@@ -192,7 +203,8 @@ PlotOutcome MostraSpettro(Surface& surface, SpectrumState& sp, const Settings& o
     surface.SetPen(kLineBlue, 1);
     surface.SetPen(kLineBlue, 2);
     sp.DecadeIniziale = 0;
-    Columns columns(surface, W, H, sp.RangeDB);
+    sp.Colonne = SpectrumColumns{false, W, H, std::string(label), {}};
+    Columns columns(surface, W, H, sp.RangeDB, lineByLine ? nullptr : &sp.Colonne);
     BinX binX(ris, W);
     std::int64_t sinceYield = 0;
     for (int j = 0; j <= 3; ++j) {
@@ -219,11 +231,23 @@ PlotOutcome MostraSpettro(Surface& surface, SpectrumState& sp, const Settings& o
         }
     }
     columns.Flush();
-    FrequencyGrid(surface, W, H);
-    LevelGridAndTexts(surface, W, H, sp.RangeDB, label);
-    surface.SetPen(kColorBlack, 1);
-    surface.SetMaskMode(false);
+    sp.Colonne.ready = !lineByLine;
+    GridsAndTexts(surface, W, H, sp.RangeDB, label);
     return PlotOutcome::Drawn;
+}
+
+bool RidisegnaSpettro(Surface& surface, const SpectrumState& sp) {
+    const SpectrumColumns& c = sp.Colonne;
+    const double W = surface.Width(), H = surface.Height();
+    if (!c.ready || W != c.width || H != c.height) return false;
+    // The pens in the order the whole plot sets them.
+    surface.Clear();
+    surface.SetPen(kColorBlack, 1);
+    surface.SetPen(kLineBlue, 1);
+    surface.SetPen(kLineBlue, 2);
+    for (const auto& [x, v] : c.lines) surface.Line(x, H, x, LevelY(v, H, sp.RangeDB));
+    GridsAndTexts(surface, W, H, sp.RangeDB, c.label);
+    return true;
 }
 
 std::optional<std::string> FrequencyReadout(std::int16_t decade, double x, double W, const Separators& seps) {

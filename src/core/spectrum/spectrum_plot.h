@@ -40,6 +40,10 @@ enum class PlotOutcome {
 PlotOutcome MostraSpettro(Surface& surface, SpectrumState& sp, const Settings& o, const AnalysisState& s,
                           std::string_view label, const Progress& progress, bool lineByLine = false);
 
+// The last whole plot drawn again at sp.RangeDB from its columns: the picture MostraSpettro gives at
+// that range. False (nothing drawn) when there is none, or the surface's size is not the plot's.
+bool RidisegnaSpettro(Surface& surface, const SpectrumState& sp);
+
 // The frequency under the mouse at x of a picture W wide (both twips), as the caption shows it
 // ("freq = 200.00 Hz"); nothing for a start exponent outside -4..0.
 std::optional<std::string> FrequencyReadout(std::int16_t decadeIniziale, double x, double W,

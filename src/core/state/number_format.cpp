@@ -107,9 +107,11 @@ std::string PlainNumber(double value, const Separators& seps, int significant) {
     if (exponent >= significant || exponent < -4) {
         out += digits.substr(0, 1);
         if (digits.size() > 1) out += seps.decimal + digits.substr(1);
-        std::string exp = std::to_string(std::abs(exponent));
-        if (exp.size() < 2) exp.insert(0, "0");
-        out += std::string("E") + (exponent < 0 ? "-" : "+") + exp;
+        // At least two exponent digits; appended, never inserted in front (GCC 12's optimiser sees an
+        // overlap in an insert at 0 that cannot happen and warns).
+        out += exponent < 0 ? "E-" : "E+";
+        if (std::abs(exponent) < 10) out += '0';
+        out += std::to_string(std::abs(exponent));
     } else if (exponent < 0) {
         out += "0" + seps.decimal + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     } else {

@@ -104,6 +104,12 @@ ViewWindow ComputeViewWindow(std::int32_t samples, int scroll, int lengthIndex, 
 
 bool DrawWaveform(Surface& surface, const AnalysisState& s, bool labels) {
     if (s.FlagWaveReady != kTrue) return false;
+    // Channels given back (to make room for a spectrum) leave the picture as it is, never drawn
+    // from what is no longer there.
+    const auto frames = static_cast<std::size_t>(std::max(0, s.SampleCount));
+    if (s.FlagCaricato == kTrue &&
+        (s.ChannelSX.size() < frames || (s.Channels == 2 && s.ChannelDX.size() < frames)))
+        return false;
     const double W = surface.Width(), H = surface.Height();
     surface.Clear();
     if (s.FlagCaricato == kTrue) {

@@ -18,7 +18,8 @@ struct ViewWindow {
 ViewWindow ComputeViewWindow(std::int32_t samples, int scroll, int lengthIndex, int minExponent);
 
 // Draws the window s.ViewStart .. s.ViewEnd on the surface; `labels` prints the sample count.
-// False (and nothing drawn) until the track's analysis has finished.
+// False (and nothing drawn) until the track's analysis has finished, and once its channel arrays
+// have been given back.
 bool DrawWaveform(Surface& surface, const AnalysisState& s, bool labels);
 
 }  // namespace zeva

@@ -110,8 +110,8 @@ HeaderListing AnalyzeWaveFile(ByteSource& file, const std::string& path, const S
     text += "23 (2) canali " + std::to_string(channels) + crlf;
     text += "25 (4) campionamento " + FormatNumber(rate, "###,###,###,###,##0", seps) + " Hz (" +
             std::to_string(rate) + ")" + crlf;
-    text += "29 (4) BlockAlign " + std::to_string(v29) + crlf;
-    text += "33 (2) BitPerSample " + std::to_string(v33) + crlf;
+    text += "29 (4) ByteRate " + std::to_string(v29) + crlf;
+    text += "33 (2) BlockAlign " + std::to_string(v33) + crlf;
     text += "35 (2) bit " + std::to_string(bits) + crlf;
     out.summary =
         std::to_string(rate) + "/" + std::to_string(bits) + (channels == 2 ? " Stereo" : " Mono");  // 6

@@ -103,6 +103,8 @@ void Form1::CreateControls() {
     Place(FaiZEVA, 7380, 3570, 1185, 255);
     FaiZEVA->setToolTip("Salta la ZEVA (per passare rapidamente allo spettro)");
     FitCaption(FaiZEVA);
+    // The box lies over the status label's lower right corner: the status keeps out from under it.
+    static_cast<FitLabel*>(Label1)->SetCoveredBy(FaiZEVA);
     Picture1 = new PictureBox(client_);
     Place(Picture1, 60, 3990, 10065, 1875);
     ScopeFFT = new PictureBox(client_);
@@ -234,7 +236,28 @@ bool Form1::Load() {
     Check2->setEnabled(true);
     Dir1->setGeometry(File1->geometry());  // 33
     Dir1->raise();
-    return MenuPreferenze_Click();  // 34
+    if (!MenuPreferenze_Click()) return false;  // 34
+    OpenMusicFolder();
+    return true;
+}
+
+// The lists open at the music folder the user chose, when it is still there: the album list for a
+// folder under the albums' root, the track list (as "Apri da..." leaves it) for any other that holds
+// tracks.
+void Form1::OpenMusicFolder() {
+    const AnalysisState& s = zeva.state;
+    const std::string folder = s.MusicFolder;
+    if (folder.empty() || folder == s.RootFolder || !FolderExists(folder)) return;
+    if (folder.rfind(s.RootFolder + "/", 0) == 0) {
+        Dir1->SetPath(folder);
+        return;
+    }
+    File1->SetPath(folder);
+    if (File1->count() == 0) {
+        File1->SetPath(Dir1->Path());
+        return;
+    }
+    Dir1->hide();
 }
 
 void Form1::StartupFolders() {
@@ -256,6 +279,7 @@ void Form1::StartupFolders() {
 bool Form1::MenuPreferenze_Click() {
     AnalysisState& s = zeva.state;
     s.FlagOpzioniAperto = kFalse;
+    const std::string musicBefore = s.MusicFolder;
     Opzioni dialog(
         zeva.state, zeva.settings, zeva.programFolder,
         [this](std::string_view state) { SetCommandState(state); }, this);
@@ -267,6 +291,7 @@ bool Form1::MenuPreferenze_Click() {
         return false;
     }
     ApplyOptionsLayout();
+    if (s.MusicFolder != musicBefore) OpenMusicFolder();
     return true;
 }
 
@@ -285,11 +310,18 @@ void Form1::ApplyOptionsLayout() {
         FixedHeight = FullHeight;
         ScopeFFT->show();
         Check2->show();
-        Command10->setVisible(!IsTrue(o.Flag_FaiTutto));
     }
-    FaiZEVA->setVisible(!IsTrue(o.FlagSoloZEVA));
+    FollowMode();
     Check2->setChecked(IsTrue(o.Flag_Musica));
     HoldSize();
+}
+
+// "&FFT" stands only when the user starts the spectrum: not in statistics-only mode, nor while the
+// spectrum follows the statistics by itself.
+void Form1::FollowMode() {
+    const Settings& o = zeva.settings;
+    Command10->setVisible(!IsTrue(o.FlagSoloZEVA) && !IsTrue(o.Flag_FaiTutto));
+    FaiZEVA->setVisible(!IsTrue(o.FlagSoloZEVA));
 }
 
 void Form1::HoldSize() {

@@ -45,6 +45,9 @@ class Form1 : public QMainWindow {
     // False when the user ended the program from the dialog.
     bool MenuPreferenze_Click();
     void ApplyOptionsLayout();
+    // The controls that depend on the mode (automatic or not, statistics only or not) as the
+    // settings now say.
+    void FollowMode();
 
     // "NO" disables "90 dB" and "&FFT" for the length of a task; "SI" enables them and restores
     // the arrow pointer.
@@ -85,8 +88,8 @@ class Form1 : public QMainWindow {
     bool BatchRunning() const { return batchRunning_; }
     // What the run will do, as the window's box and the settings say.
     BatchOptions BatchOptionsOf(const Settings& o) const;
-    // How a folder is shown in the file manager (tests replace it).
-    std::function<void(const std::string&)> folderOpener;
+    // How a folder is shown in the file manager (tests replace it); true when it was shown.
+    std::function<bool(const std::string&)> folderOpener;
     std::string CartellaAlbum;  // the album being processed
     int NumeroTracceAlbum = 0;  // its WAVE files
 
@@ -186,6 +189,7 @@ class Form1 : public QMainWindow {
     void CreateBottomBar();
     void PlaceBottomBar();
     void StartupFolders();
+    void OpenMusicFolder();
     void Dir1_Change(const std::string& folder);
     void ConnectBrowser();
     void ConnectWaveform();
@@ -204,6 +208,7 @@ class Form1 : public QMainWindow {
 
     QWidget* client_ = nullptr;
     void ClearAlbumLines();
+    void AlbumRenamed(const std::string& from, const std::string& to);
     void PlaceFrame(int attempt);
 
     bool analysisBusy_ = false;   // the analysis chain is running

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QUrl>
+#include <algorithm>
 
 #include "core/reports/album_page.h"
 #include "core/reports/batch.h"
@@ -69,12 +70,25 @@ void Form1::SalvaFigure(const std::string& suffix) {
 void Form1::MenuBMPFFT_Click() {
     // The desktop's file manager, asked through the desktop services: no command line, no shell.
     const std::string root = JoinPath(zeva.programFolder, "cd_da_analizzare");
-    if (folderOpener) {
-        folderOpener(root);
-    } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(root)));
+    const bool opened =
+        folderOpener ? folderOpener(root) : QDesktopServices::openUrl(QUrl::fromLocalFile(Q(root)));
+    // Without a file manager the user still learns where the figures are.
+    if (!opened) {
+        ShowMessage("Nessun programma per mostrare la cartella delle figure:" + zeva.state.CrLf + root,
+                    "ZEVA", MsgIcon::Information);
+        return;
     }
     OnTop(this, "");
+}
+
+// The album's folder now has its new name: the track shown and the caption follow it.
+void Form1::AlbumRenamed(const std::string& from, const std::string& to) {
+    AnalysisState& s = zeva.state;
+    const std::string prefix = from + "/";
+    for (std::string* path : {&s.TrackPath, &s.TrackCaption})
+        if (path->rfind(prefix, 0) == 0) *path = to + path->substr(from.size());
+    const std::string caption = windowTitle().toStdString();
+    if (caption.rfind(prefix, 0) == 0) setWindowTitle(Q(to + caption.substr(from.size())));
 }
 
 BatchOptions Form1::BatchOptionsOf(const Settings& o) const {
@@ -96,6 +110,7 @@ void Form1::MenuFaitu_Click() {
     // Cancel, an empty list or a stop give back the mode and the buttons the run found.
     auto restore = [&] {
         o.Flag_FaiTutto = before;
+        FollowMode();
         SetCommandState("SI");
         batchRunning_ = false;
     };
@@ -116,10 +131,14 @@ void Form1::MenuFaitu_Click() {
     const std::vector<std::string> albums = AlbumDaFare(s.RootFolder);  // 4
     if (albums.empty()) {                                               // 5
         restore();
+        ShowMessage(FineFaiTutto({}, s.CrLf), "ZEVA", MsgIcon::Information);
         return;
     }
     std::vector<std::string> notRenamed;
-    for (const std::string& album : albums) {  // 6
+    BatchTally tally;
+    auto album_it = albums.begin();
+    for (; album_it != albums.end(); ++album_it) {  // 6
+        const std::string& album = *album_it;
         PendingEvents();
         if (s.FlagInterrompi == kTrue) break;
         ClearAlbumLines();
@@ -147,9 +166,18 @@ void Form1::MenuFaitu_Click() {
         ListaTitoli->clear();
         for (const std::string& t : titoli) ListaTitoli->addItem(Q(t));
         repaint();
-        if (!SegnaAlbumFatto(album)) notRenamed.push_back(FileNamePart(album));
+        if (SegnaAlbumFatto(album)) {
+            AlbumRenamed(album, AlbumFattoPath(album));
+        } else {
+            notRenamed.push_back(FileNamePart(album));
+        }
         SeparaAlbumReport(s.RootFolder);
+        ++tally.done;
     }
+    tally.interrupted = s.FlagInterrompi == kTrue;
+    if (tally.interrupted)
+        tally.left = static_cast<int>(
+            std::count_if(album_it, albums.end(), [](const std::string& f) { return AlbumHaTracce(f); }));
     if (s.FlagInterrompi == kTrue) {
         restore();
     } else {
@@ -157,6 +185,7 @@ void Form1::MenuFaitu_Click() {
         Label2->hide();
         File1->show();
         o.Flag_FaiTutto = kFalse;
+        FollowMode();
         Dir1->SetPath(s.RootFolder);
         Dir1->show();
         if (Dir1->count() > 0) Dir1->setCurrentRow(0);
@@ -165,7 +194,7 @@ void Form1::MenuFaitu_Click() {
         repaint();
         batchRunning_ = false;
     }
-    std::string text = kFineFaiTutto;  // 8
+    std::string text = FineFaiTutto(tally, s.CrLf);  // 8
     for (const std::string& name : notRenamed)
         text += s.CrLf + "cartella non rinominata (sarà analizzata di nuovo): " + name;
     ShowMessage(text, "ZEVA", MsgIcon::Information);

@@ -1,5 +1,6 @@
 // The menu bar of the main window and the track list's pop-up menu.
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -7,6 +8,22 @@
 #include "ui/widgets/list_controls.h"
 
 namespace zeva::ui {
+
+namespace {
+
+// Alt and a letter open the menu whose caption underlines it: a control of the window that underlines
+// the same letter keeps its caption but gives up the key, so the menu is never shadowed.
+void MenuMnemonicsWin(QMenuBar* bar, QWidget* window) {
+    QList<QKeySequence> menuKeys;
+    for (QAction* a : bar->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        if (!key.isEmpty()) menuKeys.push_back(key);
+    }
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (menuKeys.contains(b->shortcut())) b->setShortcut(QKeySequence());
+}
+
+}  // namespace
 
 void Form1::CreateMenus() {
     QMenuBar* bar = menuBar();
@@ -50,6 +67,7 @@ void Form1::CreateMenus() {
 
     MenuInterrompi = bar->addAction("INTERROMPI");
     connect(MenuInterrompi, &QAction::triggered, this, &Form1::MenuInterrompi_Click);
+    MenuMnemonicsWin(bar, client_);
 }
 
 }  // namespace zeva::ui

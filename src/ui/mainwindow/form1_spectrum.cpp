@@ -59,6 +59,7 @@ void Form1::CalcolaSpettro() {
     };
     h.progress.yield = [] { YieldEvents(); };
     h.availableMemory = availableMemory;
+    h.keepChannels = true;  // the waveform, the measures and another spectrum still read them
     const int index = std::max(0, Combo2->currentIndex());
     zeva::CalcolaSpettro(zeva.state, zeva.spectrum, zeva.settings, index, index == Combo2->count() - 1, h,
                          UserSeparators());
@@ -74,6 +75,14 @@ void Form1::Command1_Click() {
     SpectrumState& sp = zeva.spectrum;
     sp.RangeDB = NextRange(sp.RangeDB);
     Command1->setText(Q(PlainNumber(sp.RangeDB, UserSeparators()) + " dB"));
+    // The spectrum on show takes the new range at once, drawn off screen as the plot is.
+    nascosto->resize(ScopeFFT->size());
+    bool drawn = false;
+    {
+        ImageSurface surface = nascosto->Surface();
+        drawn = RidisegnaSpettro(surface, sp);
+    }
+    if (drawn) ScopeFFT->SetImage(nascosto->Image());
 }
 
 }  // namespace zeva::ui

@@ -135,7 +135,8 @@ void Opzioni::Open() {
     StatoSfoglia = 0;
     SetWidth(kCollapsed);
     Text2->setText(Q(o.DirCDex));  // 3
-    Text3->setText(Q(JoinPath(programFolder_, "cd_da_analizzare")));
+    // The music folder chosen before, kept in ZEVA.ini; the program's own album folder at first.
+    Text3->setText(Q(s.MusicFolder.empty() ? JoinPath(programFolder_, "cd_da_analizzare") : s.MusicFolder));
     if (s.SampleRate == 0) s.SampleRate = 44100;  // 4
     Text7->setText(QString::number(s.SampleRate));
     o.FlagMostraBande = kFalse;  // 6

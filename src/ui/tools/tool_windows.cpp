@@ -41,7 +41,24 @@ AnalizzaWave::AnalizzaWave(const std::string& path, QWidget* parent) : QDialog(p
     Label2->setFont(big);
     const HeaderListing listing = AnalyzeWaveFile(path, UserSeparators());
     Label1->setText(Q(listing.listing));
+    ElidePathLine(path);
     if (listing.summary) Label2->setText(Q(*listing.summary));
+}
+
+// The listing opens with the file's path: a path wider than the box loses its middle, never its
+// ends (the folder's start and the file's name), and the whole path is the box's tool tip.
+void AnalizzaWave::ElidePathLine(const std::string& path) {
+    const QString text = Label1->text();
+    const QString whole = Q(path);
+    if (!text.startsWith(whole + "\r\n")) return;
+    // A framed label indents its text by half an "x" unless told otherwise.
+    const int indent = Label1->indent() >= 0      ? Label1->indent()
+                       : Label1->frameWidth() > 0 ? Label1->fontMetrics().horizontalAdvance('x') / 2
+                                                  : 0;
+    const int room = Label1->contentsRect().width() - 2 * (Label1->margin() + indent);
+    const QString shown = Label1->fontMetrics().elidedText(whole, Qt::ElideMiddle, room);
+    Label1->setToolTip(whole);
+    if (shown != whole) Label1->setText(shown + text.mid(whole.size()));
 }
 
 Form3::Form3(QWidget* parent) : QDialog(parent), picture_(Illustration()) {

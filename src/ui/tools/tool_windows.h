@@ -17,6 +17,9 @@ class AnalizzaWave : public QDialog {
     QLabel* Label1 = nullptr;  // the listing
     QLabel* Label2 = nullptr;  // the summary, in large red letters
     QMenuBar* Menu = nullptr;
+
+  private:
+    void ElidePathLine(const std::string& path);
 };
 
 class Form3 : public QDialog {

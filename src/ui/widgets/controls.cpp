@@ -8,8 +8,11 @@
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "ui/widgets/twips.h"
 
@@ -76,12 +79,48 @@ QStringList Lines(const QString& text) {
     return text.split(QRegularExpression("\\r?\\n"));
 }
 
-bool LinesFit(const QStringList& lines, const QFont& font, const QRect& room) {
+// The width a line from y to y + height may take: the room's, or up to a covered part beside it.
+int LineWidth(const QRect& room, const QRect& covered, int y, int height) {
+    if (covered.isEmpty() || y + height <= covered.top() || y > covered.bottom()) return room.width();
+    return std::max(0, covered.left() - room.left());
+}
+
+bool LinesFit(const QStringList& lines, const QFont& font, const QRect& room, const QRect& covered) {
     const QFontMetrics fm(font);
     if (lines.size() * fm.lineSpacing() > room.height()) return false;
-    for (const QString& line : lines)
-        if (fm.horizontalAdvance(line) > room.width()) return false;
+    int y = room.top();
+    for (const QString& line : lines) {
+        if (fm.horizontalAdvance(line) > LineWidth(room, covered, y, fm.lineSpacing())) return false;
+        y += fm.lineSpacing();
+    }
     return true;
+}
+
+// The text broken at word boundaries (anywhere inside a word too long for its line) into lines as
+// wide as each may be; the lines with where each starts, and the height they take.
+struct WrappedText {
+    std::vector<std::pair<int, QString>> lines;  // y of the line's top, its text
+    int height = 0;
+};
+WrappedText Wrap(const QString& text, const QFont& font, const QRect& room, const QRect& covered) {
+    WrappedText out;
+    const QFontMetrics fm(font);
+    int y = room.top();
+    for (const QString& paragraph : Lines(text)) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, LineWidth(room, covered, y, fm.lineSpacing())));
+            out.lines.emplace_back(y, paragraph.mid(line.textStart(), line.textLength()));
+            y += fm.lineSpacing();
+        }
+        layout.endLayout();
+    }
+    out.height = y - room.top();
+    return out;
 }
 
 }  // namespace
@@ -108,28 +147,50 @@ FitLabel::FitLabel(QWidget* parent) : QLabel(parent) {
     setWordWrap(true);
 }
 
+QRect FitLabel::CoveredRect() const {
+    if (!covered_ || !covered_->isVisible() || covered_->parentWidget() != parentWidget()) return {};
+    return covered_->geometry().translated(-pos()).intersected(contentsRect());
+}
+
 int FitLabel::FittedPixelSize() const {
     const QStringList lines = Lines(text());
+    const QRect covered = CoveredRect();
     QFont f = font();
     const int base = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
     for (int px = base; px >= kSmallestFace; --px) {
         f.setPixelSize(px);
-        if (LinesFit(lines, f, contentsRect())) return px;
+        if (LinesFit(lines, f, contentsRect(), covered)) return px;
     }
     return 0;
 }
 
 void FitLabel::paintEvent(QPaintEvent* event) {
     const int px = FittedPixelSize();
-    if (px == 0) {
+    const QRect covered = CoveredRect();
+    if (px == 0 && covered.isEmpty()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter p(this);
     QFont f = font();
+    p.setPen(palette().color(foregroundRole()));
+    if (px == 0) {
+        // No face keeps every line whole: the words wrap, around the covered part, at the largest
+        // face whose lines fit the height (the smallest when none does).
+        const int base = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+        WrappedText wrapped;
+        for (int size = base; size >= kSmallestFace; --size) {
+            f.setPixelSize(size);
+            wrapped = Wrap(text(), f, contentsRect(), covered);
+            if (wrapped.height <= contentsRect().height()) break;
+        }
+        p.setFont(f);
+        const QFontMetrics fm(f);
+        for (const auto& [y, line] : wrapped.lines) p.drawText(contentsRect().left(), y + fm.ascent(), line);
+        return;
+    }
     f.setPixelSize(px);
     p.setFont(f);
-    p.setPen(palette().color(foregroundRole()));
     const QFontMetrics fm(f);
     int y = contentsRect().top();
     for (const QString& line : Lines(text())) {

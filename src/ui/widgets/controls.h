@@ -31,9 +31,17 @@ class FitLabel : public QLabel {
     explicit FitLabel(QWidget* parent = nullptr);
     // The pixel size the text is drawn at, 0 when it is word-wrapped at the label's own face.
     int FittedPixelSize() const;
+    // A sibling control that lies over part of the label while it is shown: no text goes under it
+    // (the lines beside it are kept to its left).
+    void SetCoveredBy(QWidget* sibling) { covered_ = sibling; }
+    // The part of the label's contents that the covering control hides, in the label's pixels.
+    QRect CoveredRect() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QWidget* covered_ = nullptr;
 };
 
 QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, int width, int height,
