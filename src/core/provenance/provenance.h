@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/provenance/band_evidence.h"
@@ -67,7 +68,7 @@ const char* FindingName(FindingKind k);
 std::string ProvenanceJson(const Provenance& p);
 // The findings in one CSV/table cell: "lossy_source:0.93;mono_as_stereo:1" ("" when none).
 std::string FindingsCell(const Provenance& p);
-// The Italian text of the window's message box.
-std::string ProvenanceMessage(const Provenance& p);
+// The Italian text of the window's message box, one line per asserted finding.
+std::string ProvenanceMessage(const Provenance& p, std::string_view newline = "\n");
 
 }  // namespace zeva

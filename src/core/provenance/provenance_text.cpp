@@ -146,10 +146,11 @@ std::string FindingLine(const Finding& f) {
 
 }  // namespace
 
-std::string ProvenanceMessage(const Provenance& p) {
+std::string ProvenanceMessage(const Provenance& p, std::string_view newline) {
     std::string text;
     for (const Finding& f : p.findings)
-        if (f.confidence >= kAssertedConfidence) text += (text.empty() ? "" : "\n") + FindingLine(f);
+        if (f.confidence >= kAssertedConfidence)
+            text += (text.empty() ? "" : std::string(newline)) + FindingLine(f);
     if (p.verdict == Verdict::Suspect) return text;
     if (p.verdict == Verdict::Genuine)
         return "Nessun segno di origine con perdita: il contenuto arriva fino al limite della banda.";
