@@ -2,24 +2,25 @@
 
 #include <signal.h>
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <atomic>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 
-#include "cli/cli.h"
+#include "cli/run.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
 #include "core/state/paths.h"
-#include "core/stats/distribution_chart.h"
 #include "render/image_file.h"
 #include "render/image_surface.h"
 
 namespace {
 
 std::atomic<bool> stopRequested{false};
+std::unique_ptr<QGuiApplication> gui;  // made when a picture is asked for, gone before the program ends
 
 void OnInterrupt(int) {
     stopRequested = true;
@@ -32,15 +33,41 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
 
 std::string Stem(const std::string& path) {
     const std::string name = zeva::FileNamePart(path);
-    return zeva::JoinPath(zeva::ParentFolder(path), name.size() >= 4 ? name.substr(0, name.size() - 4) : "");
+    const std::size_t dot = name.rfind('.');
+    return zeva::JoinPath(zeva::ParentFolder(path), dot == std::string::npos ? name : name.substr(0, dot));
 }
+
+// Saves a picture; the file it could not write, if any.
+void Save(const QImage& image, const std::string& path, std::vector<zeva::cli::WriteFailure>& failed) {
+    std::string reason;
+    if (!zeva::render::SaveBmp(image, path, &reason)) failed.push_back({path, reason});
+}
+
+// Pictures are drawn on images: the application is made only when one is asked for, and needs no
+// display.
+void StartGui() {
+    static int argc = 1;
+    static char name[] = "zeva-cli";
+    static char* argv[] = {name, nullptr};
+    if (gui) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQt);
+    gui = std::make_unique<QGuiApplication>(argc, argv);
+    QFont font("Liberation Sans");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    QGuiApplication::setFont(font);
+}
+
+using zeva::cli::WriteFailure;
 
 // The pictures of the window, drawn by the same code on images of the same sizes.
 zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
     using namespace zeva;
     cli::FigureMakers m;
+    if (o.figures || o.spectrum) StartGui();
     if (o.figures) {
-        m.prepare = [](const cli::Track& t, TrackHooks& h, std::function<void()>& save) {
+        m.prepare = [](const cli::Track& t, TrackHooks& h, std::function<std::vector<WriteFailure>()>& save) {
             auto chart = std::make_shared<QImage>(render::Px(2955), render::Px(3855), QImage::Format_RGB32);
             auto height = std::make_shared<int>(0);
             auto lissajous = std::make_shared<QImage>();
@@ -60,9 +87,11 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
                 return run(LissajousTarget{&surface, pass.width});
             };
             save = [t, chart, height, lissajous] {
+                std::vector<WriteFailure> failed;
                 if (*height > 0)
-                    render::SaveBmp(chart->copy(0, 0, chart->width(), *height), Stem(t.path) + "_B.bmp");
-                if (!lissajous->isNull()) render::SaveBmp(*lissajous, Stem(t.path) + "_L.bmp");
+                    Save(chart->copy(0, 0, chart->width(), *height), Stem(t.path) + "_B.bmp", failed);
+                if (!lissajous->isNull()) Save(*lissajous, Stem(t.path) + "_L.bmp", failed);
+                return failed;
             };
         };
     }
@@ -81,51 +110,33 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
             };
             const int index = std::max(0, BitPerCampioni(s.SampleCount) - s.MinFftExponent);
             CalcolaSpettro(s, sp, o2, index, true, h, Separators{".", ","});
-            if (drawn) render::SaveBmp(image, Stem(t.path) + "_S.bmp");
+            std::vector<WriteFailure> failed;
+            if (drawn) Save(image, Stem(t.path) + "_S.bmp", failed);
+            return failed;
         };
     }
     return m;
 }
 
+std::string ProgramFolder(const char* argv0) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self.parent_path().string();
+    return zeva::ParentFolder(argv0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    const zeva::cli::Parsed parsed = zeva::cli::ParseArguments(args);
-    if (parsed.options.help) {
-        std::cout << zeva::cli::Usage();
-        return 0;
-    }
-    if (!parsed.error.empty()) {
-        std::cerr << "zeva-cli: " << parsed.error << "\n" << zeva::cli::Usage();
-        return 2;
-    }
-    // Pictures are drawn on images: no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietQt);
-    QGuiApplication app(argc, argv);
-    QFont font("Liberation Sans");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    QGuiApplication::setFont(font);
-
-    zeva::cli::Options o = parsed.options;
-    std::string error;
-    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
-    std::optional<zeva::Settings> settings = zeva::cli::RunSettings(o, programFolder, error);
-    if (!settings) {
-        std::cerr << "zeva-cli: " << error << "\n";
-        return 2;
-    }
-    settings->FlagSalvaLissa = zeva::ToFlag(o.figures);
-    std::vector<std::string> missing;
-    const std::vector<zeva::cli::Track> tracks = zeva::cli::CollectTracks(o.paths, missing);
-    for (const std::string& m : missing) std::cerr << "zeva-cli: " << m << "\n";
-
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    const int status = zeva::cli::Run(o, *settings, tracks, Makers(o), std::cout, std::cerr, stopRequested);
-    return status != 0 ? status : (missing.empty() ? 0 : 1);
+    zeva::cli::Environment env;
+    env.programFolder = ProgramFolder(argv[0]);
+    env.makeFigures = Makers;
+    const int status = zeva::cli::Main(std::vector<std::string>(argv + 1, argv + argc), env, std::cout,
+                                       std::cerr, stopRequested);
+    gui.reset();
+    return status;
 }

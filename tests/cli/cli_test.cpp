@@ -1,18 +1,25 @@
 // zeva-cli: its figures against the road's, its outputs whatever the number of jobs, refused files,
-// and an interruption.
+// the columns of every row, the outputs it opens, the writes it cannot make, and an interruption.
 
 #include "cli/cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
 
@@ -30,16 +37,74 @@ WavBuilder Tone(int frames, double hz, double level, std::uint16_t channels = 2)
     return b;
 }
 
-// Runs the runner with arguments; its exit status, standard output and standard error.
+// A tone clipped at full scale: many samples at the peak.
+WavBuilder Clipped(int frames) {
+    WavBuilder b = Tone(frames, 300, 60000);
+    for (std::int32_t& v : b.samples) v = std::clamp(v, -32767, 32767);
+    return b;
+}
+
 struct Outcome {
     int status;
     std::string out, err;
 };
+
+// The runner as a program: its exit status, standard output and standard error.
 Outcome RunCli(const std::string& args, const TempDir& dir) {
     const std::string out = dir.File("stdout"), err = dir.File("stderr");
     const int rc =
         std::system((std::string(ZEVA_CLI) + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadAll(out), ReadAll(err)};
+}
+
+// The runner in this process (no pictures), with hooks.
+Outcome RunMain(const std::vector<std::string>& args, const cli::RunHooks& hooks = {},
+                std::atomic<bool>* stop = nullptr) {
+    std::ostringstream out, err;
+    std::atomic<bool> never{false};
+    cli::Environment env;
+    env.programFolder = "/nonexistent-program-folder";
+    env.hooks = hooks;
+    const int status = cli::Main(args, env, out, err, stop ? *stop : never);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t e = text.find(end, at);
+        out.push_back(text.substr(at, e - at));
+        at = e == std::string::npos ? text.size() : e + end.size();
+    }
+    return out;
+}
+
+// The fields of one CSV record (quotes and doubled quotes undone).
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+QJsonObject Json(const std::string& line) {
+    QJsonParseError error{};
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << ": " << line;
+    EXPECT_TRUE(d.isObject()) << line;
+    return d.object();
 }
 
 class CliTest : public ::testing::Test {
@@ -61,7 +126,7 @@ TEST_F(CliTest, TheFiguresAreTheRoadsAndTheJobsChangeNothing) {
     ASSERT_EQ(one.status, 0) << one.err;
     const std::string report1 = ReadAll(root.File("report.txt"));
     fs::remove(root.File("report.txt"));
-    const Outcome two = RunCli("-j 2 --report --csv '" + scratch.File("2.csv") + "' --json '" +
+    const Outcome two = RunCli("-j2 --report --csv='" + scratch.File("2.csv") + "' --json '" +
                                    scratch.File("2.json") + "' '" + root.Str() + "'",
                                scratch);
     ASSERT_EQ(two.status, 0) << two.err;
@@ -70,37 +135,51 @@ TEST_F(CliTest, TheFiguresAreTheRoadsAndTheJobsChangeNothing) {
     EXPECT_EQ(ReadAll(root.File("report.txt")), report1);
     EXPECT_EQ(one.out, two.out);
 
-    // The same tracks through the road, as the window analyses them.
+    // The same tracks through the road, as the window analyses them (with its chart).
     std::string lines;
     const std::string json = ReadAll(scratch.File("1.json"));
-    Settings settings;
     for (const char* name : {"A/01.wav", "A/02.wav", "B/mono.wav"}) {
         SCOPED_TRACE(name);
         Zeva z;
         InitialiseConstants(z.state);
+        z.settings.FlagFaiZEVA = kTrue;
         z.state.RootFolder = scratch.File("road");
         z.state.TrackPath = root.File(name);
         ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, z.state.TrackPath, kEnglish).accepted);
-        const TrackResult r = AnalyseTrack(z, fs::path(name).filename().string(), TrackHooks{}, kEnglish);
+        TrackHooks h;
+        RecordingSurface chart(2955, 3855);
+        h.chart = [&chart](const std::function<void(Surface&)>& draw) { draw(chart); };
+        const TrackResult r = AnalyseTrack(z, fs::path(name).filename().string(), h, kEnglish);
+        ASSERT_TRUE(r.analysed) << r.refusal;
         lines += r.reportLine + "\r\n";
         const std::size_t at = json.find(root.File(name));
         ASSERT_NE(at, std::string::npos);
-        const std::string object = json.substr(at, json.find('\n', at) - at);
-        char counts[256];
-        std::snprintf(counts, sizeof counts, "\"counts_sx\":[%d,%d,%d,%d,%d,%d,%d,%d]", z.state.CountSX[0],
-                      z.state.CountSX[1], z.state.CountSX[2], z.state.CountSX[3], z.state.CountSX[4],
-                      z.state.CountSX[5], z.state.CountSX[6], z.state.CountSX[7]);
-        EXPECT_NE(object.find(counts), std::string::npos) << object;
-        EXPECT_NE(object.find("\"peak_max\":" + std::to_string(static_cast<int>(z.state.PeakMax)) + ","),
-                  std::string::npos);
-        EXPECT_NE(object.find("\"max_step\":" + std::to_string(static_cast<int>(z.state.MaxStep)) + ","),
-                  std::string::npos);
+        const QJsonObject o =
+            Json(json.substr(json.rfind('\n', at) + 1, json.find('\n', at) - json.rfind('\n', at)));
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(o["counts_sx"][static_cast<int>(k)].toInt(), z.state.CountSX[k]);
+        EXPECT_EQ(o["peak_max"].toDouble(), z.state.PeakMax);
+        EXPECT_EQ(o["max_step"].toDouble(), z.state.MaxStep);
+        EXPECT_EQ(o["at_peak_sx"].toInt(), z.state.FullScaleCountSX);
     }
     // report.txt: the window's lines, each album closed by an empty line.
     const std::string expected = "\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\n" +
                                  lines.substr(0, lines.find("mono")) + "\r\n" +
                                  lines.substr(lines.find("mono")) + "\r\n";
     EXPECT_EQ(report1, expected);
+}
+
+TEST_F(CliTest, TheSamplesAtThePeakDoNotDependOnThePicturesAskedFor) {
+    Clipped(20000).Write(root.File("A/03.wav"));
+    const Outcome plain = RunCli("--json - '" + root.File("A/03.wav") + "'", scratch);
+    const Outcome drawn = RunCli("--figures --json - '" + root.File("A/03.wav") + "'", scratch);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const QJsonObject a = Json(Lines(plain.out)[0]), b = Json(Lines(drawn.out)[0]);
+    EXPECT_GT(a["at_peak_sx"].toInt(), 100);
+    EXPECT_EQ(a["at_peak_sx"].toInt(), b["at_peak_sx"].toInt());
+    EXPECT_EQ(a["at_peak_dx"].toInt(), b["at_peak_dx"].toInt());
+    EXPECT_TRUE(fs::exists(root.File("A/03_B.bmp")));
 }
 
 TEST_F(CliTest, RefusedFilesAreNamedAndTheRestAnalysed) {
@@ -110,46 +189,206 @@ TEST_F(CliTest, RefusedFilesAreNamedAndTheRestAnalysed) {
     WavBuilder slow = Tone(100, 100, 100);
     slow.rate = 16000;
     slow.Write(root.File("B/slow.wav"));
+    WavBuilder fast = Tone(100, 100, 100);
+    fast.rate = 0xFFFFFFFF;
+    fast.Write(root.File("B/fast.wav"));
+    WavBuilder empty;
+    empty.Write(root.File("B/empty.wav"));
     WriteAll(root.File("B/text.wav"), "not a wave file");
     WavBuilder cut = Tone(1000, 100, 100);
     cut.dataSize = 1u << 30;
     cut.Write(root.File("B/cut.wav"));
-    const Outcome r = RunCli("--json - '" + root.Str() + "'", scratch);
+    const Outcome r = RunMain({"--json", "-", root.Str()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("eight.wav: file a 8 bit: non viene analizzato...."), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("slow.wav: campionamento inferiore a 22100: non viene analizzato...."),
-              std::string::npos);
-    EXPECT_NE(r.err.find("text.wav: Formato sconosciuto"), std::string::npos);
-    EXPECT_EQ(r.err.find("cut.wav"), std::string::npos);  // a truncated rip is analysed for what it holds
-    EXPECT_NE(r.out.find("\"file\":\"" + root.File("B/cut.wav") + "\",\"album\":\"B\",\"channels\":2"),
-              std::string::npos);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7);  // one object a file
+    std::map<std::string, QJsonObject> objects;
+    for (const std::string& line : Lines(r.out)) {
+        const QJsonObject o = Json(line);
+        objects[fs::path(o["file"].toString().toStdString()).filename().string()] = o;
+    }
+    EXPECT_EQ(objects.size(), 9u);  // one object a file
+    struct Case {
+        const char* name;
+        const char* refusal;  // the window's text
+        const char* reason;   // the runner's
+    };
+    const Case cases[] = {
+        {"eight.wav", "file a 8 bit: non viene analizzato....", "8-bit samples are not analysed"},
+        {"slow.wav", "campionamento inferiore a 22100: non viene analizzato....", "below 22050 Hz"},
+        {"fast.wav", "campionamento superiore a 768000: non viene analizzato....", "above 768 kHz"},
+        {"empty.wav", "file senza campioni (0 frame): non viene analizzato....", "no samples"},
+        {"text.wav", "Formato sconosciuto", "not a RIFF/WAVE file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject o = objects[c.name];
+        EXPECT_EQ(o["refusal"].toString().toStdString(), c.refusal);
+        EXPECT_NE(o["reason"].toString().toStdString().find(c.reason), std::string::npos);
+        EXPECT_TRUE(o["peak_max"].isNull());
+        EXPECT_NE(r.err.find(root.File(std::string("B/") + c.name) + ": refused: "), std::string::npos)
+            << r.err;
+    }
+    // A truncated rip is analysed for what it holds, and said to be truncated.
+    EXPECT_EQ(objects["cut.wav"]["truncated"].toBool(), true);
+    EXPECT_EQ(objects["cut.wav"]["frames"].toInt(), 1000);
+    EXPECT_EQ(objects["01.wav"]["truncated"].toBool(), false);
+    EXPECT_NE(r.err.find("cut.wav: truncated"), std::string::npos);
+    EXPECT_EQ(r.err.find("cut.wav: refused"), std::string::npos);
 }
 
-TEST_F(CliTest, AnInterruptionLeavesWholeLines) {
-    for (int i = 0; i < 24; ++i)
-        Tone(200000, 100 + i, 20000).Write(root.File("A/x" + std::to_string(i) + ".wav"));
-    const std::string csv = scratch.File("out.csv"), json = scratch.File("out.json");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(ZEVA_CLI, ZEVA_CLI, "-j", "2", "--report", "--csv", csv.c_str(), "--json", json.c_str(),
-              root.Str().c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+// Every row of every output has the columns of its header, in each mode, with the right types.
+TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
+    WriteAll(root.File("B/text.wav"), "not a wave file");
+    Clipped(30000).Write(root.File("B/loud.wav"));
+    for (const bool measures : {false, true}) {
+        SCOPED_TRACE(measures ? "--measures" : "plain");
+        std::vector<std::string> args = {"--csv", scratch.File("t.csv"), "--json", scratch.File("t.json"),
+                                         root.Str()};
+        if (measures) args.insert(args.begin(), "--measures");
+        const Outcome r = RunMain(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+
+        const std::vector<std::string> csv = Lines(ReadAll(scratch.File("t.csv")), "\r\n");
+        ASSERT_EQ(csv.size(), 6u);
+        const std::vector<std::string> header = CsvFields(csv[0]);
+        EXPECT_EQ(std::count(header.begin(), header.end(), "true_peak_dbtp"), measures ? 1 : 0);
+        for (std::size_t k = 1; k < csv.size(); ++k) {
+            SCOPED_TRACE(csv[k]);
+            const std::vector<std::string> row = CsvFields(csv[k]);
+            ASSERT_EQ(row.size(), header.size());
+            const bool refused = csv[k].find("text.wav") != std::string::npos;
+            for (std::size_t c = 0; c < header.size(); ++c) {
+                if (header[c] == "refusal") {
+                    EXPECT_EQ(row[c].empty(), !refused);
+                }
+                if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" || header[c] == "dr_rounded") {
+                    EXPECT_EQ(row[c].empty(), refused) << header[c];
+                }
+            }
+        }
+
+        // JSON: one object a track and, with the measures, one an album; the tracks' keys are the
+        // columns', in every object.
+        std::vector<std::string> keys;
+        for (const cli::Column* c : cli::ColumnsFor(cli::kJson, measures)) keys.push_back(c->name);
+        int tracks = 0;
+        for (const std::string& line : Lines(ReadAll(scratch.File("t.json")))) {
+            const QJsonObject o = Json(line);
+            if (!o.contains("file")) {
+                EXPECT_TRUE(measures && o.contains("album_lufs")) << line;
+                continue;
+            }
+            ++tracks;
+            std::vector<std::string> got;
+            for (const QString& k : o.keys()) got.push_back(k.toStdString());
+            std::vector<std::string> want = keys;
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want);
+            const bool refused = o["file"].toString().endsWith("text.wav");
+            EXPECT_EQ(o["peak_max"].isDouble(), !refused);
+            EXPECT_EQ(o["counts_sx"].isArray(), !refused);
+            EXPECT_TRUE(o["truncated"].isBool());
+            if (measures) {
+                EXPECT_EQ(o["true_peak_dbtp"].isDouble(), !refused);
+            }
+        }
+        EXPECT_EQ(tracks, 5);
+
+        // The table: a header and one line a track, each column where the header puts it.
+        const std::vector<std::string> table = Lines(r.out);
+        EXPECT_EQ(table.size(), 1u + 5u + (measures ? 2u : 0u));
+        EXPECT_EQ(table[0].find("track"), 0u);
+        EXPECT_NE(table[0].find("album"), std::string::npos);
+        EXPECT_EQ(table[0].find("LUFS") != std::string::npos, measures);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    kill(child, SIGINT);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    const std::string c = ReadAll(csv), j = ReadAll(json), rep = ReadAll(root.File("report.txt"));
-    EXPECT_TRUE(c.empty() || c.substr(c.size() - 2) == "\r\n");
-    EXPECT_TRUE(j.empty() || j.back() == '\n');
-    EXPECT_TRUE(rep.empty() || rep.substr(rep.size() - 2) == "\r\n");
-    for (std::size_t at = 0; at < j.size(); at = j.find('\n', at) + 1)
-        EXPECT_EQ(j[j.find('\n', at) - 1], '}');
-    if (WEXITSTATUS(status) == 130) {
-        EXPECT_LT(std::count(j.begin(), j.end(), '\n'), 27);  // it stopped before the end
+}
+
+TEST_F(CliTest, OutputsAreOpenedFirstWrittenThroughAndNeverRemoved) {
+    // A link is written through; a FIFO stays a FIFO and its reader gets the rows.
+    WriteAll(scratch.File("target.csv"), std::string(100000, 'x'));
+    fs::create_symlink(scratch.File("target.csv"), scratch.File("link.csv"));
+    ASSERT_EQ(mkfifo(scratch.File("fifo.json").c_str(), 0600), 0);
+    std::string fromFifo;
+    std::thread reader([&] { fromFifo = ReadAll(scratch.File("fifo.json")); });
+    const Outcome r =
+        RunMain({"--csv", scratch.File("link.csv"), "--json", scratch.File("fifo.json"), root.Str()});
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(scratch.File("link.csv")));
+    const std::string csv = ReadAll(scratch.File("target.csv"));
+    EXPECT_EQ(csv.rfind("file,album,", 0), 0u);  // truncated in place, then written
+    EXPECT_EQ(csv.find("xxxx"), std::string::npos);
+    EXPECT_TRUE(fs::is_fifo(scratch.File("fifo.json")));
+    EXPECT_EQ(Lines(fromFifo).size(), 3u);
+
+    // An output that cannot be opened stops the run before any work, and is left as it was.
+    fs::create_directory(scratch.File("folder.csv"));
+    for (const std::string& bad : {scratch.File("folder.csv"), scratch.File("no/such/dir/x.json")}) {
+        SCOPED_TRACE(bad);
+        const Outcome b = RunMain(
+            {"--report", bad.find("json") != std::string::npos ? "--json" : "--csv", bad, root.Str()});
+        EXPECT_EQ(b.status, 2);
+        EXPECT_NE(b.err.find(bad + ": cannot open for writing"), std::string::npos) << b.err;
+        EXPECT_FALSE(fs::exists(root.File("report.txt")));
+    }
+    EXPECT_TRUE(fs::is_directory(scratch.File("folder.csv")));
+}
+
+TEST_F(CliTest, AFailedWriteIsNamedWithStatusOne) {
+    // A full device for the CSV; a folder where report.txt and a figure would go.
+    fs::create_directory(root.File("report.txt"));
+    const Outcome r = RunMain({"--report", "--csv", "/dev/full", root.Str()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/dev/full: cannot write: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(root.File("report.txt") + ": cannot write: "), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("01.wav"), std::string::npos);  // the rest of the run went on
+
+    fs::create_directory(root.File("A/01_B.bmp"));
+    const Outcome f = RunCli("--figures '" + root.File("A") + "'", scratch);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_NE(f.err.find(root.File("A/01_B.bmp") + ": cannot write: "), std::string::npos) << f.err;
+    EXPECT_TRUE(fs::exists(root.File("A/02_B.bmp")));
+}
+
+TEST_F(CliTest, StatusesAndTheSummary) {
+    const Outcome ok = RunMain({root.Str()});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_NE(ok.err.find("zeva-cli: 3 tracks analysed, 0 refused"), std::string::npos) << ok.err;
+    EXPECT_EQ(ok.out.find("tracks analysed"), std::string::npos);  // the summary is not a result
+    const Outcome quiet = RunMain({"-q", root.Str()});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    const Outcome missing = RunMain({root.File("A"), root.File("nothing-here")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("nothing-here: no such file or folder"), std::string::npos);
+    EXPECT_EQ(RunMain({"--bogus", root.Str()}).status, 2);
+    EXPECT_EQ(RunMain({"--ini", root.File("A"), root.Str()}).status, 2);
+}
+
+// Ctrl-C stops the run after the tracks in progress: whole lines, status 130.
+TEST_F(CliTest, AnInterruptionLeavesWholeLines) {
+    for (int i = 0; i < 12; ++i)
+        Tone(4000, 100 + i, 20000).Write(root.File("A/x" + std::to_string(i) + ".wav"));
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove(root.File("report.txt"));
+        std::atomic<bool> stop{false};
+        cli::RunHooks hooks;
+        hooks.afterTrack = [&](std::size_t written) {
+            if (written == 3) stop = true;
+        };
+        const Outcome r = RunMain({"-j", jobs, "--report", "--csv", scratch.File("out.csv"), "--json",
+                                   scratch.File("out.json"), root.Str()},
+                                  hooks, &stop);
+        EXPECT_EQ(r.status, 130);
+        const std::string c = ReadAll(scratch.File("out.csv")), j = ReadAll(scratch.File("out.json")),
+                          rep = ReadAll(root.File("report.txt"));
+        const auto rows = std::count(j.begin(), j.end(), '\n');
+        EXPECT_GE(rows, 3);
+        EXPECT_LE(rows, 3 + 2 * std::stoi(jobs));  // the tracks in progress (at most 2 a job) end too
+        EXPECT_EQ(std::count(c.begin(), c.end(), '\n'), rows + 1);
+        EXPECT_EQ(c.substr(c.size() - 2), "\r\n");
+        EXPECT_EQ(rep.substr(rep.size() - 2), "\r\n");
+        for (const std::string& line : Lines(j)) Json(line);
     }
 }
 

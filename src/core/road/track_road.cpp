@@ -1,10 +1,18 @@
 #include "core/road/track_road.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 
 #include "core/audio/wav_loader.h"
 #include "core/reports/report.h"
+#include "core/spectrum/fft.h"
+#include "core/spectrum/spectrum_compute.h"
 #include "core/state/paths.h"
+#include "core/stats/full_scale_count.h"
 #include "core/stats/statistics.h"
 
 namespace zeva {
@@ -27,19 +35,55 @@ class Stopwatch {
 };
 
 // The channel extraction by sample size, drawing each Lissajous pass in the picture the caller
-// lends (or, without a caller's picture, in none).
-void ExtractChannels(Zeva& z, const TrackHooks& h, const Separators& seps) {
+// lends (or, without a caller's picture, in none). False when a pass did not run to its end.
+bool ExtractChannels(Zeva& z, const TrackHooks& h, const Separators& seps) {
+    bool whole = true;
     for (const LissajousPass& pass : LissajousPasses(z.state, z.settings)) {
+        bool ran = false;
         auto run = [&](const LissajousTarget& plot) {
-            return RunLissajousPass(z.state, z.settings, pass, plot, h.progress, seps);
+            ran = RunLissajousPass(z.state, z.settings, pass, plot, h.progress, seps);
+            return ran;
         };
         if (h.lissajous) {
             h.lissajous(pass, run);
         } else {
             run(LissajousTarget{});
         }
+        whole = whole && ran;
         if (pass.figure == LissajousFigure::Thumbnail) Call(h.repaint);
     }
+    return whole;
+}
+
+std::string Mebibytes(std::uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
+}
+
+// Why the samples of an accepted track are not all in the channel arrays, or nothing when they are.
+RefusalText NotHeld(const AnalysisState& s, bool loaded, bool extracted) {
+    if (s.FlagInterrompi == kTrue) return {"analisi interrotta....", "interrupted"};
+    const std::string need = Mebibytes(TrackMemoryNeed(s, false));
+    if (!loaded)
+        return {"campioni non caricati: memoria insufficiente o errore di lettura (servono " + need + ")....",
+                "the samples could not be loaded: not enough memory or a read error (" + need + " needed)"};
+    if (!extracted)
+        return {"canali non estratti: memoria insufficiente (servono " + need + ")....",
+                "not enough memory to extract the channels (" + need + " needed)"};
+    return {};
+}
+
+// Whether the loader holds the data of the track: a block the size of the data it has (a 24-bit
+// track's byte store, or the block of the other sizes).
+bool Loaded(const AnalysisState& s) {
+    if (s.FlagCaricato != kTrue) return false;
+    const std::size_t held = s.BitsPerSample == 24 ? s.TrackBytes.size() : s.SampleBlock.size();
+    return s.DataBytes <= 0 || held > 0;
+}
+
+// The extraction holds every frame of the track in both channel arrays.
+bool Extracted(const AnalysisState& s) {
+    const auto frames = static_cast<std::size_t>(std::max(0, s.SampleCount));
+    return frames > 0 && s.ChannelSX.size() >= frames && s.ChannelDX.size() >= frames;
 }
 
 void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResult& r) {
@@ -59,6 +103,8 @@ void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResul
     } else {
         texts = a_CalcolaStat(z.state, z.settings, h.progress, nullptr, seps);
     }
+    // The chart counts the samples at the peak when it shows them; otherwise count them here.
+    if (!h.chart || !IsTrue(z.settings.FlagContaSaturazioni)) ContaSaturazioni(z.state, h.progress, seps);
     r.chartHeight = texts.chartHeight;
     if (texts.chartHeight > 0) Call(h.chartHeight, texts.chartHeight);
     r.label4 = texts.label4;
@@ -68,7 +114,12 @@ void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResul
 }
 
 // The end of a track the loader refused (it said why): the window comes back to the track list.
-TrackResult Refused(const TrackHooks& h, TrackResult& r) {
+TrackResult Refused(const TrackHooks& h, TrackResult& r, const RefusalText& why = {}) {
+    if (!why.text.empty()) {
+        r.refusal = why.text;
+        r.reason = why.english;
+        Call(h.message, why.text, true);
+    }
     h.progress.Show("file non caricato ...statistica abortita....");
     Call(h.chartNotice, "");
     Call(h.finished, false);
@@ -82,43 +133,70 @@ TrackResult Refused(const TrackHooks& h, TrackResult& r) {
 
 namespace {
 
-// What the analysis cannot read right, beyond the two limits every track must meet: the refusal
-// that says why, or nothing.
-std::string FormatRefusal(const WaveFormat& f) {
+// What the analysis cannot read right, beyond the limits every track must meet: the refusal that
+// says why, or nothing.
+RefusalText FormatRefusal(const WaveFormat& f) {
+    const std::string code = std::to_string(f.tag), channels = std::to_string(f.channels),
+                      bits = std::to_string(f.bits);
     if (!IsIntegerPcm(f))
-        return "campioni non in formato PCM intero (codice " + std::to_string(f.tag) +
-               ", per es. float): non viene analizzato....";
+        return {"campioni non in formato PCM intero (codice " + code +
+                    ", per es. float): non viene analizzato....",
+                "the samples are not integer PCM (format code " + code + ", e.g. floating point)"};
     if (f.channels == 0 || f.channels > 2)
-        return "file a " + std::to_string(f.channels) + " canali: non viene analizzato....";
+        return {"file a " + channels + " canali: non viene analizzato....",
+                channels + " channels (one or two are analysed)"};
     if (f.bits != 16 && f.bits != 24 && f.bits != 32)
-        return "file a " + std::to_string(f.bits) + " bit: non viene analizzato....";
+        return {"file a " + bits + " bit: non viene analizzato....",
+                bits + "-bit samples (16, 24 or 32 are analysed)"};
+    const std::string expected = std::to_string(f.channels * f.bits / 8);
     if (f.blockAlign != f.channels * f.bits / 8)
-        return "allineamento dei campioni non valido (block align " + std::to_string(f.blockAlign) +
-               " invece di " + std::to_string(f.channels * f.bits / 8) + "): non viene analizzato....";
-    return "";
+        return {"allineamento dei campioni non valido (block align " + std::to_string(f.blockAlign) +
+                    " invece di " + expected + "): non viene analizzato....",
+                "invalid block align " + std::to_string(f.blockAlign) + " (" + expected + " expected)"};
+    return {};
 }
 
 }  // namespace
 
+RefusalText RefusalOf(const AnalysisState& s, const HeaderSummary& summary) {
+    if (summary.text.empty()) return {"ERRORE: LETTURA HEADER...", "no format or data chunk in the header"};
+    if (s.BitsPerSample < 16)
+        return {"file a 8 bit: non viene analizzato....", "8-bit samples are not analysed"};
+    if (s.SampleRate < 22050)
+        return {"campionamento inferiore a 22100: non viene analizzato....",
+                "sample rate " + std::to_string(s.SampleRate) + " Hz, below 22050 Hz"};
+    // A rate no recorder makes (a field of 0xFFFFFFFF, say) means a damaged header, not a track.
+    if (summary.format.rate > kMaxSampleRate)
+        return {"campionamento superiore a 768000: non viene analizzato....",
+                "sample rate " + std::to_string(summary.format.rate) + " Hz, above 768 kHz"};
+    RefusalText format = FormatRefusal(summary.format);
+    if (!format.text.empty()) return format;
+    if (s.DataBytes < summary.format.blockAlign)
+        return {"file senza campioni (0 frame): non viene analizzato....", "no samples (0 frames)"};
+    return {};
+}
+
 std::string Refusal(const AnalysisState& s, const HeaderSummary& summary) {
-    if (summary.text.empty()) return "ERRORE: LETTURA HEADER...";
-    if (s.BitsPerSample < 16) return "file a 8 bit: non viene analizzato....";
-    if (s.SampleRate < 22050) return "campionamento inferiore a 22100: non viene analizzato....";
-    return FormatRefusal(summary.format);
+    return RefusalOf(s, summary).text;
 }
 
 Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& path, const Separators& seps) {
     Acceptance a;
     if (!FileExists(path)) {
         a.refusal = "ERRORE: file non disponibile....";
+        a.reason = "no such file";
         return a;
     }
     a.summary = ReadHeaderSummary(path, s, sp, seps);
     if (a.summary.unreadable) {
         a.refusal = "ERRORE: file non leggibile (" + a.summary.reason + ")....";
+        a.reason = "the file cannot be read";
         return a;
     }
-    a.refusal = Refusal(s, a.summary);
+    if (a.summary.foreign) a.reason = "not a RIFF/WAVE file";
+    const RefusalText r = RefusalOf(s, a.summary);
+    a.refusal = r.text;
+    if (a.reason.empty()) a.reason = r.english;
     if (!a.refusal.empty()) {
         s.FlagWaveReady = kFalse;
         return a;
@@ -167,6 +245,98 @@ bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& 
     }
 }
 
+std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum) {
+    const auto data = static_cast<std::uint64_t>(std::max(0, s.DataBytes));
+    const int frameBytes = std::max(1, s.Channels * s.BitsPerSample / 8);
+    const std::uint64_t frames = data / static_cast<std::uint64_t>(frameBytes);
+    // Both arrays are 32-bit, a mono track's right channel too.
+    const std::uint64_t channels = 2 * 4 * frames;
+    std::uint64_t need = data + channels;
+    if (spectrum && frames > 0) {
+        // The block is given back before the spectrum; its arrays stand beside one channel.
+        const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(frames, 0x7FFFFFFF));
+        const int index = std::max(0, BitPerCampioni(n) - s.MinFftExponent);
+        const SpectrumPlan plan = PlanSpectrum(n, index, true, s.MinFftExponent);
+        need = std::max(need, channels / 2 + SpectrumPeakBytes(plan, n));
+    }
+    return need;
+}
+
+namespace {
+
+// A number from the first line of a small system file ("max" and the like: nothing).
+std::optional<std::uint64_t> NumberIn(const std::string& path) {
+    std::ifstream in(path);
+    std::string word;
+    if (!(in >> word) || word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : word) {
+        if (v > (UINT64_MAX - 9) / 10) return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return v;
+}
+
+// What the address-space limit leaves: the limit less the address space in use.
+std::optional<std::uint64_t> AddressSpaceLeft() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    std::ifstream status("/proc/self/status");
+    std::uint64_t used = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) used = std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    }
+    const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
+    return cap > used ? cap - used : 0;
+}
+
+// What the control group's memory.max leaves (cgroup v2).
+std::optional<std::uint64_t> ControlGroupLeft() {
+    std::ifstream in("/proc/self/cgroup");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("0::", 0) != 0) continue;
+        const std::string folder = "/sys/fs/cgroup" + line.substr(3);
+        const std::optional<std::uint64_t> max = NumberIn(folder + "/memory.max");
+        if (!max) return std::nullopt;
+        const std::uint64_t current = NumberIn(folder + "/memory.current").value_or(0);
+        return *max > current ? *max - current : 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> MemoryAvailable() {
+    std::optional<std::uint64_t> least;
+    for (const std::optional<std::uint64_t>& v : {AvailableMemory(), AddressSpaceLeft(), ControlGroupLeft()})
+        if (v && (!least || *v < *least)) least = v;
+    return least;
+}
+
+std::string LineSafeName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            static const char* const kHex = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 std::string SecondsText(double seconds, const Separators& seps) {
     return PlainNumber(static_cast<float>(seconds), seps, 7);
 }
@@ -184,10 +354,23 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     const LoadOutcome load = LoadWaveData(s, s.TrackPath);
     if (!load.message.empty()) Call(h.message, load.message, load.warning);
     if (load.restoreCommands) Call(h.commandState, "SI");
-    if (s.FlagCaricato != kTrue) return Refused(h, r);
+    if (s.FlagCaricato != kTrue && !load.message.empty()) {
+        r.refusal = load.message;  // the loader has shown it
+        r.reason = "the loader refused the file";
+        return Refused(h, r);
+    }
+    if (!Loaded(s)) return Refused(h, r, NotHeld(s, false, false));
     Call(h.loaded, s);
     Call(h.chartNotice, "Estrazione canali....");
-    ExtractChannels(z, h, seps);
+    const bool whole = ExtractChannels(z, h, seps);
+    if (!whole || !Extracted(s)) {
+        const RefusalText why = NotHeld(s, true, false);
+        s.ChannelSX.Clear();
+        s.ChannelDX.Clear();
+        FreeSampleBlock(s);
+        s.TrackBytes.Clear();
+        return Refused(h, r, why);
+    }
     Call(h.repaint);
     Call(h.chartNotice, "Elaborazione in corso....");
     r.label1 = "file caricato in " + SecondsText(t0.Seconds(), seps) + " sec." + s.CrLf;
@@ -195,10 +378,11 @@ TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks&
     Call(h.repaint);
     Statistics(z, h, seps, r);
     Call(h.repaint);
+    const std::string lineName = LineSafeName(fileName);
     if (z.writeReport) {
-        r.reportLine = ScriviReport(s, fileName, seps, &r.reportError);
+        r.reportLine = ScriviReport(s, lineName, seps, &r.reportError);
     } else {
-        r.reportLine = TrackLine(s, fileName, seps);
+        r.reportLine = TrackLine(s, lineName, seps);
     }
     z.ListaBuffa.push_back(r.reportLine);
     if (!r.reportError.empty() && !z.reportFailureShown) {

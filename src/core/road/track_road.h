@@ -4,7 +4,9 @@
 // the chart and the full-scale count, report line, waveform, then the figures or the spectrum).
 // The window and the headless runner both drive it, lending it what only they have through hooks.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,16 +25,40 @@ namespace zeva {
 struct Acceptance {
     bool accepted = false;
     std::string refusal;    // the track-data text that says why the track was refused
+    std::string reason;     // the same in English, for the runner's own lines
     HeaderSummary summary;  // what the header summary read (its text is the track summary)
 };
 
 // Reads the header of the track at path and decides whether it can be analysed: the file must
-// exist, be RIFF/WAVE with a data chunk in sight, have 16 bits per sample or more and a rate of
-// 22050 Hz or more. An accepted track clears FlagNoTrack.
+// exist, be RIFF/WAVE with a data chunk in sight, hold at least one frame, have 16 bits per
+// sample or more and a rate from 22050 Hz to 768 kHz. An accepted track clears FlagNoTrack.
 Acceptance AcceptTrack(AnalysisState& s, SpectrumState& sp, const std::string& path, const Separators& seps);
 
-// The refusal of a track whose header summary was read, or nothing when it can be analysed.
+// Why a track is refused: the window's text and the same in English.
+struct RefusalText {
+    std::string text, english;
+};
+// The refusal of a track whose header summary was read; empty texts when it can be analysed.
+RefusalText RefusalOf(const AnalysisState& s, const HeaderSummary& summary);
 std::string Refusal(const AnalysisState& s, const HeaderSummary& summary);
+
+// The highest sample rate the analysis means (the highest that recorders and interfaces offer).
+inline constexpr std::int64_t kMaxSampleRate = 768000;
+
+// ---- Memory ----
+
+// The bytes the road holds at its peak for the accepted track the state describes: the data block
+// beside the two channel arrays, or, with the spectrum, the channels beside its arrays.
+std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum);
+
+// The memory this process may still take: the least of what the system has available, what the
+// address-space limit (ulimit -v) leaves and what the control group's memory.max leaves. Nothing
+// when none of them can be read.
+std::optional<std::uint64_t> MemoryAvailable();
+
+// A name as it stands on one line of a text: a TAB, a line break or another control character
+// written as \t, \n, \r or \xNN, so it never splits its line.
+std::string LineSafeName(std::string_view name);
 
 // ---- Lissajous figures ----
 
@@ -97,13 +123,17 @@ struct TrackResult {
     std::string label2;       // the crest factors
     std::string reportLine;   // the line appended to report.txt and to the album's lines
     int chartHeight = 0;      // twips; 0 when no chart was drawn
-    bool analysed = false;    // false when the loader refused the track: nothing after it ran
+    bool analysed = false;    // false when the track could not be loaded or extracted: nothing after it ran
+    std::string refusal;      // why not, as the window says it
+    std::string reason;       // the same in English
     std::string reportError;  // why the line could not be appended to report.txt, if it could not
 };
 
 // Analyses the accepted track zeva.state.TrackPath, whose file name in its album is fileName.
 // Reads FlagFaiZEVA, FlagSalvaLissa, DimZEVA, FlagSoloZEVA and Flag_FaiTutto; sets FlagWaveReady.
-// A track the loader refuses goes no further: no statistics, no report line, no waveform.
+// A track the loader refuses, or whose samples or channels cannot be held (memory), goes no
+// further: no statistics, no report line, no waveform. The full-scale count runs whether or not a
+// chart is drawn, so the figures never depend on the pictures asked for.
 TrackResult AnalyseTrack(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks,
                          const Separators& seps);
 

@@ -1,0 +1,133 @@
+#include "cli/analysis.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/state/file_write.h"
+#include "core/state/paths.h"
+#include "core/stats/threshold_rules.h"
+
+namespace zeva::cli {
+
+namespace {
+
+const Separators kCli{".", ","};  // the runner's texts: a point, whatever the locale
+
+// What is wrong with a file named as ZEVA.ini, or nothing.
+std::string IniProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) return "no such settings file";
+    if (fs::is_directory(st)) return "a folder, not a settings file";
+    if (!fs::is_regular_file(st)) return "not a regular file";
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return "cannot be read (" + ec.message() + ")";
+    // A settings file is a few kilobytes of text in lines "[section]" and "key=value".
+    if (size > (1u << 20)) return "too large for a settings file (" + std::to_string(size) + " bytes)";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot be read";
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find('\0') != std::string::npos) return "a binary file, not a settings file";
+    bool settings = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == ';' || line[first] == '#') continue;
+        if (line[first] == '[' || line.find('=') != std::string::npos) settings = true;
+    }
+    if (!settings && !text.empty()) return "holds no settings (no [section] and no key=value line)";
+    return "";
+}
+
+}  // namespace
+
+std::optional<Settings> RunSettings(const Options& o, const std::string& programFolder, std::string& error) {
+    Settings s;
+    AnalysisState st;
+    st.IniPath = o.ini.empty() ? JoinPath(programFolder, "ZEVA.ini") : o.ini;
+    if (!o.ini.empty()) {
+        const std::string wrong = IniProblem(o.ini);
+        if (!wrong.empty()) {
+            error = o.ini + ": " + wrong;
+            return std::nullopt;
+        }
+    }
+    LeggiOpzioni(s, st);
+    if (o.limits) {
+        std::array<std::string, 7> texts;
+        std::size_t k = 0, at = 0;
+        for (; k < 7 && at <= o.limits->size(); ++k) {
+            const std::size_t comma = o.limits->find(',', at);
+            texts[k] = o.limits->substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            at = comma == std::string::npos ? o.limits->size() + 1 : comma + 1;
+        }
+        if (k != 7 || at <= o.limits->size()) {
+            error = "--limits takes seven numbers separated by commas";
+            return std::nullopt;
+        }
+        if (const std::optional<std::string> refused = LimitRefusal(texts)) {
+            error = "--limits: " + *refused;
+            return std::nullopt;
+        }
+        ApplyLimits(s, texts);
+    }
+    // The statistics always; the figures at the end of the road (where the window saves its own).
+    s.FlagFaiZEVA = kTrue;
+    s.FlagSoloZEVA = kTrue;
+    s.Flag_FaiTutto = kFalse;
+    return s;
+}
+
+TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures, bool measures,
+                        const std::function<void(std::uint64_t need)>& reserve) {
+    TrackFigures f;
+    f.track = t;
+    Zeva z;
+    z.settings = settings;
+    InitialiseConstants(z.state);
+    z.state.RootFolder = t.root;
+    z.writeReport = false;
+    z.state.TrackPath = t.path;
+    const Acceptance a = AcceptTrack(z.state, z.spectrum, t.path, kCli);
+    f.truncated = a.summary.truncated;
+    if (!a.accepted) {
+        f.refusal = a.summary.foreign ? "Formato sconosciuto" : a.refusal;
+        f.reason = a.reason;
+        return f;
+    }
+    if (reserve) reserve(TrackMemoryNeed(z.state, static_cast<bool>(figures.spectrum)));
+    TrackHooks h;
+    std::function<std::vector<WriteFailure>()> save;
+    if (figures.prepare) figures.prepare(t, h, save);
+    h.saveFigures = [&](const std::string&) {
+        if (save) f.failedWrites = save();
+    };
+    const TrackResult r = AnalyseTrack(z, FileNamePart(t.path), h, kCli);
+    if (!r.analysed) {
+        f.refusal = r.refusal;
+        f.reason = r.reason;
+        return f;
+    }
+    // The measures read the channels the analysis has, before the spectrum gives them back.
+    if (measures) f.measures = MeasureTrack(z.state);
+    if (figures.spectrum) {
+        std::vector<WriteFailure> failed = figures.spectrum(t, z.state, z.spectrum, z.settings);
+        f.failedWrites.insert(f.failedWrites.end(), failed.begin(), failed.end());
+    }
+    f.analysed = true;
+    f.reportLine = r.reportLine;
+    f.stats = r.label4;
+    f.state = std::move(z.state);
+    // Only the figures stay: the large arrays go back at once.
+    f.state.ChannelSX.Clear();
+    f.state.ChannelDX.Clear();
+    f.state.SampleBlock.Clear();
+    f.state.TrackBytes.Clear();
+    return f;
+}
+
+}  // namespace zeva::cli

@@ -1,0 +1,59 @@
+#pragma once
+// One track of the runner: where it was found, its analysis with its own records (the window's
+// road), and what it gave.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "core/road/track_road.h"
+#include "core/stats/measures.h"
+
+namespace zeva::cli {
+
+// One track to analyse: its file, its album folder, and the root it was found under (report.txt).
+struct Track {
+    std::string path, album, root;
+    bool lastOfAlbum = false;
+    std::uint64_t bytes = 0;  // the file's size, for the progress line
+};
+
+// A file the runner wrote, or could not write: told on standard error, with the status 1.
+struct WriteFailure {
+    std::string path, reason;
+};
+
+// What one track gave.
+struct TrackFigures {
+    Track track;
+    bool analysed = false;
+    std::string refusal;     // the window's text that says why it was refused (Italian)
+    std::string reason;      // the same in English, for the runner's own lines
+    bool truncated = false;  // the data chunk claims more than the file holds
+    std::string reportLine;
+    AnalysisState state;                     // the figures (channel arrays given back)
+    std::string stats;                       // the statistics' result texts
+    StandardMeasures measures;               // with --measures
+    std::vector<WriteFailure> failedWrites;  // figures and spectrum pictures
+};
+
+// Settings for the run: ZEVA.ini of the program folder or --ini, then --limits.
+std::optional<Settings> RunSettings(const Options& o, const std::string& programFolder, std::string& error);
+
+// What a caller lends the analysis of a track to draw its figures (empty: none). Each saver
+// returns the files it could not write.
+struct FigureMakers {
+    std::function<void(const Track&, TrackHooks&, std::function<std::vector<WriteFailure>()>& save)> prepare;
+    std::function<std::vector<WriteFailure>(const Track&, AnalysisState&, SpectrumState&, const Settings&)>
+        spectrum;
+};
+
+// Analyses one track with its own records, as the window's road does. Once the track is accepted,
+// `reserve` (when given) is told the memory it needs and may wait until that is free.
+TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures,
+                        bool measures = false, const std::function<void(std::uint64_t need)>& reserve = {});
+
+}  // namespace zeva::cli

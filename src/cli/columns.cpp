@@ -1,0 +1,399 @@
+#include "cli/columns.h"
+
+#include <locale.h>
+#include <wchar.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/state/paths.h"
+
+namespace zeva::cli {
+
+namespace {
+
+// ---- The figures the columns show ----
+
+double Crest(const AnalysisState& s, double crest) {
+    return crest / s.FullScale;
+}
+// The RMS of a channel as the amplifier's volts, from its crest factor.
+double RmsVolts(const AnalysisState& s, double crest) {
+    return crest > 0 ? kAmplifierPeakVolts / (crest / s.FullScale) : 0.0;
+}
+// Milliseconds spent above 70 % of the peak: the two top bands.
+double AboveMs(const AnalysisState& s, const std::array<std::int32_t, 8>& c) {
+    return (static_cast<double>(c[6]) + c[7]) / EffectiveRate(s.SampleRate) * 1000;
+}
+
+template <class T>
+std::vector<double> List(const T& values) {
+    std::vector<double> out;
+    for (const auto& v : values) out.push_back(static_cast<double>(v));
+    return out;
+}
+
+Value Int(std::int64_t v) {
+    return v;
+}
+
+std::string FormatText(const AnalysisState& s) {
+    return std::to_string(s.Channels) + "/" + std::to_string(s.BitsPerSample) + "/" +
+           std::to_string(s.SampleRate);
+}
+
+std::string Note(const TrackFigures& f) {
+    if (!f.analysed) return f.reason;
+    if (f.truncated) return "truncated: analysed for the samples the file holds";
+    return "";
+}
+
+using F = const TrackFigures&;
+using C = const RowContext&;
+
+// clang-format off
+const std::vector<Column> kColumns = {
+    // name               heading        outputs  measure figure width dec
+    {"track",             "track",       kTable,  false, false, -28, 0, [](F f, C) -> Value { return FileNamePart(f.track.path); }},
+    {"file",              "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return f.track.path; }},
+    {"path_bytes",        "",            kJson,   false, false, 0,   0, [](F f, C) -> Value {
+        if (IsValidUtf8(f.track.path)) return {};
+        return PercentBytes(f.track.path); }},
+    {"album",             "album",       kEvery,  false, false, -14, 0, [](F f, C) -> Value { return FileNamePart(f.track.album); }},
+    {"format",            "format",      kTable,  false, true,  -10, 0, [](F f, C) -> Value { return FormatText(f.state); }},
+    {"channels",          "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.Channels); }},
+    {"bits",              "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.BitsPerSample); }},
+    {"rate",              "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.SampleRate); }},
+    {"frames",            "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.SampleCount); }},
+    {"peak_sx",           "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return f.state.PeakSX; }},
+    {"peak_dx",           "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return f.state.PeakDX; }},
+    {"peak_max",          "peak",        kEvery,  false, true,  10,  0, [](F f, C) -> Value { return f.state.PeakMax; }},
+    {"crest_sx",          "CF sx",       kEvery,  false, true,  5,   2, [](F f, C) -> Value { return Crest(f.state, f.state.CrestSX); }},
+    {"crest_dx",          "CF dx",       kEvery,  false, true,  5,   2, [](F f, C) -> Value { return Crest(f.state, f.state.CrestDX); }},
+    {"crest_max",         "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Crest(f.state, f.state.CrestMax); }},
+    {"rms_sx",            "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return f.state.RmsSX; }},
+    {"rms_dx",            "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return f.state.RmsDX; }},
+    {"rms_volts_sx",      "RMS V sx",    kEvery,  false, true,  8,   2, [](F f, C) -> Value { return RmsVolts(f.state, f.state.CrestSX); }},
+    {"rms_volts_dx",      "RMS V dx",    kEvery,  false, true,  8,   2, [](F f, C) -> Value { return RmsVolts(f.state, f.state.CrestDX); }},
+    {"max_step",          "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return f.state.MaxStep; }},
+    {"slew_rate_v_us",    "slew V/us",   kEvery,  false, true,  9,  2, [](F f, C) -> Value { return f.state.SlewRate / f.state.FullScale; }},
+    {"above_70_ms_sx",    ">70% ms sx",  kEvery,  false, true,  10,  1, [](F f, C) -> Value { return AboveMs(f.state, f.state.CountSX); }},
+    {"above_70_ms_dx",    ">70% ms dx",  kEvery,  false, true,  10,  1, [](F f, C) -> Value { return AboveMs(f.state, f.state.CountDX); }},
+    {"at_peak_sx",        "at peak sx",  kEvery,  false, true,  10,  0, [](F f, C) -> Value { return Int(f.state.FullScaleCountSX); }},
+    {"at_peak_dx",        "at peak dx",  kEvery,  false, true,  10,  0, [](F f, C) -> Value { return Int(f.state.FullScaleCountDX); }},
+    {"counts_sx",         "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return List(f.state.CountSX); }},
+    {"counts_dx",         "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return List(f.state.CountDX); }},
+    {"limits",            "",            kJson,   false, true,  0,   0, [](F, C c) -> Value {
+        const Settings& o = c.settings;
+        return std::vector<double>{o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4, o.Lrange5, o.Lrange6, o.Lrange7}; }},
+    {"thresholds",        "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return List(f.state.ThresholdAmplitudes); }},
+    {"lufs",              "LUFS",        kEvery,  true,  true,  7,   1, [](F f, C) -> Value { return f.measures.integrated; }},
+    {"lu",                "LU",          kEvery,  true,  true,  5,   1, [](F f, C) -> Value { return f.measures.range; }},
+    {"sample_peak_dbfs",  "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.samplePeak; }},
+    {"true_peak_dbtp",    "dBTP",        kEvery,  true,  true,  6,   2, [](F f, C) -> Value { return f.measures.truePeak; }},
+    {"dr_sx",             "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[0]; }},
+    {"dr_dx",             "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[1]; }},
+    {"dr",                "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.dr; }},
+    {"dr_rounded",        "DR",          kEvery,  true,  true,  4,   0, [](F f, C) -> Value { return Int(f.measures.drRounded); }},
+    {"clip_runs_sx",      "clips sx",    kEvery,  true,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].runs); }},
+    {"clip_runs_dx",      "clips dx",    kEvery,  true,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].runs); }},
+    {"clip_longest_sx",   "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].longest); }},
+    {"clip_longest_dx",   "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].longest); }},
+    {"clips_first_at_sx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[0].firstAt); }},
+    {"clips_first_at_dx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[1].firstAt); }},
+    {"truncated",         "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
+    {"refusal",           "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value {
+        if (f.analysed) return {};
+        return f.refusal; }},
+    {"reason",            "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value {
+        if (f.analysed) return {};
+        return f.reason; }},
+    {"note",              "note",        kTable,  false, false, 0,   0, [](F f, C) -> Value { return Note(f); }},
+    {"version",           "",            kJson,   false, false, 0,   0, [](F, C) -> Value { return std::string(Version()); }},
+};
+// clang-format on
+
+// Shortest text that reads back as the same double; null for what JSON cannot hold.
+std::string Num(double v) {
+    if (!std::isfinite(v)) return "";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string Fixed(double v, int decimals) {
+    if (!std::isfinite(v)) return "-";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// The text of a cell in CSV and JSON (JSON quotes its texts itself).
+std::string PlainText(const Value& v) {
+    struct {
+        std::string operator()(std::monostate) const { return ""; }
+        std::string operator()(std::int64_t i) const { return std::to_string(i); }
+        std::string operator()(double d) const { return Num(d); }
+        std::string operator()(bool b) const { return b ? "true" : "false"; }
+        std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(const std::vector<double>& l) const {
+            std::string out;
+            for (double d : l) out += (out.empty() ? "" : " ") + Num(d);
+            return out;
+        }
+    } visit;
+    return std::visit(visit, v);
+}
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string JsonValue(const Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) return "null";
+    if (const auto* s = std::get_if<std::string>(&v)) return JsonString(*s);
+    if (const auto* d = std::get_if<double>(&v)) return std::isfinite(*d) ? Num(*d) : "null";
+    if (const auto* l = std::get_if<std::vector<double>>(&v)) {
+        std::string out = "[";
+        for (double d : *l) out += (out.size() > 1 ? "," : "") + (std::isfinite(d) ? Num(d) : "null");
+        return out + "]";
+    }
+    return PlainText(v);
+}
+
+std::string TableCell(const Column& c, const Value& v) {
+    std::string text;
+    const auto* s = std::get_if<std::string>(&v);
+    if (const auto* d = std::get_if<double>(&v)) {
+        text = Fixed(*d, c.decimals);
+    } else if (s) {
+        text = LineSafeName(ValidUtf8(*s));
+    } else {
+        text = PlainText(v);
+    }
+    const int width = std::abs(c.width);
+    // A name is cut to its column; a number is never cut (the row widens instead).
+    if (width == 0 || (!s && DisplayWidth(text) >= width)) return text;
+    return FitWidth(text, width, c.width > 0);
+}
+
+std::string TableRow(const std::vector<const Column*>& columns, const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (k) line += "  ";
+        line += cells[k];
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    (void)columns;
+    return line + "\n";
+}
+
+// One decoded UTF-8 character: its code point and length, or a length of 0 for an invalid byte.
+struct Decoded {
+    char32_t c = 0;
+    std::size_t length = 0;
+};
+Decoded DecodeUtf8(std::string_view s, std::size_t at) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };
+    const unsigned char lead = b(0);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t n;
+    char32_t c, min;
+    if ((lead & 0xE0) == 0xC0) {
+        n = 2, c = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        n = 3, c = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        n = 4, c = lead & 0x07, min = 0x10000;
+    } else {
+        return {};
+    }
+    if (at + n > s.size()) return {};
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xC0) != 0x80) return {};
+        c = c << 6 | (b(k) & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and code points beyond Unicode are not UTF-8.
+    if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {};
+    return {c, n};
+}
+
+int CharWidth(char32_t c) {
+    // The C library knows the widths of the characters, under a UTF-8 locale (this thread only).
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (c < 0x7F) return c < 0x20 ? 0 : 1;
+    if (!utf8) return 1;
+    const locale_t before = uselocale(utf8);
+    const int w = wcwidth(static_cast<wchar_t>(c));
+    uselocale(before);
+    return w < 0 ? 1 : w;
+}
+
+}  // namespace
+
+const std::vector<Column>& Columns() {
+    return kColumns;
+}
+
+std::vector<const Column*> ColumnsFor(Output output, bool measures) {
+    std::vector<const Column*> out;
+    for (const Column& c : kColumns)
+        if ((c.outputs & output) && (measures || !c.measure)) out.push_back(&c);
+    return out;
+}
+
+Value CellValue(const Column& c, const TrackFigures& f, const RowContext& ctx) {
+    if (c.figure && !f.analysed) return {};
+    if (c.measure && !f.measures.valid) return {};
+    return c.value(f, ctx);
+}
+
+std::string TableHeader(bool measures) {
+    const std::vector<const Column*> columns = ColumnsFor(kTable, measures);
+    std::vector<std::string> cells;
+    for (const Column* c : columns)
+        cells.push_back(c->width == 0 ? c->heading : FitWidth(c->heading, std::abs(c->width), c->width > 0));
+    return TableRow(columns, cells);
+}
+
+std::string TableLine(const TrackFigures& f, const RowContext& ctx, bool measures) {
+    const std::vector<const Column*> columns = ColumnsFor(kTable, measures);
+    std::vector<std::string> cells;
+    for (const Column* c : columns) cells.push_back(TableCell(*c, CellValue(*c, f, ctx)));
+    return TableRow(columns, cells);
+}
+
+std::string CsvHeader(bool measures) {
+    std::string line;
+    for (const Column* c : ColumnsFor(kCsv, measures))
+        line += (line.empty() ? "" : ",") + std::string(c->name);
+    return line + "\r\n";
+}
+
+std::string CsvLine(const TrackFigures& f, const RowContext& ctx, bool measures) {
+    std::string line;
+    bool first = true;
+    for (const Column* c : ColumnsFor(kCsv, measures)) {
+        if (!first) line += ',';
+        first = false;
+        line += CsvField(PlainText(CellValue(*c, f, ctx)));
+    }
+    return line + "\r\n";
+}
+
+std::string JsonLine(const TrackFigures& f, const RowContext& ctx, bool measures) {
+    std::string j = "{";
+    for (const Column* c : ColumnsFor(kJson, measures)) {
+        if (j.size() > 1) j += ',';
+        j += "\"" + std::string(c->name) + "\":" + JsonValue(CellValue(*c, f, ctx));
+    }
+    return j + "}\n";
+}
+
+std::string AlbumTableLine(const std::string& album, const AlbumMeasures& a) {
+    return "album " + LineSafeName(ValidUtf8(FileNamePart(album))) + ": " + Fixed(a.integrated, 1) +
+           " LUFS, DR " + std::to_string(a.drRounded) + " (" + Fixed(a.dr, 2) + ")\n";
+}
+
+std::string AlbumJsonLine(const std::string& album, const AlbumMeasures& a) {
+    return "{\"album\":" + JsonString(FileNamePart(album)) + ",\"album_lufs\":" + JsonValue(a.integrated) +
+           ",\"album_dr\":" + JsonValue(a.dr) + ",\"album_dr_rounded\":" + std::to_string(a.drRounded) +
+           ",\"version\":" + JsonString(Version()) + "}\n";
+}
+
+std::string ValidUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        const Decoded d = DecodeUtf8(s, at);
+        if (d.length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out.append(s.substr(at, d.length));
+            at += d.length;
+        }
+    }
+    return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t at = 0; at < s.size();) {
+        const Decoded d = DecodeUtf8(s, at);
+        if (d.length == 0) return false;
+        at += d.length;
+    }
+    return true;
+}
+
+std::string PercentBytes(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c > 0x20 && c < 0x7F && c != '%') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string JsonString(std::string_view text) {
+    const std::string s = ValidUtf8(text);
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+int DisplayWidth(std::string_view s) {
+    int width = 0;
+    for (std::size_t at = 0; at < s.size();) {
+        const Decoded d = DecodeUtf8(s, at);
+        width += d.length ? CharWidth(d.c) : 1;
+        at += d.length ? d.length : 1;
+    }
+    return width;
+}
+
+std::string FitWidth(std::string_view s, int width, bool right) {
+    int w = DisplayWidth(s);
+    if (w <= width) {
+        const std::string pad(static_cast<std::size_t>(width - w), ' ');
+        return right ? pad + std::string(s) : std::string(s) + pad;
+    }
+    // Whole characters while they fit beside the ellipsis.
+    std::string out;
+    w = 0;
+    for (std::size_t at = 0; at < s.size();) {
+        const Decoded d = DecodeUtf8(s, at);
+        const std::size_t n = d.length ? d.length : 1;
+        const int cw = d.length ? CharWidth(d.c) : 1;
+        if (w + cw > width - 1) break;
+        out.append(s.substr(at, n));
+        w += cw;
+        at += n;
+    }
+    out += "\xE2\x80\xA6";  // …
+    ++w;
+    return out + std::string(static_cast<std::size_t>(std::max(0, width - w)), ' ');
+}
+
+}  // namespace zeva::cli

@@ -1,0 +1,53 @@
+#pragma once
+// The runner's command line: what each option sets, parsed by CLI11, with the texts of --help and
+// --version. A subcommand adds its own options to the same command line (see BuildCommandLine).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace zeva::cli {
+
+// The exit statuses, as --help lists them.
+inline constexpr int kExitOk = 0;          // everything analysed and written
+inline constexpr int kExitIncomplete = 1;  // something refused, skipped by error or not written
+inline constexpr int kExitUsage = 2;       // a usage error, or an output that cannot be opened
+inline constexpr int kExitInterrupted = 130;
+
+// The program's version, from the build.
+const char* Version();
+
+struct Options {
+    std::vector<std::string> paths;
+    std::string ini;                    // ZEVA.ini to take the limits and options from
+    std::optional<std::string> limits;  // "32,16,8,4,2,0.707,0.85"
+    std::string csv, json;              // "-" is standard output
+    bool report = false, figures = false, spectrum = false, measures = false;
+    int jobs = 0;  // 0: one per core
+    bool quiet = false, noProgress = false;
+    bool hidden = false;                // hidden files and folders, and trash folders, too
+    std::vector<std::string> excludes;  // glob patterns of names to leave out
+};
+
+// A command line taken apart. `status` is set when the program is to stop at once with it (after
+// --help, --version or a usage error), `text` then holds what to print: on standard output for 0,
+// on standard error otherwise. `command` names the subcommand given ("" for the analysis).
+struct Parsed {
+    Options options;
+    std::string command;
+    std::optional<int> status;
+    std::string text;
+};
+Parsed ParseArguments(const std::vector<std::string>& args);
+
+// Declares every option and subcommand on app, storing into o.
+void BuildCommandLine(CLI::App& app, Options& o);
+
+// The text of --help.
+std::string Usage();
+
+}  // namespace zeva::cli

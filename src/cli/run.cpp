@@ -1,0 +1,332 @@
+#include "cli/run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <thread>
+
+#include "cli/columns.h"
+#include "core/reports/report.h"
+#include "core/state/file_write.h"
+#include "core/state/paths.h"
+
+namespace zeva::cli {
+
+namespace {
+
+// A path on one line of standard error.
+std::string Shown(const std::string& path) {
+    return LineSafeName(ValidUtf8(path));
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The tracks analysed at once, and the memory they hold: a track waits until it fits beside the
+// others (alone, it always runs).
+class Scheduler {
+  public:
+    Scheduler(std::size_t count, std::uint64_t budget, std::size_t ahead)
+        : results_(count), budget_(budget), ahead_(ahead) {}
+
+    // The next track to analyse, or nothing when all are taken or the run stops. The analysis runs
+    // at most `ahead` tracks before the outputs, so a stop ends within that many tracks.
+    std::optional<std::size_t> Take(const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> g(lock_);
+        while (next_ < results_.size() && !stop && next_ >= written_ + ahead_)
+            changed_.wait_for(g, std::chrono::milliseconds(50));
+        if (next_ >= results_.size() || stop) return std::nullopt;
+        return next_++;
+    }
+    void Reserve(std::uint64_t need, const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> g(lock_);
+        while (holding_ > 0 && reserved_ + need > budget_ && !stop)
+            changed_.wait_for(g, std::chrono::milliseconds(50));
+        ++holding_;
+        reserved_ += need;
+    }
+    void Done(std::size_t i, TrackFigures f, std::uint64_t need) {
+        {
+            const std::lock_guard<std::mutex> g(lock_);
+            results_[i] = std::move(f);
+            if (need > 0) {
+                --holding_;
+                reserved_ -= need;
+            }
+        }
+        changed_.notify_all();
+    }
+    // The result of track i, once there; nothing when the run stopped before taking it.
+    std::optional<TrackFigures> Result(std::size_t i, const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> g(lock_);
+        while (!(results_[i].has_value() || (stop && next_ <= i)))
+            changed_.wait_for(g, std::chrono::milliseconds(50));
+        std::optional<TrackFigures> r = std::move(results_[i]);
+        results_[i].reset();
+        if (r) written_ = i + 1;
+        g.unlock();
+        changed_.notify_all();
+        return r;
+    }
+    void Wake() { changed_.notify_all(); }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::optional<TrackFigures>> results_;
+    std::size_t next_ = 0, holding_ = 0, written_ = 0;
+    std::uint64_t reserved_ = 0;
+    const std::uint64_t budget_;
+    const std::size_t ahead_;
+};
+
+// What the run wrote and told, for the status and the summary.
+struct Tally {
+    std::size_t analysed = 0, refused = 0, failedWrites = 0;
+    std::set<std::string> reports;
+    std::size_t pictures = 0;
+};
+
+class Writer {
+  public:
+    Writer(const Options& o, const Settings& settings, Outputs& outputs, std::ostream& out, std::ostream& err,
+           Tally& tally)
+        : o_(o), ctx_{settings}, outputs_(outputs), out_(out), err_(err), tally_(tally) {
+        table_ = o.csv != "-" && o.json != "-";
+    }
+
+    void Start() {
+        if (table_) Emit(nullptr, TableHeader(o_.measures));
+        Emit(&outputs_.csv, CsvHeader(o_.measures));
+    }
+
+    void Track(const TrackFigures& f) {
+        if (table_) Emit(nullptr, TableLine(f, ctx_, o_.measures));
+        Emit(&outputs_.csv, CsvLine(f, ctx_, o_.measures));
+        Emit(&outputs_.json, JsonLine(f, ctx_, o_.measures));
+        const std::string shown = Shown(f.track.path);
+        if (!f.analysed) {
+            err_ << "zeva-cli: " << shown << ": refused: " << f.reason << "\n";
+            ++tally_.refused;
+        } else {
+            ++tally_.analysed;
+            if (f.truncated)
+                err_ << "zeva-cli: " << shown
+                     << ": truncated: the data chunk claims more than the file holds; analysed for what it "
+                        "holds\n";
+            if (o_.report) Report(ReportPath(f.track.root), f.reportLine + "\r\n", shown);
+        }
+        for (const WriteFailure& w : f.failedWrites) Failed(w.path, w.reason);
+        if (o_.report && f.track.lastOfAlbum) {
+            const std::string report = ReportPath(f.track.root);
+            if (FileExists(report)) Report(report, "\r\n", "");
+        }
+        if (o_.measures) Album(f);
+    }
+
+    void Finish() {
+        for (OutputFile* file : {&outputs_.csv, &outputs_.json}) {
+            if (!file->IsOpen()) continue;
+            const bool wasFailed = !file->Failure().empty();
+            if (!file->Close() && !wasFailed) Failed(file->Path(), file->Failure());
+        }
+    }
+
+    bool Table() const { return table_; }
+
+  private:
+    void Emit(OutputFile* file, const std::string& text) {
+        if (!file) {
+            out_ << text << std::flush;
+            return;
+        }
+        if (!file->IsOpen()) return;
+        const bool wasFailed = !file->Failure().empty();
+        if (!file->Write(text) && !wasFailed)
+            Failed(file->Path() == "-" ? "standard output" : file->Path(), file->Failure());
+    }
+
+    void Report(const std::string& report, const std::string& line, const std::string& track) {
+        std::string reason;
+        // A new report.txt opens with its heading (another run may have just written it).
+        if (!FileExists(report)) AppendWhole(report, "\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\n", true);
+        if (AppendWhole(report, line, false, &reason)) {
+            tally_.reports.insert(report);
+        } else {
+            Failed(report, reason + (track.empty() ? "" : " (the line of " + track + ")"));
+        }
+    }
+
+    void Failed(const std::string& path, const std::string& reason) {
+        err_ << "zeva-cli: " << Shown(path) << ": cannot write: " << reason << "\n";
+        ++tally_.failedWrites;
+    }
+
+    void Album(const TrackFigures& f) {
+        if (f.measures.valid) album_.push_back(f.measures);
+        if (!f.track.lastOfAlbum) return;
+        if (!album_.empty()) {
+            const AlbumMeasures a = MeasureAlbum(album_);
+            if (table_) Emit(nullptr, AlbumTableLine(f.track.album, a));
+            Emit(&outputs_.json, AlbumJsonLine(f.track.album, a));
+        }
+        album_.clear();
+    }
+
+    const Options& o_;
+    RowContext ctx_;
+    Outputs& outputs_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Tally& tally_;
+    bool table_ = true;
+    std::vector<StandardMeasures> album_;  // the album's tracks so far, for its loudness and DR
+};
+
+std::string Seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f s", s);
+    return buf;
+}
+
+std::string Summary(const Collected& c, const Tally& t, const Outputs& outputs, double seconds) {
+    std::string s = "zeva-cli: " + Plural(t.analysed, "track analysed", "tracks analysed") + ", " +
+                    std::to_string(t.refused) + " refused";
+    if (c.otherFiles) s += ", " + Plural(c.otherFiles, "other file skipped", "other files skipped");
+    if (c.leftOut)
+        s +=
+            ", " + Plural(c.leftOut, "hidden or excluded name left out", "hidden or excluded names left out");
+    std::vector<std::string> written;
+    for (const OutputFile* f : {&outputs.csv, &outputs.json})
+        if (!f->Path().empty() && f->Path() != "-" && f->Failure().empty()) written.push_back(f->Path());
+    if (!t.reports.empty()) written.push_back(Plural(t.reports.size(), "report.txt", "report.txt files"));
+    if (t.failedWrites) written.push_back(std::to_string(t.failedWrites) + " not written");
+    if (!written.empty()) {
+        s += "; written: ";
+        for (std::size_t k = 0; k < written.size(); ++k) s += (k ? ", " : "") + Shown(written[k]);
+    }
+    return s + "; " + Seconds(seconds) + "\n";
+}
+
+// The progress line: tracks done, and the time left by the bytes still to read.
+void ShowProgress(std::ostream& err, std::size_t done, std::size_t n, std::uint64_t bytesDone,
+                  std::uint64_t bytesAll, double spent, const std::string& name) {
+    std::string left;
+    if (bytesDone > 0 && bytesAll > bytesDone)
+        left = "  " +
+               std::to_string(std::lround(spent / static_cast<double>(bytesDone) *
+                                          static_cast<double>(bytesAll - bytesDone))) +
+               " s left";
+    err << "\r\x1b[K" << done << "/" << n << "  " << FitWidth(Shown(name), 40) << left << std::flush;
+}
+
+}  // namespace
+
+bool OpenOutputs(const Options& o, std::ostream& standardOutput, Outputs& outputs, std::string& error) {
+    std::string reason;
+    if (!o.csv.empty() && !outputs.csv.Open(o.csv, standardOutput, reason)) {
+        error = o.csv + ": cannot open for writing: " + reason;
+        return false;
+    }
+    if (!o.json.empty() && !outputs.json.Open(o.json, standardOutput, reason)) {
+        error = o.json + ": cannot open for writing: " + reason;
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& o, const Settings& settings, const Collected& collected, const FigureMakers& figures,
+        Outputs& outputs, std::ostream& out, std::ostream& err, const std::atomic<bool>& stop,
+        const RunHooks& hooks) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<Track>& tracks = collected.tracks;
+    const std::size_t n = tracks.size();
+    const std::optional<std::uint64_t> memory = hooks.memory ? hooks.memory() : MemoryAvailable();
+    const unsigned jobs =
+        o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
+    Scheduler scheduler(n, memory.value_or(std::uint64_t{1} << 34) / 10 * 8, 2 * std::size_t{jobs});
+
+    auto worker = [&] {
+        while (const std::optional<std::size_t> i = scheduler.Take(stop)) {
+            std::uint64_t held = 0;
+            TrackFigures f = AnalyseOne(tracks[*i], settings, figures, o.measures, [&](std::uint64_t need) {
+                held = std::max<std::uint64_t>(need, 1);
+                scheduler.Reserve(held, stop);
+            });
+            scheduler.Done(*i, std::move(f), held);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned k = 0; k < std::min<std::size_t>(jobs, n); ++k) threads.emplace_back(worker);
+
+    for (const std::string& e : collected.errors) err << "zeva-cli: " << Shown(e) << "\n";
+    for (const std::string& l : collected.loops) err << "zeva-cli: " << Shown(l) << "\n";
+    Tally tally;
+    Writer writer(o, settings, outputs, out, err, tally);
+    writer.Start();
+    const bool progress = !o.quiet && !o.noProgress && isatty(2) != 0;
+    std::uint64_t bytesAll = 0, bytesDone = 0;
+    for (const Track& t : tracks) bytesAll += t.bytes;
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::optional<TrackFigures> f = scheduler.Result(i, stop);
+        if (!f) break;
+        if (progress) err << "\r\x1b[K" << std::flush;  // the progress line makes room for the results
+        writer.Track(*f);
+        ++written;
+        bytesDone += f->track.bytes;
+        if (hooks.afterTrack) hooks.afterTrack(written);
+        if (progress) {
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            ShowProgress(err, i + 1, n, bytesDone, bytesAll, spent, FileNamePart(f->track.path));
+        }
+    }
+    if (progress) err << "\r\x1b[K" << std::flush;
+    scheduler.Wake();
+    for (std::thread& t : threads) t.join();
+    writer.Finish();
+    if (!o.quiet) {
+        const double spent =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        err << Summary(collected, tally, outputs, spent);
+    }
+    if (stop) return kExitInterrupted;
+    return tally.refused || tally.failedWrites || !collected.errors.empty() ? kExitIncomplete : kExitOk;
+}
+
+int Main(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err,
+         const std::atomic<bool>& stop) {
+    const Parsed parsed = ParseArguments(args);
+    if (parsed.status) {
+        (*parsed.status == kExitOk ? out : err) << parsed.text << std::flush;
+        return *parsed.status;
+    }
+    const Options& o = parsed.options;
+    std::string error;
+    std::optional<Settings> settings = RunSettings(o, env.programFolder, error);
+    if (!settings) {
+        err << "zeva-cli: " << error << "\n";
+        return kExitUsage;
+    }
+    settings->FlagSalvaLissa = ToFlag(o.figures);
+    Outputs outputs;
+    if (!OpenOutputs(o, out, outputs, error)) {
+        err << "zeva-cli: " << error << "\n";
+        return kExitUsage;
+    }
+    const Collected collected = CollectTracks(o.paths, TraversalRules{o.hidden, o.excludes});
+    const FigureMakers figures = env.makeFigures ? env.makeFigures(o) : FigureMakers{};
+    return Run(o, *settings, collected, figures, outputs, out, err, stop, env.hooks);
+}
+
+}  // namespace zeva::cli
