@@ -116,7 +116,7 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
     h.saveFigures = [&](const std::string&) {
         if (save) f.failedWrites = save();
     };
-    const TrackResult r = AnalyseTrack(z, FileNamePart(t.path), h, kCli);
+    const TrackResult r = RunTrackRoad(z, FileNamePart(t.path), h, kCli);
     if (!r.analysed) {
         f.refusal = r.refusal;
         f.reason = r.reason;

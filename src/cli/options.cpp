@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
-#ifndef ZEVA_VERSION
-#error "ZEVA_VERSION comes from the build (the project's version)"
-#endif
+#include "core/state/version.h"
 
 namespace zeva::cli {
 
@@ -82,7 +80,7 @@ std::string UsageError(const CLI::App& app, const CLI::ParseError& e) {
 }  // namespace
 
 const char* Version() {
-    return ZEVA_VERSION;
+    return kVersionText.data();  // a literal: its view ends at its terminating zero
 }
 
 void BuildCommandLine(CLI::App& app, Options& o) {

@@ -17,6 +17,7 @@
 #include "core/reports/report.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
+#include "core/state/stopwatch.h"
 
 namespace zeva::cli {
 
@@ -247,7 +248,7 @@ bool OpenOutputs(const Options& o, std::ostream& standardOutput, Outputs& output
 int Run(const Options& o, const Settings& settings, const Collected& collected, const FigureMakers& figures,
         Outputs& outputs, std::ostream& out, std::ostream& err, const std::atomic<bool>& stop,
         const RunHooks& hooks) {
-    const auto started = std::chrono::steady_clock::now();
+    const Stopwatch started;
     const std::vector<Track>& tracks = collected.tracks;
     const std::size_t n = tracks.size();
     const std::optional<std::uint64_t> memory = hooks.memory ? hooks.memory() : MemoryAvailable();
@@ -286,8 +287,7 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
         bytesDone += f->track.bytes;
         if (hooks.afterTrack) hooks.afterTrack(written);
         if (progress) {
-            const double spent =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const double spent = started.Seconds();
             ShowProgress(err, i + 1, n, bytesDone, bytesAll, spent, FileNamePart(f->track.path));
         }
     }
@@ -296,8 +296,7 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     for (std::thread& t : threads) t.join();
     writer.Finish();
     if (!o.quiet) {
-        const double spent =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double spent = started.Seconds();
         err << Summary(collected, tally, outputs, spent);
     }
     if (stop) return kExitInterrupted;

@@ -150,7 +150,7 @@ TEST_F(CliTest, TheFiguresAreTheRoadsAndTheJobsChangeNothing) {
         TrackHooks h;
         RecordingSurface chart(2955, 3855);
         h.chart = [&chart](const std::function<void(Surface&)>& draw) { draw(chart); };
-        const TrackResult r = AnalyseTrack(z, fs::path(name).filename().string(), h, kEnglish);
+        const TrackResult r = RunTrackRoad(z, fs::path(name).filename().string(), h, kEnglish);
         ASSERT_TRUE(r.analysed) << r.refusal;
         lines += r.reportLine + "\r\n";
         const std::size_t at = json.find(root.File(name));

@@ -1,5 +1,5 @@
 // zeva-cli's command line: the usual forms of options, usage errors with status 2, and --help,
-// --version and the README telling the same options.
+// --version, the README and the manual page telling the same options.
 
 #include "cli/options.h"
 
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,40 @@ TEST(CliOptions, HelpVersionAndReadmeAgree) {
         EXPECT_TRUE(std::regex_search(help.text, std::regex(std::string("\n  ") + status + " ")));
         EXPECT_NE(readme.find(std::string("`") + status + "`"), std::string::npos) << status;
     }
+}
+
+std::string ReadAll(const char* path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(CliOptions, TheManualPageTellsTheOptionsOfHelp) {
+    std::set<std::string> inHelp, inPage;
+    std::istringstream help(ParseArguments({"--help"}).text);
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
+        for (std::string name; std::getline(names, name, ',');) inHelp.insert(name);
+    }
+    // The page's OPTIONS section, where a dash is written \- and each option heads a .B, .BI or .BR.
+    std::istringstream page(ReadAll(ZEVA_MANPAGE));
+    bool options = false;
+    std::string statuses;
+    const std::regex name(R"(\\-(\\-)?[a-z][a-z\\-]*)");
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH", 0) == 0) options = line == ".SH OPTIONS";
+        if (line.rfind(".B ", 0) == 0) statuses += line + "\n";
+        if (!options || line.rfind(".B", 0) != 0) continue;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), name); it != std::sregex_iterator();
+             ++it)
+            inPage.insert(std::regex_replace(it->str(), std::regex(R"(\\-)"), "-"));
+    }
+    EXPECT_FALSE(inHelp.empty());
+    EXPECT_EQ(inPage, inHelp);
+    for (const char* status : {"0", "1", "2", "130"})
+        EXPECT_NE(statuses.find(std::string(".B ") + status + "\n"), std::string::npos) << status;
 }
 
 }  // namespace

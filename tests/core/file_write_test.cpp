@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "temp_dir.h"
 
@@ -42,6 +45,40 @@ TEST(FileWrite, LinesAreAppendedWhole) {
     EXPECT_TRUE(AppendWhole(path, "line\r\n"));
     EXPECT_EQ(ReadAll(path), "\r\nheader\r\nline\r\n");
     EXPECT_FALSE(AppendWhole(dir.File("missing/report.txt"), "line\r\n"));
+}
+
+TEST(FileWrite, TheWriteCallCanBeReplacedWhileOthersWrite) {
+    // The runner's workers append lines while a full disk comes and goes: every append is whole or
+    // told, and the replaced call is never pulled from under a write in progress.
+    test::TempDir dir;
+    std::atomic<bool> done{false};
+    std::atomic<int> written[2] = {0, 0};
+    auto writer = [&](int which) {
+        const std::string path = dir.File("report" + std::to_string(which) + ".txt");
+        for (int i = 0; i < 2000; ++i)
+            if (AppendWhole(path, "line\r\n")) ++written[which];
+    };
+    std::thread a(writer, 0), b(writer, 1);
+    std::thread swapper([&] {
+        while (!done) {
+            const ScopedWriteCall full([](int, const void*, std::size_t) {
+                errno = ENOSPC;
+                return -1L;
+            });
+            std::this_thread::yield();
+        }
+    });
+    a.join();
+    b.join();
+    done = true;
+    swapper.join();
+    for (int which : {0, 1}) {
+        std::string expected;
+        for (int i = 0; i < written[which]; ++i) expected += "line\r\n";
+        EXPECT_EQ(ReadAll(dir.File("report" + std::to_string(which) + ".txt")), expected);
+    }
+    // Once the last replacement ends, write(2) is back.
+    EXPECT_TRUE(AppendWhole(dir.File("after.txt"), "x"));
 }
 
 }  // namespace

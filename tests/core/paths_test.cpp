@@ -57,6 +57,21 @@ TEST(FolderAndFileExists, TellFoldersFromFiles) {
     EXPECT_FALSE(FileExists(dir.File("missing.wav")));
 }
 
+TEST(ChooseProgramFolder, TheExecutablesFolderUnlessInstalledOrLocked) {
+    test::TempDir dir;
+    const std::string build = dir.File("build/release"), prefix = dir.File("usr");
+    std::filesystem::create_directories(build);
+    std::filesystem::create_directories(prefix + "/bin");
+    std::filesystem::create_directories(prefix + "/share/applications");
+    std::ofstream(prefix + "/share/applications/zeva.desktop") << "[Desktop Entry]\n";
+    const std::string home = dir.File("home");
+    // A build folder, or an unpacked copy, keeps its files beside the program.
+    EXPECT_EQ(ChooseProgramFolder(build, true, home), build);
+    // A folder the user cannot write to, and an installed program even for the superuser.
+    EXPECT_EQ(ChooseProgramFolder(build, false, home), home + "/ZEVA");
+    EXPECT_EQ(ChooseProgramFolder(prefix + "/bin", true, home), home + "/ZEVA");
+}
+
 TEST(DurationText, SecondsUnderAMinuteMinutesAfter) {
     struct Case {
         double seconds;

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/audio/byte_source.h"
 #include "core/state/file_write.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
@@ -39,7 +41,7 @@ class TrackRoadTest : public ::testing::Test {
         z.state.TrackPath = path;
         const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
         EXPECT_TRUE(a.accepted) << a.refusal;
-        return AnalyseTrack(z, name, Recorder(), kEnglish);
+        return RunTrackRoad(z, name, Recorder(), kEnglish);
     }
     TrackHooks Recorder() {
         TrackHooks h;
@@ -183,7 +185,7 @@ TEST_F(TrackRoadTest, EveryFileIsReadRightOrRefusedWithItsReason) {
         const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
         EXPECT_EQ(a.refusal, c.refusal);
         if (!a.accepted) continue;
-        const TrackResult r = AnalyseTrack(z, "t.wav", TrackHooks{}, kEnglish);
+        const TrackResult r = RunTrackRoad(z, "t.wav", TrackHooks{}, kEnglish);
         EXPECT_TRUE(r.analysed);
         EXPECT_EQ(z.state.SampleCount, c.frames);
         EXPECT_EQ(z.state.PeakSX, c.peakSX);
@@ -206,9 +208,10 @@ TEST_F(TrackRoadTest, AFileThatCannotBeReadSaysSo) {
     EXPECT_TRUE(h.unreadable);
     EXPECT_FALSE(h.foreign);
 
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    // A file the system will not open for us (permissions stop everyone but the superuser, who
+    // runs CI, so the open itself is made to fail).
     const std::string path = Write(Stereo(10, 100), "locked.wav");
-    fs::permissions(path, fs::perms::none);
+    const ScopedOpenCall locked([](const std::string&) { return -EACCES; });
     const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
     EXPECT_EQ(a.refusal, "ERRORE: file non leggibile (Permission denied)....");
     EXPECT_FALSE(a.summary.foreign);  // no "Formato sconosciuto"
@@ -325,7 +328,7 @@ TEST_F(TrackRoadTest, ATrackTheLoaderRefusesGoesNoFurther) {
     z.state.BitsPerSample = 16;  // as if the selection had let it through
     z.state.Channels = 2;
     z.state.FlagNoTrack = kFalse;
-    const TrackResult r = AnalyseTrack(z, "broken.wav", Recorder(), kEnglish);
+    const TrackResult r = RunTrackRoad(z, "broken.wav", Recorder(), kEnglish);
     EXPECT_FALSE(r.analysed);
     EXPECT_TRUE(Saw("message Impossibile leggere Header, (Couldn't get format chunk)"));
     EXPECT_TRUE(Saw("data file non caricato ...statistica abortita...."));
@@ -343,7 +346,8 @@ TEST_F(TrackRoadTest, AReportLineThatCannotBeWrittenIsToldOnce) {
     Analyse(path, "a.wav");  // report.txt exists now
     const std::string before = ReadAll(z.state.RootFolder + "/report.txt");
     // A disk that fills up in the middle of the line.
-    SetWriteCall([](int fd, const void* data, std::size_t size) {
+    std::optional<ScopedWriteCall> full;
+    full.emplace([](int fd, const void* data, std::size_t size) {
         const long n = static_cast<long>(::write(fd, data, size / 2));
         errno = ENOSPC;
         return n;
@@ -351,7 +355,7 @@ TEST_F(TrackRoadTest, AReportLineThatCannotBeWrittenIsToldOnce) {
     events.clear();
     const TrackResult r1 = Analyse(path, "a.wav");
     const TrackResult r2 = Analyse(path, "a.wav");
-    SetWriteCall({});
+    full.reset();
     EXPECT_EQ(ReadAll(z.state.RootFolder + "/report.txt"), before);  // whole lines only
     EXPECT_NE(r1.reportError.find("No space left on device"), std::string::npos) << r1.reportError;
     EXPECT_FALSE(r2.reportError.empty());
@@ -370,7 +374,7 @@ TEST_F(TrackRoadTest, RunsWithoutAnyHooks) {
     const std::string path = Write(Stereo(100, 32767), "loud.wav");
     z.state.TrackPath = path;
     ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kItalian).accepted);
-    const TrackResult r = AnalyseTrack(z, "loud.wav", TrackHooks{}, kItalian);
+    const TrackResult r = RunTrackRoad(z, "loud.wav", TrackHooks{}, kItalian);
     EXPECT_EQ(r.reportLine, "loud\t32767\t1,37\t2,20\t <<");
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/state/version.h"
 #include "ui/settings/options_dialog.h"
 #include "ui/widgets/list_controls.h"
 #include "ui/widgets/picture_box.h"
@@ -53,10 +54,11 @@ TEST_F(Form1Test, FirstStartMakesTheFoldersAndAsksForOptionsFirst) {
     EXPECT_FALSE(formShownUnderDialog);
     EXPECT_TRUE(fs::exists(Ini()));
 
-    EXPECT_EQ(form->windowTitle().toStdString(), "ZEVA.exe - Versione 12 di talbrek");
+    EXPECT_EQ(form->windowTitle().toStdString(),
+              "ZEVA.exe - Versione " + std::string(zeva::kVersionText) + " di talbrek");
     EXPECT_EQ(form->Label1->text().toStdString(), "scegli un file....oppure Fai_Tutto");
     EXPECT_EQ(form->Picture3->Background(), QColor(0, 255, 0));
-    EXPECT_EQ(form->MenuVersione->text().toStdString(), "Versione 12");
+    EXPECT_EQ(form->MenuVersione->text().toStdString(), "Versione " + std::string(zeva::kVersionText));
     EXPECT_EQ(form->Check3->text().toStdString(), "canale SX");
     EXPECT_EQ(form->Command1->text().toStdString(), "90 dB");
     EXPECT_EQ(form->Combo2->itemText(0).toStdString(), "07");

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/settings/profile_file.h"
+#include "core/state/version.h"
 #include "ui/settings/folder_chooser.h"
 #include "ui/stats/threshold_dialog.h"
 #include "ui/tools/tool_windows.h"
@@ -135,7 +136,7 @@ TEST_F(ToolsTest, TheHeaderInspectorAndTheHelpMenu) {
     ASSERT_EQ(messages.size(), 5u);
     EXPECT_EQ(messages[0].text.rfind("Stima della memoria necessaria", 0), 0u);
     EXPECT_EQ(messages[4].text, "Aggiornamento dell' 18 Settembre 2021");
-    EXPECT_EQ(form->MenuVersione->text().toStdString(), "Versione 12");
+    EXPECT_EQ(form->MenuVersione->text().toStdString(), "Versione " + std::string(zeva::kVersionText));
 
     // No caption of the small windows is cut.
     ui::SetRange limits(zeva.settings, zeva.state, form.get());

@@ -43,7 +43,7 @@ TEST_F(UsabilityTest, TheWindowShowsWhatTheCoreRoadComputes) {
     std::vector<std::string> statuses;
     TrackHooks hooks;
     hooks.status = [&](std::string_view t) { statuses.emplace_back(t); };
-    const TrackResult r = AnalyseTrack(core, "01 Uno.wav", hooks, ui::UserSeparators());
+    const TrackResult r = RunTrackRoad(core, "01 Uno.wav", hooks, ui::UserSeparators());
 
     EXPECT_EQ(Text(form->Label4), r.label4);
     EXPECT_EQ(Text(form->Label2), r.label2);

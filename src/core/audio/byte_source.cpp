@@ -8,7 +8,28 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/state/seam.h"
+
 namespace zeva {
+
+namespace {
+
+Seam<int(const std::string&)>& OpenSeam() {
+    static Seam<int(const std::string&)> seam;
+    return seam;
+}
+
+int OpenForReading(const std::string& path) {
+    if (const auto call = OpenSeam().Get()) return (*call)(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+}
+
+}  // namespace
+
+OpenCall SetOpenCall(OpenCall call) {
+    return OpenSeam().Set(std::move(call));
+}
 
 FileSource::~FileSource() {
     Close();
@@ -16,8 +37,9 @@ FileSource::~FileSource() {
 
 int FileSource::Open(const std::string& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return errno;
+    const int opened = OpenForReading(path);
+    if (opened < 0) return -opened;
+    fd_ = opened;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;

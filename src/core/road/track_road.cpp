@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -11,28 +10,15 @@
 #include "core/reports/report.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
+#include "core/state/hook.h"
 #include "core/state/paths.h"
+#include "core/state/stopwatch.h"
 #include "core/stats/full_scale_count.h"
 #include "core/stats/statistics.h"
 
 namespace zeva {
 
 namespace {
-
-template <class F, class... Args>
-void Call(const F& f, Args&&... args) {
-    if (f) f(std::forward<Args>(args)...);
-}
-
-// Durations come from a monotonic clock, so a run across midnight never shows a negative time.
-class Stopwatch {
-  public:
-    double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
-
-  private:
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start_ = Clock::now();
-};
 
 // The channel extraction by sample size, drawing each Lissajous pass in the picture the caller
 // lends (or, without a caller's picture, in none). False when a pass did not run to its end.
@@ -341,7 +327,7 @@ std::string SecondsText(double seconds, const Separators& seps) {
     return PlainNumber(static_cast<float>(seconds), seps, 7);
 }
 
-TrackResult AnalyseTrack(Zeva& z, const std::string& fileName, const TrackHooks& h, const Separators& seps) {
+TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks& h, const Separators& seps) {
     AnalysisState& s = z.state;
     TrackResult r;
     Call(h.commandState, "NO");

@@ -134,7 +134,7 @@ struct TrackResult {
 // A track the loader refuses, or whose samples or channels cannot be held (memory), goes no
 // further: no statistics, no report line, no waveform. The full-scale count runs whether or not a
 // chart is drawn, so the figures never depend on the pictures asked for.
-TrackResult AnalyseTrack(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks,
+TrackResult RunTrackRoad(Zeva& zeva, const std::string& fileName, const TrackHooks& hooks,
                          const Separators& seps);
 
 // Seconds as the timings show them: a single-precision number in its plain text.

@@ -1,14 +1,15 @@
 #include "core/spectrum/spectrum_compute.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <new>
 #include <sstream>
 
 #include "core/spectrum/fft.h"
+#include "core/state/hook.h"
 #include "core/state/paths.h"
+#include "core/state/stopwatch.h"
 
 namespace zeva {
 
@@ -17,22 +18,10 @@ namespace {
 // Samples copied between two yields to the window.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-template <class F, class... Args>
-void Call(const F& f, Args&&... args) {
-    if (f) f(std::forward<Args>(args)...);
+// A stage's duration as the window shows it: single precision, seven digits.
+std::string StageSeconds(const Stopwatch& t, const Separators& seps) {
+    return PlainNumber(static_cast<float>(t.Seconds()), seps, 7);
 }
-
-// Stage durations come from a monotonic clock: a run across midnight never shows a negative time.
-class Stopwatch {
-  public:
-    std::string Text(const Separators& seps) const {
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        return PlainNumber(static_cast<float>(s), seps, 7);
-    }
-
-  private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 // Label1 gathers the stages' texts one after the other.
 class StatusText {
@@ -151,12 +140,13 @@ std::string StimaMemoriaRiga(AnalysisState& s, int n, const Separators& seps) {
 
 void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int lengthIndex, bool lastItem,
                     const SpectrumHooks& h, const Separators& seps) {
-    if (IsTrue(o.FlagSoloZEVA)) return;  // 1
+    // Statistics only, or a spectrum already running: nothing to do.
+    if (IsTrue(o.FlagSoloZEVA)) return;
     Call(h.clearPicture);
     Call(h.repaint);
     if (sp.SpettroInCorso == 1) return;
     sp.SpettroInCorso = 1;
-    StatusText label1(h);  // 2
+    StatusText label1(h);
     label1.Set("");
     Call(h.caption, s.TrackPath);
     Call(h.repaint);
@@ -191,11 +181,11 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
 
     // The channels stay when the spectrum's arrays fit beside them.
     const bool keep = h.keepChannels && available && need <= *available;
-    Stopwatch t3;  // 3
+    Stopwatch t3;
     Allocating(h, s.CrLf, [&] { AllocaVettore(s, sp, keep); });
-    label1.Add("Alloca memoria = " + t3.Text(seps) + " sec." + s.CrLf);
+    label1.Add("Alloca memoria = " + StageSeconds(t3, seps) + " sec." + s.CrLf);
 
-    Stopwatch t4;  // 4
+    Stopwatch t4;
     sp.InizioTraccia = plan.inizioTraccia;
     DefinisciVettore(s, sp, plan, h.progress);
     if (plan.wholeTrack && !keep) {
@@ -203,17 +193,17 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
         s.ChannelDX.Assign(2);
         Call(h.avanti, false);
     }
-    label1.Add("Definizione vettore = " + t4.Text(seps) + " sec.");
+    label1.Add("Definizione vettore = " + StageSeconds(t4, seps) + " sec.");
 
-    Stopwatch t5;  // 5
+    Stopwatch t5;
     Allocating(h, s.CrLf, [&] { CopiaVettore(s, sp, h.progress); });
-    label1.Add("Alloca DATA = " + t5.Text(seps) + " sec.");
+    label1.Add("Alloca DATA = " + StageSeconds(t5, seps) + " sec.");
 
-    Stopwatch t6;  // 6
+    Stopwatch t6;
     FFTReale(sp, "DIRETTA", s.Pi, h.progress);
-    label1.Add("FFT = " + t6.Text(seps) + " sec.");
+    label1.Add("FFT = " + StageSeconds(t6, seps) + " sec.");
 
-    Stopwatch t7;  // 7
+    Stopwatch t7;
     PlotOutcome outcome = PlotOutcome::Drawn;
     const std::string text = "fmin=" + FormatNumber(sp.Risoluzione, "0.0000", seps) + "Hz";
     auto draw = [&](Surface& surface) {
@@ -227,10 +217,11 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
         draw(none);
     }
     if (outcome == PlotOutcome::NoMaximum) Call(h.message, kMaxZeroWarning, true);
-    label1.Add("Display Spettro = " + t7.Text(seps) + " sec.");  // 8
+    label1.Add("Display Spettro = " + StageSeconds(t7, seps) + " sec.");
 
-    Call(h.saveFigures, "");  // 9
-    Call(h.fft, false);       // 10
+    // The figures are saved, the buttons come back and the vectors are freed.
+    Call(h.saveFigures, "");
+    Call(h.fft, false);
     Call(h.avanti, false);
     if (keep) {
         sp.ModuloSpettro.Assign(2);

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "core/state/version.h"
+
 namespace zeva {
 
 void InitialiseConstants(AnalysisState& s) {
     s.FlagInterrompi = kFalse;
     s.CrLf = "\r\n";
-    s.VersionText = "12";
+    s.VersionText = std::string(kVersionText);
     s.MainCaption = "ZEVA.exe - Versione " + s.VersionText + " di talbrek";
     s.Byte1Weight = 256;
     s.Byte2Weight = 65536;

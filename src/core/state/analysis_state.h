@@ -104,7 +104,7 @@ struct AnalysisState {
     std::string MusicFolder;
     std::string IniPath;
     std::string CdexExePath, CdexIniPath;
-    std::string VersionText = "12";
+    std::string VersionText;  // the program's version, from kVersionText (core/state/version.h)
     std::string MainCaption;
     std::string HeaderInspectorPath;
 };

@@ -12,17 +12,19 @@
 #include <system_error>
 #include <vector>
 
+#include "core/state/seam.h"
+
 namespace zeva {
 
 namespace {
 
-WriteCall& Call() {
-    static WriteCall call;
-    return call;
+Seam<long(int, const void*, std::size_t)>& WriteSeam() {
+    static Seam<long(int, const void*, std::size_t)> seam;
+    return seam;
 }
 
 long Write(int fd, const void* data, std::size_t size) {
-    if (Call()) return Call()(fd, data, size);
+    if (const auto call = WriteSeam().Get()) return (*call)(fd, data, size);
     return static_cast<long>(::write(fd, data, size));
 }
 
@@ -64,8 +66,8 @@ std::string Target(const std::string& path) {
 
 }  // namespace
 
-void SetWriteCall(WriteCall call) {
-    Call() = std::move(call);
+WriteCall SetWriteCall(WriteCall call) {
+    return WriteSeam().Set(std::move(call));
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zeva {
 
@@ -22,8 +23,21 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
 bool AppendWhole(const std::string& path, std::string_view bytes, bool mustBeNew = false,
                  std::string* error = nullptr);
 
-// The write both helpers use (tests put a failing one in its place; empty restores write(2)).
+// The write both helpers use: write(2), or what a test puts in its place to fail as a full disk
+// does. Safe to replace while other threads write; empty restores write(2); gives back the old one.
 using WriteCall = std::function<long(int fd, const void* data, std::size_t size)>;
-void SetWriteCall(WriteCall call);
+WriteCall SetWriteCall(WriteCall call);
+
+// Puts a write call in place for as long as it lives, then the one that was there before.
+class ScopedWriteCall {
+  public:
+    explicit ScopedWriteCall(WriteCall call) : previous_(SetWriteCall(std::move(call))) {}
+    ~ScopedWriteCall() { SetWriteCall(std::move(previous_)); }
+    ScopedWriteCall(const ScopedWriteCall&) = delete;
+    ScopedWriteCall& operator=(const ScopedWriteCall&) = delete;
+
+  private:
+    WriteCall previous_;
+};
 
 }  // namespace zeva

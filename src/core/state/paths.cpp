@@ -59,4 +59,12 @@ std::string DurationText(double seconds, const Separators& seps) {
     return std::to_string(minutes) + "." + FormatNumber(seconds, "00", seps) + " min.";
 }
 
+std::string ChooseProgramFolder(const std::string& exeFolder, bool exeFolderWritable,
+                                const std::string& home) {
+    const bool installed = FileNamePart(exeFolder) == "bin" &&
+                           FileExists(JoinPath(ParentFolder(exeFolder), "share/applications/zeva.desktop"));
+    if (exeFolderWritable && !installed) return exeFolder;
+    return JoinPath(home, "ZEVA");
+}
+
 }  // namespace zeva

@@ -18,6 +18,12 @@ bool FileExists(std::string_view path);
 std::string ParentFolder(std::string_view path);
 // Everything after the last "/".
 std::string FileNamePart(std::string_view path);
+// The program folder: the executable's folder when it is writable and the program is not an
+// installed one, otherwise the folder ZEVA in the home folder. An installed program (a package's
+// <prefix>/bin, which the superuser can write to) has its desktop entry at
+// <prefix>/share/applications/zeva.desktop.
+std::string ChooseProgramFolder(const std::string& exeFolder, bool exeFolderWritable,
+                                const std::string& home);
 // "ss.ss sec." under a minute, "m.ss min." from a minute on.
 std::string DurationText(double seconds, const Separators& seps);
 

@@ -61,9 +61,10 @@ HeaderListing AnalyzeWaveFile(ByteSource& file, const std::string& path, const S
     const std::string crlf = "\r\n";
     HeaderListing out;
     const auto L = static_cast<std::int64_t>(file.Size());
-    std::string text = path + crlf + "dim file = " + std::to_string(L) + crlf + crlf;  // 1
+    // The file's name and size, then its RIFF and WAVE marks (positions are 1-based offsets).
+    std::string text = path + crlf + "dim file = " + std::to_string(L) + crlf + crlf;
     Fields f(file);
-    const std::string riff = f.Text(1);  // 2
+    const std::string riff = f.Text(1);
     f.Int32(5);
     const std::string wave = f.Text(9);
     if (!f.ok()) return out;
@@ -71,7 +72,8 @@ HeaderListing AnalyzeWaveFile(ByteSource& file, const std::string& path, const S
         out.listing = "non è wax";
         return out;
     }
-    std::int64_t D = 0;  // 3
+    // The first "data" mark between offsets 30 and 5000, its size and where the samples start.
+    std::int64_t D = 0;
     std::int32_t S = 0;
     std::string lastRead;
     for (std::int64_t p = 30; p <= 5000; ++p) {
@@ -89,7 +91,8 @@ HeaderListing AnalyzeWaveFile(ByteSource& file, const std::string& path, const S
             break;
         }
     }
-    const std::string t1 = f.Text(1), t13 = f.Text(13);  // 4
+    // The fields of the canonical header at their fixed places, as the listing names them.
+    const std::string t1 = f.Text(1), t13 = f.Text(13);
     const std::int32_t chunk = f.Int32(5);
     const std::string t9 = f.Text(9);
     const std::int32_t F = f.Int32(17);
@@ -101,7 +104,7 @@ HeaderListing AnalyzeWaveFile(ByteSource& file, const std::string& path, const S
     const std::string nextId = f.Text(37 + e);
     const std::int32_t nextSize = f.Int32(41 + e);
     if (!f.ok()) return out;
-    text += "_1 " + t1 + crlf;  // 5
+    text += "_1 " + t1 + crlf;
     text += "_5 chunksize " + std::to_string(chunk) + "  next crunch " + std::to_string(L - chunk) + crlf;
     text += "_9 " + t9 + crlf;
     text += "13 subchunk1 = " + t13 + crlf;
@@ -113,29 +116,31 @@ HeaderListing AnalyzeWaveFile(ByteSource& file, const std::string& path, const S
     text += "29 (4) ByteRate " + std::to_string(v29) + crlf;
     text += "33 (2) BlockAlign " + std::to_string(v33) + crlf;
     text += "35 (2) bit " + std::to_string(bits) + crlf;
-    out.summary =
-        std::to_string(rate) + "/" + std::to_string(bits) + (channels == 2 ? " Stereo" : " Mono");  // 6
-    if (F == 18) {                                                                                  // 7
+    out.summary = std::to_string(rate) + "/" + std::to_string(bits) + (channels == 2 ? " Stereo" : " Mono");
+    // An 18-byte format chunk carries the extra field's size; the next chunk follows it.
+    if (F == 18) {
         text += std::to_string(35 + e) + " (2) campoExtra " + std::to_string(extra) + crlf;
         text += std::to_string(37 + e) + " (4) subchunk " + nextId + crlf;
         text += std::to_string(41 + e) + " (4) subchunk_Size " + std::to_string(nextSize) + crlf;
     } else {
         text += crlf;
     }
-    const std::string idAtD = D > 0 ? f.Text(D) : lastRead;  // 8
+    // The data chunk's mark and size as found above (or the last mark read when none was).
+    const std::string idAtD = D > 0 ? f.Text(D) : lastRead;
     text += std::to_string(D) + " (4) subchunk_DATA_ID " + idAtD + crlf;
     text += std::to_string(D + 4) + " (4) subchunk_DATA_Size " + std::to_string(S) + crlf + crlf;
-    text += "datasize " + std::to_string(S) + crlf + crlf;  // 9
+    text += "datasize " + std::to_string(S) + crlf + crlf;
     // Nothing to divide by: the listing stops here.
     if (channels == 0 || bits == 0 || rate == 0 || !f.ok()) return out;
-    const double n = static_cast<double>(S) / channels / (bits / 8.0);  // 10
+    // The samples per channel and the duration in minutes, seconds and hundredths.
+    const double n = static_cast<double>(S) / channels / (bits / 8.0);
     text += "campioni per canale " + N(n) + crlf;
-    const double T = n / rate;  // 11
+    const double T = n / rate;
     const double M = std::floor(T / 60);
     const double s = std::floor(T - 60 * M);
     const double h = (T - 60 * M - s) * 100;
     text += "durata " + N(M) + "'" + N(s) + "\"" + FormatNumber(h, "00.00", seps) + crlf;
-    out.listing = text;  // 12
+    out.listing = text;
     return out;
 }
 

@@ -157,86 +157,101 @@ void Form1::PlaceBottomBar() {
 
 bool Form1::Load() {
     AnalysisState& s = zeva.state;
-    InitialiseConstants(s);                                                      // 1, 3, 8, 17, 19
-    menupop->menuAction()->setVisible(false);                                    // 2
-    MenuVersione->setText(QString::fromStdString("Versione " + s.VersionText));  // 3
-    ListaNomi->hide();                                                           // 4
+    // The record's constants, the version in the about item, and only the folder list showing.
+    InitialiseConstants(s);
+    menupop->menuAction()->setVisible(false);
+    MenuVersione->setText(QString::fromStdString("Versione " + s.VersionText));
+    ListaNomi->hide();
     ListaDir->hide();
     ListaBuffa->hide();
     ListaTitoli->hide();
     Dir1->show();
-    zeva.programFolder = ProgramFolder();  // 5
+    // The program folder, its album folders and the options file.
+    zeva.programFolder = ProgramFolder();
     s.RootFolder = JoinPath(zeva.programFolder, "cd_da_analizzare");
     s.MusicFolder = s.RootFolder;
-    StartupFolders();                                      // 6
-    Dir1->SetPath(s.RootFolder);                           // 7
-    s.IniPath = JoinPath(zeva.programFolder, "ZEVA.ini");  // 9
+    StartupFolders();
+    Dir1->SetPath(s.RootFolder);
+    s.IniPath = JoinPath(zeva.programFolder, "ZEVA.ini");
     LeggiOpzioni(zeva.settings, s);
     s.CdexIniPath = JoinPath(zeva.settings.DirCDex, "cdex.ini");
-    HScroll1->setRange(0, 1024);  // 10
+    // The waveform's scroll bar: 1024 positions.
+    HScroll1->setRange(0, 1024);
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(32);
     HScroll1->show();
-    zeva.settings.FlagPaginaHtm = kTrue;  // 11
+    // The album's HTML page is on until the options say otherwise; the lamp says "waiting".
+    zeva.settings.FlagPaginaHtm = kTrue;
     Label2->hide();
-    SetLamp(QColor(0, 255, 0));  // 12
+    SetLamp(QColor(0, 255, 0));
+    // The window's size and place, and the labels' grey background.
     File1->move(Px(30), Px(60));
-    for (QLabel* l : {Label1, Label3, Label4}) SetBackground(l, QColor(200, 200, 200));  // 13
-    const WindowTwips twips = MainWindowTwips(kTwipsPerPixel, kTwipsPerPixel);           // 14
+    for (QLabel* l : {Label1, Label3, Label4}) SetBackground(l, QColor(200, 200, 200));
+    const WindowTwips twips = MainWindowTwips(kTwipsPerPixel, kTwipsPerPixel);
     FixedWidth = twips.fixedWidth;
     FullHeight = twips.fullHeight;
     FixedHeight = FullHeight;
-    move(Px(120), Px(120));  // 15
+    move(Px(120), Px(120));
     setWindowTitle("Statistica File Wave");
     HoldSize();
-    Check3->setText("canale SX");  // 16
+    // The spectrum starts on the left channel, over 90 dB, every line shown.
+    Check3->setText("canale SX");
     s.FftChannel = "SX";
     Command1->setText("90 dB");
     zeva.spectrum.RangeDB = 90;
-    zeva.settings.Flag_Musica = kFalse;                                                // 18
-    Label4->setGeometry(Label1->x(), Label4->y(), Label3->width(), Label4->height());  // 20
+    zeva.settings.Flag_Musica = kFalse;
+    // The labels line up under Label1 and start with the first prompt.
+    Label4->setGeometry(Label1->x(), Label4->y(), Label3->width(), Label4->height());
     Label3->move(Label1->x(), Label3->y());
-    Label1->setText("selezionare un file...");  // 21
+    Label1->setText("selezionare un file...");
     Label4->clear();
     Label3->clear();
-    Combo2->clear();  // 22
+    // The FFT size list holds the one default size.
+    Combo2->clear();
     Combo2->addItem("07");
     Combo2->setCurrentIndex(0);
     Combo2->setEnabled(true);
-    File1->SetPattern("!");  // 24
+    // The track list shows the WAVE files of the album folder (reset first, so it rereads).
+    File1->SetPattern("!");
     File1->SetPattern("*.wav");
     File1->SetPath(s.RootFolder);
-    Label1->setText("scegli un file....oppure Fai_Tutto");  // 25
+    Label1->setText("scegli un file....oppure Fai_Tutto");
+    // The spectrum area below the chart, the hidden drawing surfaces over it, the chart's
+    // placeholder, and the Lissajous thumbnail over the track list.
     ScopeFFT->setGeometry(Picture1->x(), Picture1->y() + ScopeFFT->height() + Px(30), Picture1->width(),
-                          Picture1->height());  // 26
+                          Picture1->height());
     for (PictureBox* p : {nascosto, nascosto2}) {
         p->setGeometry(Picture1->geometry());
         p->hide();
     }
-    DrawChartPlaceholder();                                                         // 27
-    Picture8->setGeometry(File1->x(), File1->y(), File1->width(), File1->width());  // 28
+    DrawChartPlaceholder();
+    Picture8->setGeometry(File1->x(), File1->y(), File1->width(), File1->width());
     Picture5->hide();
     Label2->setGeometry(File1->x(), Label2->y(), File1->width(), Label2->height());
     Picture8->hide();
     Label2->hide();
-    FixedHeight = FullHeight - Twips(ScopeFFT->height());  // 29
+    // The window starts without the spectrum area, its height less that area.
+    FixedHeight = FullHeight - Twips(ScopeFFT->height());
     ScopeFFT->hide();
     Command10->hide();
     HoldSize();
-    for (QCheckBox* c : {Check2, Check3}) c->setGeometry(c->x(), Px(300), c->width(), Px(255));  // 30
+    // The bottom bar's controls on one line.
+    for (QCheckBox* c : {Check2, Check3}) c->setGeometry(c->x(), Px(300), c->width(), Px(255));
     for (QWidget* w :
          {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command9), static_cast<QWidget*>(Combo2)})
         w->move(w->x(), Px(270));
-    Command11->show();  // 31
+    Command11->show();
     Command10->show();
     setWindowTitle(QString::fromStdString(s.MainCaption));
-    Check2->setChecked(IsTrue(zeva.settings.Flag_Musica));  // 32
+    // "x Musica" starts unticked and hidden.
+    Check2->setChecked(IsTrue(zeva.settings.Flag_Musica));
     Check2->setChecked(false);
     Check2->hide();
     Check2->setEnabled(true);
-    Dir1->setGeometry(File1->geometry());  // 33
+    // The album folders over the track list, then the options dialog, which may end the program.
+    Dir1->setGeometry(File1->geometry());
     Dir1->raise();
-    if (!MenuPreferenze_Click()) return false;  // 34
+    if (!MenuPreferenze_Click()) return false;
     OpenMusicFolder();
     return true;
 }

@@ -199,7 +199,7 @@ class Form1 : public QMainWindow {
     void ConnectTools();
     bool AcceptTrack();
     void ShowSummary(const HeaderSummary& summary);
-    bool OpenDocument(const std::string& path);
+    bool OpenWithDesktop(const std::string& path);
     void PrintOnPicture2(std::string_view text);
     // What the window lends the road of a track.
     TrackHooks WindowHooks();

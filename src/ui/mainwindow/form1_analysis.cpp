@@ -96,7 +96,7 @@ void Form1::AnalyzeTrack() {
     analysisBusy_ = true;
     runningRow_ = File1->currentRow();
     zeva.settings.FlagFaiZEVA = FaiZEVA->isChecked() ? kFalse : kTrue;
-    zeva::AnalyseTrack(zeva, File1->SelectedName(), WindowHooks(), UserSeparators());
+    zeva::RunTrackRoad(zeva, File1->SelectedName(), WindowHooks(), UserSeparators());
     analysisBusy_ = false;
 }
 

@@ -35,32 +35,34 @@ void PendingEvents(int passes = 1) {
 void Form1::SalvaFigure(const std::string& suffix) {
     AnalysisState& s = zeva.state;
     const Settings& o = zeva.settings;
-    OnTop(this, "TOP");                               // 1
-    Label1->setText("Salvataggio BMP in corso....");  // 2
+    // The window on top, the lamp red and every picture painted before the capture.
+    OnTop(this, "TOP");
+    Label1->setText("Salvataggio BMP in corso....");
     Label1->repaint();
     SetLamp(QColor(255, 0, 0));
     setWindowTitle(Q(s.TrackPath));
     for (QWidget* w :
-         {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(Picture2),  // 3
-          static_cast<QWidget*>(ScopeFFT), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4)})
+         {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(Picture2), static_cast<QWidget*>(ScopeFFT),
+          static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4)})
         w->repaint();
-    const FigureFiles files = FigurePaths(File1->Path(), File1->SelectedName(), suffix);  // 4
-    setWindowTitle(Q(s.TrackCaption));                                                    // 5
+    const FigureFiles files = FigurePaths(File1->Path(), File1->SelectedName(), suffix);
+    setWindowTitle(Q(s.TrackCaption));
     repaint();
     PendingEvents(2);
     // The window rendered into an image of its own extent (menu bar and client area): another
     // window lying over it never shows in the figure.
-    const QImage capture = grab().toImage();  // 6
+    const QImage capture = grab().toImage();
     PendingEvents();
-    render::SaveBmp(capture, files.capture);                                 // 7
-    PendingEvents(7);                                                        // 8
-    if (IsTrue(o.FlagLissa) && IsTrue(o.FlagSalvaLissa) && s.Channels == 2)  // 10
+    render::SaveBmp(capture, files.capture);
+    PendingEvents(7);
+    // The large Lissajous figure and the chart, when the options ask for them.
+    if (IsTrue(o.FlagLissa) && IsTrue(o.FlagSalvaLissa) && s.Channels == 2)
         render::SaveBmp(Picture5->Image(), files.lissajous);
-    if (IsTrue(o.FlagSalvaBMP)) {  // 11
+    if (IsTrue(o.FlagSalvaBMP)) {
         repaint();
         render::SaveBmp(Picture2->Image(), files.chart);
     }
-    SetLamp(QColor(0, 255, 0));  // 12
+    SetLamp(QColor(0, 255, 0));
     OnTop(this, "");
     PendingEvents();
     Label1->setText("Salvataggio BMP completato....");
@@ -114,7 +116,8 @@ void Form1::MenuFaitu_Click() {
         SetCommandState("SI");
         batchRunning_ = false;
     };
-    s.FlagInterrompi = kFalse;  // 1
+    // The window at its place, the commands off, both lists on the album folders.
+    s.FlagInterrompi = kFalse;
     move(Px(120), Px(120));
     SetCommandState("NO");
     Dir1->show();
@@ -123,13 +126,14 @@ void Form1::MenuFaitu_Click() {
     File1->SetPattern("*.wav");
     File1->SetPath(s.RootFolder);
     repaint();
-    if (ShowMessage(ConfermaFaiTutto(BatchOptionsOf(o)), "ZEVA", MsgIcon::Information,  // 2, 3
+    if (ShowMessage(ConfermaFaiTutto(BatchOptionsOf(o)), "ZEVA", MsgIcon::Information,
                     MsgButtons::OkCancel) == MsgAnswer::Cancel) {
         restore();
         return;
     }
-    const std::vector<std::string> albums = AlbumDaFare(s.RootFolder);  // 4
-    if (albums.empty()) {                                               // 5
+    // The albums not done yet, in order: each track, the album's page, the mark, the separator.
+    const std::vector<std::string> albums = AlbumDaFare(s.RootFolder);
+    if (albums.empty()) {
         restore();
         ShowMessage(FineFaiTutto({}, s.CrLf), "ZEVA", MsgIcon::Information);
         return;
@@ -137,7 +141,7 @@ void Form1::MenuFaitu_Click() {
     std::vector<std::string> notRenamed;
     BatchTally tally;
     auto album_it = albums.begin();
-    for (; album_it != albums.end(); ++album_it) {  // 6
+    for (; album_it != albums.end(); ++album_it) {
         const std::string& album = *album_it;
         PendingEvents();
         if (s.FlagInterrompi == kTrue) break;
@@ -181,7 +185,8 @@ void Form1::MenuFaitu_Click() {
     if (s.FlagInterrompi == kTrue) {
         restore();
     } else {
-        Picture8->hide();  // 7
+        // A whole run gives back the track list, the album folders and the commands.
+        Picture8->hide();
         Label2->hide();
         File1->show();
         o.Flag_FaiTutto = kFalse;
@@ -194,7 +199,7 @@ void Form1::MenuFaitu_Click() {
         repaint();
         batchRunning_ = false;
     }
-    std::string text = FineFaiTutto(tally, s.CrLf);  // 8
+    std::string text = FineFaiTutto(tally, s.CrLf);
     for (const std::string& name : notRenamed)
         text += s.CrLf + "cartella non rinominata (sarà analizzata di nuovo): " + name;
     ShowMessage(text, "ZEVA", MsgIcon::Information);

@@ -80,16 +80,18 @@ void Form1::File1_Click() {
         File1->setCurrentRow(runningRow_);
         return;
     }
-    s.FlagInterrompi = kFalse;  // 1
+    // A new selection clears the stop request and the last track's data.
+    s.FlagInterrompi = kFalse;
     ResetTrack("");
-    const std::string name = File1->SelectedName();  // 2
+    const std::string name = File1->SelectedName();
     if (name.empty() || selectionBusy_) return;
     selectionBusy_ = true;
-    s.TrackPath = JoinPath(File1->Path(), name);  // 3
+    s.TrackPath = JoinPath(File1->Path(), name);
     s.TrackCaption = s.TrackPath;
     setWindowTitle(Q(s.TrackPath));
-    if (AcceptTrack()) {                            // 4-8
-        if (IsTrue(zeva.settings.Flag_FaiTutto)) {  // 9
+    // An accepted track is analysed at once in a batch run, otherwise it waits for "Avanti...".
+    if (AcceptTrack()) {
+        if (IsTrue(zeva.settings.Flag_FaiTutto)) {
             AnalyzeTrack();
         } else {
             Label4->clear();
@@ -98,7 +100,7 @@ void Form1::File1_Click() {
             Label1->repaint();
         }
     }
-    selectionBusy_ = false;  // 10
+    selectionBusy_ = false;
 }
 
 bool Form1::AcceptTrack() {
@@ -132,23 +134,26 @@ void Form1::ShowSummary(const HeaderSummary& summary) {
 
 void Form1::ResetTrack(const std::string& path) {
     AnalysisState& s = zeva.state;
-    s.FlagNoTrack = kTrue;  // 1
+    // No track, the amplification back to x 1, blank pictures and the chart's placeholder.
+    s.FlagNoTrack = kTrue;
     Command9->setText("x 1");
     s.ScaleNow = s.Scale1;
     s.SampleCount = 0;
-    for (PictureBox* p : {ScopeFFT, nascosto, Picture1, Picture2}) {  // 2
+    for (PictureBox* p : {ScopeFFT, nascosto, Picture1, Picture2}) {
         p->Surface().Clear();
         p->Show();
     }
-    DrawChartPlaceholder();  // 3
-    FreeSampleBlock(s);      // 4
+    DrawChartPlaceholder();
+    // The samples and the spectrum's vectors are freed.
+    FreeSampleBlock(s);
     LiberaVettori(zeva.spectrum, s);
-    Label3->clear();  // 5
+    Label3->clear();
     Label4->clear();
     Label1->setText("Attendere...Cancellazione file");
     repaint();
-    if (path.empty()) return;            // 6
-    Label1->setText("cancello.......");  // 7
+    // With a path, the track goes to the trash and the list is read again.
+    if (path.empty()) return;
+    Label1->setText("cancello.......");
     const int row = File1->currentRow();
     DiscardFile(path);
     RebuildTrackList();
@@ -205,10 +210,11 @@ void Form1::MenuReport_Click() {
 }
 
 void Form1::ApriDocumento(const std::string& path) {
-    if (!OpenDocument(path)) ShowMessage("Nessun eseguibile associato a  " + path, "ZEVA", MsgIcon::Warning);
+    if (!OpenWithDesktop(path))
+        ShowMessage("Nessun eseguibile associato a  " + path, "ZEVA", MsgIcon::Warning);
 }
 
-bool Form1::OpenDocument(const std::string& path) {
+bool Form1::OpenWithDesktop(const std::string& path) {
     if (documentOpener) return documentOpener(path);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
 }

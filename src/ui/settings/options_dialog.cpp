@@ -123,25 +123,29 @@ void Opzioni::SetWidth(int twips) {
 void Opzioni::Open() {
     Settings& o = settings_;
     AnalysisState& s = state_;
-    s.FlagOpzioniAperto = kTrue;  // 1
+    // The dialog is open; the CD ripper chooser looks for its program, the bands list is filled.
+    s.FlagOpzioniAperto = kTrue;
     File1->SetPattern("cdex*.exe");
     Combo1->clear();
     Combo1->addItems({"Decadi", "Ottave", "Mezze Ottave", "Terzi di Ottava"});
     Combo1->setCurrentIndex(o.FlagBanda);
     Text7->setEnabled(false);
-    Command3->move(Command4->x(), Command3->y());  // 2
+    // The buttons in their column, the dialog narrow (the folder browser folded away).
+    Command3->move(Command4->x(), Command3->y());
     Command6->move(Command4->x(), Command6->y());
     Command5->move(Command5->x(), Command1->y());
     StatoSfoglia = 0;
     SetWidth(kCollapsed);
-    Text2->setText(Q(o.DirCDex));  // 3
+    // The folders and the sample rate shown (44100 when none is known yet).
+    Text2->setText(Q(o.DirCDex));
     // The music folder chosen before, kept in ZEVA.ini; the program's own album folder at first.
     Text3->setText(Q(s.MusicFolder.empty() ? JoinPath(programFolder_, "cd_da_analizzare") : s.MusicFolder));
-    if (s.SampleRate == 0) s.SampleRate = 44100;  // 4
+    if (s.SampleRate == 0) s.SampleRate = 44100;
     Text7->setText(QString::number(s.SampleRate));
-    o.FlagMostraBande = kFalse;  // 6
+    // Bands are never shown and full-scale samples always counted; the boxes show the options.
+    o.FlagMostraBande = kFalse;
     o.FlagContaSaturazioni = kTrue;
-    Check1->setChecked(IsTrue(o.FlagSalvaBMP));  // 7
+    Check1->setChecked(IsTrue(o.FlagSalvaBMP));
     Check2->setChecked(IsTrue(o.FlagLissa));
     Check3->setChecked(IsTrue(o.FlagMostraBande));
     Check4->setChecked(IsTrue(o.Flag_FaiTutto));
@@ -151,14 +155,15 @@ void Opzioni::Open() {
     Check9->setChecked(IsTrue(o.FlagPaginaHtm));
     Check10->setChecked(false);
     Check11->setChecked(IsTrue(o.FlagContaSaturazioni));
-    Check11->hide();  // 8
+    // The options this version does not offer stay hidden or disabled.
+    Check11->hide();
     Check3->hide();
     Check3->setEnabled(false);
     Check5->setEnabled(true);
     Combo1->hide();
     Check10->setEnabled(false);
     Check10->setChecked(false);
-    Text1->setText(QString::number(o.DimZEVA));  // 9
+    Text1->setText(QString::number(o.DimZEVA));
     show();
 }
 
@@ -185,9 +190,11 @@ void Opzioni::Termina() {
 void Opzioni::Closing() {
     Settings& o = settings_;
     AnalysisState& s = state_;
-    if (setCommandState_) setCommandState_("NO");              // 1
-    o.DimZEVA = DimZevaFromText(Text1->text().toStdString());  // 2
-    if (FileExists(s.CdexExePath)) {                           // 3
+    // The main window's commands are off while the options are read back.
+    if (setCommandState_) setCommandState_("NO");
+    o.DimZEVA = DimZevaFromText(Text1->text().toStdString());
+    // The CD ripper's folder and settings file only while its program is there.
+    if (FileExists(s.CdexExePath)) {
         Text2->setText(Q(o.DirCDex));
         s.CdexIniPath = JoinPath(o.DirCDex, "cdex.ini");
     } else {
@@ -195,12 +202,13 @@ void Opzioni::Closing() {
         o.DirCDex.clear();
         s.CdexIniPath.clear();
     }
-    s.SampleRate = SampleRateFromText(Text7->text().toStdString());  // 4
-    s.MusicFolder = Trimmed(Text3);                                  // 5
+    // The sample rate, the music folder, and every box's option.
+    s.SampleRate = SampleRateFromText(Text7->text().toStdString());
+    s.MusicFolder = Trimmed(Text3);
     if (s.MusicFolder.empty()) s.MusicFolder = "c:\\Musica.cd";
-    o.DirCDex = Trimmed(Text2);                                                    // 6
-    o.FlagBanda = static_cast<std::int16_t>(std::max(0, Combo1->currentIndex()));  // 7
-    o.FlagSalvaBMP = ToFlag(Check1->isChecked());                                  // 8
+    o.DirCDex = Trimmed(Text2);
+    o.FlagBanda = static_cast<std::int16_t>(std::max(0, Combo1->currentIndex()));
+    o.FlagSalvaBMP = ToFlag(Check1->isChecked());
     o.FlagLissa = ToFlag(Check2->isChecked());
     o.FlagMostraBande = ToFlag(Check3->isChecked());
     o.Flag_FaiTutto = ToFlag(Check4->isChecked());
@@ -214,9 +222,9 @@ void Opzioni::Closing() {
     o.Fpa_ric = 20;
     o.Fpb_ric = 20000;
     // A save that fails is told; the program goes on with the options in memory.
-    if (const std::string failed = SalvaOpzioni(o, s); !failed.empty())  // 9
+    if (const std::string failed = SalvaOpzioni(o, s); !failed.empty())
         ShowMessage(failed, "ZEVA", MsgIcon::Warning);
-    if (setCommandState_) setCommandState_("SI");  // 10
+    if (setCommandState_) setCommandState_("SI");
     Finish();
 }
 

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "core/state/paths.h"
+
 namespace zeva::ui {
 
 namespace {
@@ -105,11 +107,11 @@ void SetMessageHandler(MessageHandler handler) {
 
 std::string ProgramFolder() {
     if (!FolderOverride().empty()) return FolderOverride();
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeDir).isWritable()) return QDir::cleanPath(exeDir).toStdString();
-    const QString home = QDir::home().filePath("ZEVA");
-    QDir().mkpath(home);
-    return QDir::cleanPath(home).toStdString();
+    const QString exeDir = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    const std::string folder = ChooseProgramFolder(exeDir.toStdString(), QFileInfo(exeDir).isWritable(),
+                                                   QDir::cleanPath(QDir::homePath()).toStdString());
+    QDir().mkpath(QString::fromStdString(folder));
+    return folder;
 }
 
 void SetProgramFolder(const std::string& folder) {
