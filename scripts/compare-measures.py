@@ -2,11 +2,18 @@
 """Compares zeva-cli's standard measures with ffmpeg's on a few generated tracks.
 
 Integrated loudness and loudness range against `ffmpeg -af ebur128=peak=true`, the DR of each
-channel against `ffmpeg -af drmeter`. Where several blocks share the top peak level, ZEVA takes that
-level as the second-highest peak and ffmpeg 5.1 the next lower level (or prints nan when there is
-none); where several blocks share an RMS level, ffmpeg 5.1 counts the level once. Such tracks show
-DIFFERENT here for that reason. Usage: scripts/compare-measures.py [ZEVA_CLI [TRACK.wav...]]
-(default: build/release/zeva-cli and tracks it writes into a temporary folder)."""
+channel against `ffmpeg -af drmeter`. ffmpeg 5.1 differs from the DR formula in three ways, and a
+track shows DIFFERENT here when one of them applies (the line says which it can be):
+1. ties at the top peak: where several blocks share the top peak level, ZEVA takes that level as
+   the second-highest peak and ffmpeg 5.1 the next lower level (or prints nan when there is none);
+2. shared RMS levels: ffmpeg 5.1 keeps block levels in 10^-4 steps of full scale and, where several
+   blocks share a level, counts the level once;
+3. the denominator: ffmpeg 5.1 sums the ceil(0.2 B) loudest of the B blocks and divides by 0.2 B;
+   ZEVA divides the sum of the N = max(1, floor(0.2 B)) loudest by N, as the formula does. Unless B
+   is a multiple of 5, ffmpeg reads lower: by 6.99 dB with one block, 3.98 with two, 2.22 with
+   three, a tenth or two of a dB on tracks of a few minutes.
+Usage: scripts/compare-measures.py [ZEVA_CLI [TRACK.wav...]] (default: build/release/zeva-cli and
+tracks it writes into a temporary folder)."""
 import json, math, os, random, re, struct, subprocess, sys, tempfile
 
 def write_wav(path, rate, bits, channels, frames):
@@ -44,6 +51,10 @@ def ffmpeg(path):
     dr = [float(x) for x in re.findall(r"Channel \d+: DR: (\S+)", d)]  # "nan" when it finds no second peak
     return integrated, lra, dr
 
+def denominator_shift(blocks):
+    """What ffmpeg 5.1's denominator takes off the DR when the loudest blocks are equally loud (dB)."""
+    return 10 * math.log10(math.ceil(0.2 * blocks) / (0.2 * blocks)) if blocks else 0.0
+
 def main():
     cli = sys.argv[1] if len(sys.argv) > 1 else "build/release/zeva-cli"
     tracks = sys.argv[2:]
@@ -63,11 +74,22 @@ def main():
         integrated, lra, dr = ffmpeg(t)
         mono = z["channels"] == 1
         drs = [z["dr_sx"]] if mono else [z["dr_sx"], z["dr_dx"]]
-        ok = len(dr) == len(drs) and abs(z["lufs"] - integrated) <= 0.1 and abs(z["lu"] - lra) <= 0.2 and \
-            all(abs(a - b) <= 0.05 for a, b in zip(drs, dr))
+        drs = [math.nan if v is None else v for v in drs]  # null: no DR (silence, shorter than a block)
+        blocks = math.ceil(z["frames"] / (3 * z["rate"]))
+        shift = denominator_shift(blocks)
+        loudness_ok = abs(z["lufs"] - integrated) <= 0.1 and abs(z["lu"] - lra) <= 0.2
+        dr_ok = len(dr) == len(drs) and all(abs(a - b) <= 0.05 for a, b in zip(drs, dr))
+        # With the third difference taken off: what ffmpeg would read were it to divide by N.
+        dr_ok_but_denominator = len(dr) == len(drs) and all(abs(a - shift - b) <= 0.05 for a, b in zip(drs, dr))
+        ok = loudness_ok and dr_ok
         failed |= not ok
+        why = ""
+        if loudness_ok and not dr_ok:
+            why = f" ({blocks} blocks: " + ("the denominator, " if blocks % 5 else "") + \
+                  ("which accounts for it)" if dr_ok_but_denominator else "ties or shared levels)")
         print(f"{os.path.basename(t):14} I {z['lufs']:7.2f} vs {integrated:7.2f}  LRA {z['lu']:5.2f} vs {lra:5.2f}  "
-              f"DR {', '.join(f'{a:.2f}' for a in drs)} vs {', '.join(f'{b:.2f}' for b in dr)}  {'ok' if ok else 'DIFFERENT'}")
+              f"DR {', '.join(f'{a:.2f}' for a in drs)} vs {', '.join(f'{b:.2f}' for b in dr)}  "
+              f"{'ok' if ok else 'DIFFERENT'}{why}")
     sys.exit(1 if failed else 0)
 
 main()

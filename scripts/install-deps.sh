@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   xvfb xauth fonts-liberation2 fonts-dejavu-core
-  clang-format libebur128-dev
+  clang-format clang-tidy lcov dpkg-dev libebur128-dev
   libsndfile1-dev libflac-dev libsqlite3-dev libxxhash-dev libcli11-dev
   ffmpeg
 )

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "core/state/paths.h"
 
@@ -31,6 +32,7 @@ double AboveMs(const AnalysisState& s, const std::array<std::int32_t, 8>& c) {
 template <class T>
 std::vector<double> List(const T& values) {
     std::vector<double> out;
+    out.reserve(std::size(values));
     for (const auto& v : values) out.push_back(static_cast<double>(v));
     return out;
 }
@@ -88,6 +90,7 @@ const std::vector<Column> kColumns = {
     {"limits",            "",            kJson,   kBase    , true,  0,   0, [](F, C c) -> Value {
         const Settings& o = c.settings;
         return std::vector<double>{o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4, o.Lrange5, o.Lrange6, o.Lrange7}; }},
+<<<<<<< HEAD
     {"thresholds",        "",            kJson,   kBase    , true,  0,   0, [](F f, C) -> Value { return List(f.state.ThresholdAmplitudes); }},
     {"lufs",              "LUFS",        kEvery,  kMeasures,  true,  7,   1, [](F f, C) -> Value { return f.measures.integrated; }},
     {"lu",                "LU",          kEvery,  kMeasures,  true,  5,   1, [](F f, C) -> Value { return f.measures.range; }},
@@ -111,6 +114,36 @@ const std::vector<Column> kColumns = {
     {"provenance",        "",            kJson,   kProvenance, true,  0,   0, [](F f, C) -> Value { return RawJson{ProvenanceJson(*f.provenance)}; }},
     {"truncated",         "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
     {"refusal",           "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value {
+=======
+    {"thresholds",        "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return List(f.state.ThresholdAmplitudes); }},
+    {"lufs",              "LUFS",        kEvery,  true,  true,  7,   1, [](F f, C) -> Value { return f.measures.integrated; }},
+    {"lu",                "LU",          kEvery,  true,  true,  5,   1, [](F f, C) -> Value { return f.measures.range; }},
+    {"sample_peak_dbfs",  "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.samplePeak; }},
+    {"true_peak_dbtp",    "dBTP",        kEvery,  true,  true,  6,   2, [](F f, C) -> Value { return f.measures.truePeak; }},
+    {"reconstruction_peak_dbfs", "rec dBFS", kEvery, true, true, 8,  2, [](F f, C) -> Value { return f.measures.reconstructionPeak; }},
+    {"isp_overs",         "overs",       kEvery,  true,  true,  6,   0, [](F f, C) -> Value {
+        return Int(f.measures.overs[0].runs + f.measures.overs[1].runs); }},
+    {"isp_overs_sx",      "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[0].runs); }},
+    {"isp_overs_dx",      "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[1].runs); }},
+    {"isp_longest_sx",    "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].longest; }},
+    {"isp_longest_dx",    "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].longest; }},
+    {"isp_first_at_sx",   "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].firstAt; }},
+    {"isp_first_at_dx",   "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].firstAt; }},
+    {"dr_sx",             "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[0]; }},
+    {"dr_dx",             "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[1]; }},
+    {"dr",                "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.dr; }},
+    {"dr_rounded",        "DR",          kEvery,  true,  true,  4,   0, [](F f, C) -> Value {
+        // Not determined (silence, shorter than a block): null, empty, "n.d.".
+        return std::isfinite(f.measures.dr) ? Int(f.measures.drRounded) : Value(f.measures.dr); }},
+    {"clip_runs_sx",      "clips sx",    kEvery,  true,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].runs); }},
+    {"clip_runs_dx",      "clips dx",    kEvery,  true,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].runs); }},
+    {"clip_longest_sx",   "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].longest); }},
+    {"clip_longest_dx",   "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].longest); }},
+    {"clips_first_at_sx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[0].firstAt); }},
+    {"clips_first_at_dx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[1].firstAt); }},
+    {"truncated",         "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
+    {"refusal",           "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value {
+>>>>>>> main
         if (f.analysed) return {};
         return f.refusal; }},
     {"reason",            "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value {
@@ -130,10 +163,11 @@ std::string Num(double v) {
 }
 
 std::string Fixed(double v, int decimals) {
-    if (!std::isfinite(v)) return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    if (!std::isfinite(v)) return "n.d.";
+    // to_chars, not printf: the same point and digits whatever the locale.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : "-";
 }
 
 // The text of a cell in CSV and JSON (JSON quotes its texts itself).
@@ -265,6 +299,7 @@ Value CellValue(const Column& c, const TrackFigures& f, const RowContext& ctx) {
 std::string TableHeader(unsigned extras) {
     const std::vector<const Column*> columns = ColumnsFor(kTable, extras);
     std::vector<std::string> cells;
+    cells.reserve(columns.size());
     for (const Column* c : columns)
         cells.push_back(c->width == 0 ? c->heading : FitWidth(c->heading, std::abs(c->width), c->width > 0));
     return TableRow(columns, cells);
@@ -273,6 +308,7 @@ std::string TableHeader(unsigned extras) {
 std::string TableLine(const TrackFigures& f, const RowContext& ctx, unsigned extras) {
     const std::vector<const Column*> columns = ColumnsFor(kTable, extras);
     std::vector<std::string> cells;
+    cells.reserve(columns.size());
     for (const Column* c : columns) cells.push_back(TableCell(*c, CellValue(*c, f, ctx)));
     return TableRow(columns, cells);
 }
@@ -304,13 +340,16 @@ std::string JsonLine(const TrackFigures& f, const RowContext& ctx, unsigned extr
 }
 
 std::string AlbumTableLine(const std::string& album, const AlbumMeasures& a) {
+    const std::string dr =
+        std::isfinite(a.dr) ? std::to_string(a.drRounded) + " (" + Fixed(a.dr, 2) + ")" : "n.d.";
     return "album " + LineSafeName(ValidUtf8(FileNamePart(album))) + ": " + Fixed(a.integrated, 1) +
-           " LUFS, DR " + std::to_string(a.drRounded) + " (" + Fixed(a.dr, 2) + ")\n";
+           " LUFS, DR " + dr + "\n";
 }
 
 std::string AlbumJsonLine(const std::string& album, const AlbumMeasures& a) {
     return "{\"album\":" + JsonString(FileNamePart(album)) + ",\"album_lufs\":" + JsonValue(a.integrated) +
-           ",\"album_dr\":" + JsonValue(a.dr) + ",\"album_dr_rounded\":" + std::to_string(a.drRounded) +
+           ",\"album_dr\":" + JsonValue(a.dr) +
+           ",\"album_dr_rounded\":" + (std::isfinite(a.dr) ? std::to_string(a.drRounded) : "null") +
            ",\"version\":" + JsonString(Version()) + "}\n";
 }
 
@@ -346,7 +385,7 @@ std::string PercentBytes(std::string_view s) {
             out += static_cast<char>(c);
         } else {
             char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            (void)std::snprintf(buf, sizeof buf, "%%%02X", c);  // three characters and the zero: it fits
             out += buf;
         }
     }
@@ -362,7 +401,7 @@ std::string JsonString(std::string_view text) {
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            (void)std::snprintf(buf, sizeof buf, "\\u%04x", c);  // six characters and the zero: it fits
             out += buf;
         } else {
             out += static_cast<char>(c);

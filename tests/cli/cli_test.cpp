@@ -264,9 +264,18 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
                 if (header[c] == "refusal") {
                     EXPECT_EQ(row[c].empty(), !refused);
                 }
+<<<<<<< HEAD
                 if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" || header[c] == "dr_rounded" ||
                     header[c] == "verdict") {
+=======
+                if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" ||
+                    header[c] == "reconstruction_peak_dbfs" || header[c] == "isp_overs") {
+>>>>>>> main
                     EXPECT_EQ(row[c].empty(), refused) << header[c];
+                }
+                // These tracks are shorter than a DR block: no DR.
+                if (header[c] == "dr_rounded") {
+                    EXPECT_TRUE(row[c].empty());
                 }
             }
         }

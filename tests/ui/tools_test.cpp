@@ -164,7 +164,9 @@ TEST_F(ToolsTest, TheHeaderInspectorAndTheHelpMenu) {
     form->MenuMisure->trigger();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text.rfind("a.wav\r\n\r\nLoudness integrata: ", 0), 0u) << messages[0].text;
-    EXPECT_NE(messages[0].text.find(" dBTP\r\nDR: "), std::string::npos);
+    EXPECT_NE(messages[0].text.find(" dBTP\r\nPicco ricostruito: "), std::string::npos);
+    EXPECT_NE(messages[0].text.find(" dBFS\r\nDR: "), std::string::npos);
+    EXPECT_NE(messages[0].text.find("\r\nOver inter-campione sx: "), std::string::npos);
     // "Provenienza": the track's samples are one channel twice, and never odd.
     messages.clear();
     form->MenuProvenienza->trigger();

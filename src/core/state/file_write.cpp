@@ -98,7 +98,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
         ok = false;
     }
     if (!ok) {
-        std::remove(temp.data());
+        (void)std::remove(temp.data());  // the write's failure is the one told
         Fail(error, Reason(err));
     }
     return ok;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <numbers>
@@ -89,66 +90,281 @@ double TruePeak(const std::int32_t* x, std::size_t n, double fullScale, std::int
     for (std::size_t p = 0; p < phases; ++p)
         for (std::size_t k = 0; k < f.phase[p].size(); ++k)
             taps[p * length + k] = static_cast<float>(f.phase[p][k]);
+    // The track lies between silences: the values of the first and last samples' neighbourhoods are
+    // interpolated from zeros on the far side, so the outputs run `length - 1` past the last sample.
     // An interpolated value is at most the filter's gain times the largest sample it reads: blocks
     // whose bound stays at or below the peak found so far need no oversampling.
+    const std::size_t outputs = n + length - 1;
     std::vector<float> buffer(length + kPeakBlock);
-    for (std::size_t b = 0; b < n; b += kPeakBlock) {
-        const std::size_t end = std::min(n, b + kPeakBlock);
-        const std::size_t from = b >= length ? b - length : 0;
-        if (static_cast<double>(MaxMagnitude(x + from, end - from)) * f.gain <= peak) continue;
-        // The block and the samples before it (zeros before the track's start).
-        for (std::size_t j = 0; j < length; ++j)
-            buffer[j] = b + j >= length ? static_cast<float>(x[b + j - length]) : 0.0f;
-        for (std::size_t i = b; i < end; ++i) buffer[length + i - b] = static_cast<float>(x[i]);
+    for (std::size_t b = 0; b < outputs; b += kPeakBlock) {
+        const std::size_t end = std::min(outputs, b + kPeakBlock);
+        const std::size_t from = b >= length ? b - length : 0, to = std::min(n, end);
+        if (from >= to || static_cast<double>(MaxMagnitude(x + from, to - from)) * f.gain <= peak) continue;
+        // The block and the samples before it, zeros outside the track.
+        for (std::size_t j = 0; j < length + end - b; ++j) {
+            const std::size_t i = b + j;  // the sample at i - length
+            buffer[j] = i >= length && i - length < n ? static_cast<float>(x[i - length]) : 0.0f;
+        }
         peak = std::max(peak, InterpolatedPeak(buffer.data() + length, end - b, taps.data(), phases, length));
     }
     return peak / fullScale;
 }
 
-double DrChannel(const std::int32_t* x, std::size_t n, double fullScale, std::int32_t rate) {
-    // Blocks of 3 seconds (the last one as long as it is); levels kept in 10000 bins of full scale.
-    constexpr int kBins = 10000;
-    const std::size_t block = static_cast<std::size_t>(3 * EffectiveRate(rate));
-    std::vector<std::uint32_t> rms(kBins + 1), peaks(kBins + 1);
-    std::size_t blocks = 0;
-    for (std::size_t b = 0; b < n; b += block) {
-        const std::size_t end = std::min(n, b + block);
-        double sum = 0, peak = 0;
-        for (std::size_t i = b; i < end; ++i) {
-            const double v = x[i] / fullScale;
-            sum += v * v;
-            peak = std::max(peak, std::abs(v));
+namespace {
+
+// The ideal reconstruction is the band-limited waveform through the samples: a sum of sincs. It is
+// computed in two steps. The values halfway between samples come from a long Kaiser-windowed sinc
+// (80 taps): that step alone has to tell the content just below half the rate from its mirror
+// image. The result, twice as dense, leaves an empty band above the music, so the other sixteenths of
+// a sample follow from it with a short windowed sinc (12 taps) whose transition falls into that gap.
+constexpr int kHalfTaps = 40;  // samples each side of a half-sample value
+constexpr int kFineTaps = 6;   // half-sample points each side of a finer value
+constexpr int kPhases = 8;     // values per half sample: 16 points per sample
+constexpr double kHalfBeta = 4.5, kFineBeta = 8.0;
+// A waveform band-limited to half the rate, at its largest value S, stays above S (1 - pi^2 / 128)
+// within an eighth of a sample (its curvature is at most (pi fs)^2 S): the quarter-sample point
+// nearest the peak reads at least S / 1.0835. With a margin for the filters:
+constexpr double kQuarterBound = 1.1;
+constexpr std::size_t kReconBlock = 512;  // samples reconstructed together
+
+double Kaiser(double t, double half, double beta) {
+    const double r = t / half;
+    if (std::abs(r) >= 1) return 0;
+    return std::cyl_bessel_i(0.0, beta * std::sqrt(1 - r * r)) / std::cyl_bessel_i(0.0, beta);
+}
+
+double Sinc(double t) {
+    return std::abs(t) < 1e-12 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+}
+
+struct ReconstructionFilters {
+    // half[k] multiplies sample s - kHalfTaps + 1 + k for the value at s + 1/2.
+    std::array<float, 2 * kHalfTaps> half{};
+    // fine[p][k] multiplies half-sample point m - kFineTaps + 1 + k for the value at m + p/8.
+    std::array<std::array<float, 2 * kFineTaps>, kPhases> fine{};
+    double gain = 0;  // the largest value a unit input can reach through both steps
+    ReconstructionFilters() {
+        double g1 = 0;
+        for (int k = 0; k < 2 * kHalfTaps; ++k) {
+            const double t = 0.5 - (k - kHalfTaps + 1);  // from the sample to the point
+            const double c = Sinc(t) * Kaiser(t, kHalfTaps, kHalfBeta);
+            half[static_cast<std::size_t>(k)] = static_cast<float>(c);
+            g1 += std::abs(c);
         }
-        const double r = std::sqrt(2 * sum / static_cast<double>(end - b));
-        ++rms[static_cast<std::size_t>(std::clamp<long>(std::lrint(r * kBins), 0, kBins))];
-        ++peaks[static_cast<std::size_t>(std::clamp<long>(std::lrint(peak * kBins), 0, kBins))];
-        ++blocks;
+        double g2 = 1;
+        for (int p = 1; p < kPhases; ++p) {
+            double g = 0;
+            for (int k = 0; k < 2 * kFineTaps; ++k) {
+                const double t = p / static_cast<double>(kPhases) - (k - kFineTaps + 1);
+                const double c = Sinc(t) * Kaiser(t, kFineTaps, kFineBeta);
+                fine[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)] = static_cast<float>(c);
+                g += std::abs(c);
+            }
+            g2 = std::max(g2, g);
+        }
+        gain = std::max(1.0, g1) * g2;
     }
-    if (blocks == 0) return 0;
-    // The second-highest block peak: the top occupied bin when two or more blocks reach it, else the
-    // next occupied bin below (the top one when there is a single block).
-    double second = 0;
-    bool skippedTop = false;
-    for (int i = kBins; i >= 0; --i) {
-        const std::uint32_t c = peaks[static_cast<std::size_t>(i)];
-        if (!c) continue;
-        second = i / static_cast<double>(kBins);
-        if (c > 1 || skippedTop || blocks == 1) break;
-        skippedTop = true;
+};
+
+// out[i] = the sum over k < taps of h[k] x[i + k], for i < count: 32 outputs at a time stay in
+// registers while the taps go by.
+ZEVA_WIDE_CLONES void Correlate(const float* x, std::size_t count, const float* h, std::size_t taps,
+                                float* out) {
+    constexpr std::size_t kLanes = 32;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        float acc[kLanes] = {};
+        for (std::size_t k = 0; k < taps; ++k) {
+            const float c = h[k];
+            const float* xs = x + i + k;
+            for (std::size_t l = 0; l < kLanes; ++l) acc[l] += c * xs[l];
+        }
+        for (std::size_t l = 0; l < kLanes; ++l) out[i + l] = acc[l];
     }
-    // The loudest 20% of the blocks, rounded up to whole blocks and taken from the top bins, against
-    // a fifth of all blocks.
+    for (; i < count; ++i) {
+        float a = 0;
+        for (std::size_t k = 0; k < taps; ++k) a += h[k] * x[i + k];
+        out[i] = a;
+    }
+}
+
+// The largest magnitude of n values (compared as integers, which vectorises).
+ZEVA_WIDE_CLONES float MaxAbs(const float* v, std::size_t n) {
+    std::uint32_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) m = std::max(m, std::bit_cast<std::uint32_t>(v[i]) & 0x7FFFFFFFu);
+    return std::bit_cast<float>(m);
+}
+
+// flags[j] = 1 where one of e[j], o[j], e[j + 1] exceeds the threshold in magnitude.
+ZEVA_WIDE_CLONES void PairFlags(const float* e, const float* o, std::size_t pairs, float threshold,
+                                std::uint8_t* flags) {
+    for (std::size_t j = 0; j < pairs; ++j)
+        flags[j] = static_cast<std::uint8_t>((std::abs(e[j]) > threshold) | (std::abs(o[j]) > threshold) |
+                                             (std::abs(e[j + 1]) > threshold));
+}
+
+// Follows the points of the reconstruction in order and counts the runs above full scale.
+class OverCounter {
+  public:
+    OverCounter(double fullScale, OverRuns& o) : full_(fullScale), o_(o) {}
+    // The point at `position` (in sixteenths of a sample from the first sample) reads `v`.
+    void Point(std::int64_t position, double v) {
+        if (std::abs(v) > full_) {
+            if (run_ == 0) start_ = position;
+            ++run_;
+        } else {
+            Close();
+        }
+    }
+    void Close() {
+        if (run_ > 0) {
+            ++o_.runs;
+            o_.longest = std::max(o_.longest, static_cast<double>(run_) / (2 * kPhases));
+            if (o_.firstAt.size() < 5) o_.firstAt.push_back(static_cast<double>(start_) / (2 * kPhases));
+        }
+        run_ = 0;
+    }
+
+  private:
+    double full_;
+    OverRuns& o_;
+    std::int64_t run_ = 0, start_ = 0;
+};
+
+}  // namespace
+
+Reconstruction ReconstructChannel(const std::int32_t* x, std::size_t n, double fullScale) {
+    Reconstruction r;
+    if (n == 0) return r;
+    static const ReconstructionFilters f;
+    const auto sn = static_cast<std::int64_t>(n);
+    double peak = static_cast<double>(MaxMagnitude(x, n));  // the waveform passes through the samples
+    OverCounter overs(fullScale, r.overs);
+    // Half-sample points each side of a block that its finer values read, and samples each side of
+    // those that the half-sample values read.
+    constexpr std::int64_t kMargin = kFineTaps / 2 + 1, kReach = kMargin + kHalfTaps;
+    constexpr auto B = static_cast<std::int64_t>(kReconBlock);
+    constexpr std::size_t nh = kReconBlock + 2 * kMargin;  // half-sample values per block
+    // xs: samples [b - kReach, b + B + kReach); z: the half-sample grid from b - kMargin, samples at
+    // even and half-sample values at odd indices; quarter[m]: the value at z index m + 1/2.
+    std::vector<float> xs(static_cast<std::size_t>(B + 2 * kReach)), odd(nh), z(2 * nh), quarter(2 * nh);
+    std::vector<std::uint8_t> flags(2 * kReconBlock);
+    // The waveform rings for kHalfTaps samples before the first sample and after the last.
+    for (std::int64_t b = -(kHalfTaps + kMargin); b < sn + kHalfTaps + kMargin; b += B) {
+        const double limit = std::min(peak, fullScale);  // what a value must exceed to count
+        const std::int64_t lo = std::max<std::int64_t>(0, b - kReach), hi = std::min(sn, b + B + kReach);
+        const double bound =
+            lo < hi ? static_cast<double>(MaxMagnitude(x + lo, static_cast<std::size_t>(hi - lo))) : 0;
+        if (bound * f.gain * kQuarterBound <= limit) {
+            overs.Close();
+            continue;
+        }
+        for (std::int64_t i = 0; i < B + 2 * kReach; ++i) {
+            const std::int64_t s = b - kReach + i;
+            xs[static_cast<std::size_t>(i)] = s >= 0 && s < sn ? static_cast<float>(x[s]) : 0.0f;
+        }
+        // The half-sample values at s + 1/2 for s in [b - kMargin, b + B + kMargin).
+        Correlate(xs.data() + (kReach - kMargin - kHalfTaps + 1), nh, f.half.data(), f.half.size(),
+                  odd.data());
+        for (std::size_t i = 0; i < nh; ++i) {
+            z[2 * i] = xs[static_cast<std::size_t>(kReach - kMargin) + i];
+            z[2 * i + 1] = odd[i];
+        }
+        // The quarter-sample values, wherever the short filter has its points.
+        Correlate(z.data(), 2 * nh - 2 * kFineTaps + 1, f.fine[kPhases / 2].data(), 2 * kFineTaps,
+                  quarter.data() + (kFineTaps - 1));
+        // The block's quarter-sample points 2j and 2j + 1 (counted from 4b) are e[j] and o[j].
+        const float* e = z.data() + 2 * kMargin;
+        const float* o = quarter.data() + 2 * kMargin;
+        const std::size_t pairs = 2 * kReconBlock;
+        const double top = std::max(MaxAbs(e, pairs), MaxAbs(o, pairs));
+        peak = std::max(peak, top);
+        const double threshold = limit / kQuarterBound;
+        if (std::max<double>(top, std::abs(e[pairs])) <= threshold) {
+            overs.Close();  // nothing near the limit, which is at most full scale
+            continue;
+        }
+        // Pairs with a point that may have a larger value within a quarter sample: their sixteenths are
+        // computed. Every other point of the block stays under the threshold, under full scale.
+        PairFlags(e, o, pairs, static_cast<float>(threshold), flags.data());
+        std::size_t j = 0;
+        while (j < pairs) {
+            if (j % 8 == 0 && j + 8 <= pairs) {
+                std::uint64_t word;
+                std::memcpy(&word, flags.data() + j, sizeof word);
+                if (word == 0) {
+                    overs.Close();
+                    j += 8;
+                    continue;
+                }
+            }
+            if (!flags[j]) {
+                overs.Close();
+                ++j;
+                continue;
+            }
+            // The quarter points 2j and 2j + 1, each followed by its three sixteenths.
+            const float* zs = z.data() + (2 * kMargin + j - kFineTaps + 1);
+            for (int side = 0; side < 2; ++side) {
+                const std::int64_t position = 16 * b + 4 * (2 * static_cast<std::int64_t>(j) + side);
+                overs.Point(position, side ? o[j] : e[j]);
+                for (int k = 1; k < 4; ++k) {
+                    const float* h = f.fine[static_cast<std::size_t>(4 * side + k)].data();
+                    float a = 0;
+                    for (std::size_t t = 0; t < 2 * kFineTaps; ++t) a += h[t] * zs[t];
+                    peak = std::max(peak, static_cast<double>(std::abs(a)));
+                    overs.Point(position + k, a);
+                }
+            }
+            ++j;
+        }
+    }
+    overs.Close();
+    r.peak = peak / fullScale;
+    return r;
+}
+
+namespace {
+
+// The sum of the squares of a run of samples, four sums at a time so that the loop vectorises.
+ZEVA_WIDE_CLONES double SumOfSquares(const std::int32_t* x, std::size_t n) {
+    double s[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t l = 0; l < 4; ++l) {
+            const auto v = static_cast<double>(x[i + l]);
+            s[l] += v * v;
+        }
+    for (; i < n; ++i) s[0] += static_cast<double>(x[i]) * static_cast<double>(x[i]);
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+}  // namespace
+
+double DrChannel(const std::int32_t* x, std::size_t n, double fullScale, std::int32_t rate) {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const auto block = static_cast<std::size_t>(3 * EffectiveRate(rate));
+    if (block == 0 || n < block) return kNone;
+    // Each block's RMS (times sqrt 2, so that a sine's equals its peak) and peak, exact.
+    std::vector<double> rms, peaks;
+    for (std::size_t b = 0; b < n; b += block) {
+        const std::size_t len = std::min(block, n - b);
+        rms.push_back(std::sqrt(2 * SumOfSquares(x + b, len) / static_cast<double>(len)) / fullScale);
+        peaks.push_back(static_cast<double>(MaxMagnitude(x + b, len)) / fullScale);
+    }
+    const std::size_t blocks = rms.size();
+    // The second-highest block peak (the top one again when two blocks share it, the only one when
+    // there is a single block).
+    std::sort(peaks.begin(), peaks.end(), std::greater<>());
+    const double second = peaks[blocks > 1 ? 1 : 0];
+    // The loudest fifth of the blocks, in whole blocks and at least one, against their own count.
+    const std::size_t loudest = std::max<std::size_t>(1, blocks / 5);
+    std::partial_sort(rms.begin(), rms.begin() + static_cast<std::ptrdiff_t>(loudest), rms.end(),
+                      std::greater<>());
     double sum = 0;
-    const double fifth = 0.2 * static_cast<double>(blocks);
-    auto wanted = static_cast<std::uint64_t>(std::ceil(fifth));
-    for (int i = kBins; i >= 0 && wanted > 0; --i) {
-        const std::uint64_t c = std::min<std::uint64_t>(rms[static_cast<std::size_t>(i)], wanted);
-        const double level = i / static_cast<double>(kBins);
-        sum += level * level * static_cast<double>(c);
-        wanted -= c;
-    }
-    if (sum <= 0 || second <= 0) return 0;
-    return 20 * std::log10(second) - 20 * std::log10(std::sqrt(sum / fifth));
+    for (std::size_t i = 0; i < loudest; ++i) sum += rms[i] * rms[i];
+    if (second <= 0 || sum <= 0) return kNone;
+    return 20 * std::log10(second / std::sqrt(sum / static_cast<double>(loudest)));
 }
 
 ClipRuns FindClipRuns(const std::int32_t* x, std::size_t n, double fullScale) {
@@ -202,21 +418,31 @@ StandardMeasures MeasureTrack(const AnalysisState& s) {
     }
     ebur128_loudness_global(st, &m.integrated);
     ebur128_loudness_range(st, &m.range);
-    double sample = 0, truePeak = 0;
+    double sample = 0, truePeak = 0, reconstruction = 0;
     for (unsigned c = 0; c < channels; ++c) {
         const std::int32_t* x = ch[c];
-        double p = 0;
-        for (std::size_t i = 0; i < n; ++i) p = std::max(p, std::abs(static_cast<double>(x[i])));
-        sample = std::max(sample, p / s.FullScale);
+        sample = std::max(sample, static_cast<double>(MaxMagnitude(x, n)) / s.FullScale);
         truePeak = std::max(truePeak, TruePeak(x, n, s.FullScale, s.SampleRate));
+        Reconstruction r = ReconstructChannel(x, n, s.FullScale);
+        reconstruction = std::max(reconstruction, r.peak);
+        m.overs[c] = std::move(r.overs);
         m.drChannel[c] = DrChannel(x, n, s.FullScale, s.SampleRate);
         m.clips[c] = FindClipRuns(x, n, s.FullScale);
     }
     if (channels == 1) m.drChannel[1] = m.drChannel[0];
     m.samplePeak = Db(sample);
     m.truePeak = Db(truePeak);
-    m.dr = channels == 2 ? (m.drChannel[0] + m.drChannel[1]) / 2 : m.drChannel[0];
-    m.drRounded = static_cast<int>(std::lround(m.dr));
+    m.reconstructionPeak = Db(reconstruction);
+    // The mean of the channels that have a DR (a silent channel has none).
+    double sum = 0;
+    int have = 0;
+    for (unsigned c = 0; c < channels; ++c)
+        if (std::isfinite(m.drChannel[c])) {
+            sum += m.drChannel[c];
+            ++have;
+        }
+    m.dr = have ? sum / have : std::numeric_limits<double>::quiet_NaN();
+    m.drRounded = have ? static_cast<int>(std::lround(m.dr)) : 0;
     m.valid = true;
     return m;
 }
@@ -225,15 +451,19 @@ AlbumMeasures MeasureAlbum(const std::vector<StandardMeasures>& tracks) {
     AlbumMeasures a;
     std::vector<ebur128_state*> states;
     double dr = 0;
+    int withDr = 0;
     for (const StandardMeasures& t : tracks) {
         if (!t.valid) continue;
         states.push_back(static_cast<ebur128_state*>(t.loudness.get()));
-        dr += t.dr;
+        if (std::isfinite(t.dr)) {
+            dr += t.dr;
+            ++withDr;
+        }
     }
     if (states.empty()) return a;
     ebur128_loudness_global_multiple(states.data(), states.size(), &a.integrated);
-    a.dr = dr / static_cast<double>(states.size());
-    a.drRounded = static_cast<int>(std::lround(a.dr));
+    a.dr = withDr ? dr / withDr : std::numeric_limits<double>::quiet_NaN();
+    a.drRounded = withDr ? static_cast<int>(std::lround(a.dr)) : 0;
     return a;
 }
 
@@ -254,8 +484,12 @@ std::string MeasuresText(const StandardMeasures& m, const Separators& seps) {
     add({"Loudness range: ", f1(m.range), " LU", crlf});
     add({"Picco campione: ", f2(m.samplePeak), " dBFS", crlf});
     add({"True peak: ", f2(m.truePeak), " dBTP", crlf});
-    add({"DR: ", std::to_string(m.drRounded), " (", f2(m.dr), "; sx ", f2(m.drChannel[0]), ", dx ",
-         f2(m.drChannel[1]), ")", crlf});
+    add({"Picco ricostruito: ", f2(m.reconstructionPeak), " dBFS", crlf});
+    if (std::isfinite(m.dr))
+        add({"DR: ", std::to_string(m.drRounded), " (", f2(m.dr), "; sx ", f2(m.drChannel[0]), ", dx ",
+             f2(m.drChannel[1]), ")", crlf});
+    else
+        add({"DR: n.d.", crlf});
     for (int c = 0; c < 2; ++c) {
         const ClipRuns& r = m.clips[static_cast<std::size_t>(c)];
         add({c ? "Clipping dx: " : "Clipping sx: ", std::to_string(r.runs), " tratti, il piu' lungo di ",
@@ -263,6 +497,17 @@ std::string MeasuresText(const StandardMeasures& m, const Separators& seps) {
         if (!r.firstAt.empty()) {
             add({" (dal campione"});
             for (std::int32_t at : r.firstAt) add({" ", std::to_string(at)});
+            add({")"});
+        }
+        add({crlf});
+    }
+    for (int c = 0; c < 2; ++c) {
+        const OverRuns& r = m.overs[static_cast<std::size_t>(c)];
+        add({c ? "Over inter-campione dx: " : "Over inter-campione sx: ", std::to_string(r.runs),
+             " tratti, il piu' lungo di ", f2(r.longest), " campioni"});
+        if (!r.firstAt.empty()) {
+            add({" (dal campione"});
+            for (double at : r.firstAt) add({" ", f2(at)});
             add({")"});
         }
         add({crlf});

@@ -1,7 +1,8 @@
 #pragma once
 // The measures everyone publishes, beside ZEVA's own: integrated loudness and loudness range
 // (EBU R128 / ITU-R BS.1770, through libebur128), sample and true peak, the DR value of the DR
-// meters, and the runs of clipped samples. They read the channel arrays the analysis already has.
+// meters, the runs of clipped samples, and the peak of the ideal reconstruction with its runs over
+// full scale. They read the channel arrays the analysis already has.
 
 #include <array>
 #include <cstdint>
@@ -20,16 +21,32 @@ struct ClipRuns {
     std::vector<std::int32_t> firstAt;  // the frames where the first few runs start
 };
 
+// The runs of the reconstructed waveform above full scale (points a sixteenth of a sample apart).
+struct OverRuns {
+    int runs = 0;                 // runs of consecutive points above full scale
+    double longest = 0;           // the longest run, in samples
+    std::vector<double> firstAt;  // where the first few runs start, in samples from the first one
+};
+
+// The peak of the reconstructed waveform of one channel, and its runs above full scale.
+struct Reconstruction {
+    double peak = 0;  // samples over full scale
+    OverRuns overs;
+};
+
 struct StandardMeasures {
     bool valid = false;
-    double integrated = 0;              // LUFS
-    double range = 0;                   // LU
-    double samplePeak = 0;              // dBFS
-    double truePeak = 0;                // dBTP
-    std::array<double, 2> drChannel{};  // dB, unrounded
-    double dr = 0;                      // the mean of the channels
-    int drRounded = 0;
+    double integrated = 0;          // LUFS
+    double range = 0;               // LU
+    double samplePeak = 0;          // dBFS
+    double truePeak = 0;            // dBTP
+    double reconstructionPeak = 0;  // dBFS, the ideal reconstruction's peak
+    // DR, unrounded; not a number when not determined (silence, a track shorter than one block).
+    std::array<double, 2> drChannel{};
+    double dr = 0;      // the mean of the channels that have one
+    int drRounded = 0;  // 0 when not determined
     std::array<ClipRuns, 2> clips;
+    std::array<OverRuns, 2> overs;  // inter-sample overs
     // The loudness state, kept for the album's loudness.
     std::shared_ptr<void> loudness;  // the library's state
 };
@@ -37,17 +54,25 @@ struct StandardMeasures {
 // The measures of the track whose channels the state holds. Not valid without channels.
 StandardMeasures MeasureTrack(const AnalysisState& s);
 
-// The true peak of one channel (samples over full scale), 4x oversampled below 96 kHz; only the
-// stretches whose bound can exceed the peak found so far are oversampled.
+// The true peak of one channel (samples over full scale), 4x oversampled below 96 kHz with the
+// BS.1770 filter, the track taken between silences so that its first and last inter-sample values
+// count; only the stretches whose bound can exceed the peak found so far are oversampled.
 double TruePeak(const std::int32_t* x, std::size_t n, double fullScale, std::int32_t rate);
 
-// The DR value of one channel, as the DR meters compute it: 3-second blocks, the RMS of the loudest
-// 20% against the second-highest block peak.
+// The ideal reconstruction of one channel between silences, 16x oversampled: its peak and its runs
+// above full scale. Only the stretches whose bound can reach the peak found so far (or full scale)
+// are reconstructed.
+Reconstruction ReconstructChannel(const std::int32_t* x, std::size_t n, double fullScale);
+
+// The DR value of one channel: 3-second blocks (the last one as long as it is), the RMS (times
+// sqrt 2) of the loudest fifth of them against the second-highest block peak. Not a number for
+// silence or a track shorter than one block.
 double DrChannel(const std::int32_t* x, std::size_t n, double fullScale, std::int32_t rate);
 
 ClipRuns FindClipRuns(const std::int32_t* x, std::size_t n, double fullScale);
 
-// The album: the loudness of its tracks together, and the mean of their DR values.
+// The album: the loudness of its tracks together, and the mean of the DR values its tracks have
+// (not a number when none has one).
 struct AlbumMeasures {
     double integrated = 0, dr = 0;
     int drRounded = 0;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a release build (the programs only), unpacks it into a scratch
+# root and runs the installed zeva-cli: --version, and one analysis of a track made here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Without -Werror: GCC 12 at -O2 warns falsely inside std::string (-Wrestrict); the debug and
+# sanitizer builds hold the warnings.
+cmake --preset package -DZEVA_WERROR=OFF >/dev/null
+cmake --build --preset package
+(cd build/package && cpack -G DEB >/dev/null)
+deb=$(ls build/package/zeva_*.deb)
+echo "package: $deb"
+dpkg-deb --field "$deb" Package Version Depends
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/ZEVA usr/bin/zeva-cli usr/share/applications/zeva.desktop \
+         usr/share/icons/hicolor/scalable/apps/zeva.svg usr/share/man/man1/zeva-cli.1 \
+         usr/share/doc/zeva/README.md usr/share/doc/zeva/LICENSE; do
+    [[ -f "$root/$f" ]] || { echo "package: $f is missing" >&2; exit 1; }
+done
+
+cli="$root/usr/bin/zeva-cli"
+version=$("$cli" --version)
+expected="zeva-cli $(sed -n 's/^project(ZEVA VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+[[ "$version" == "$expected" ]] || { echo "package: '$version', not '$expected'" >&2; exit 1; }
+
+# One second of a 1 kHz tone at half scale, 16-bit stereo: the installed runner analyses it.
+mkdir -p "$root/album"
+python3 - "$root/album/01 Tone.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+    v = [int(16384 * math.sin(2 * math.pi * 1000 * i / 44100)) for i in range(44100)]
+    w.writeframes(b"".join(struct.pack("<hh", s, s) for s in v))
+PY
+"$cli" -q --csv "$root/out.csv" "$root/album" >/dev/null
+grep -q "01 Tone.wav" "$root/out.csv" || { echo "package: the installed zeva-cli wrote no row" >&2; exit 1; }
+echo "package: the installed zeva-cli says '$version' and analysed a track"
