@@ -90,16 +90,26 @@ const std::vector<Column> kColumns = {
     {"limits",            "",            kJson,   kBase    , true,  0,   0, [](F, C c) -> Value {
         const Settings& o = c.settings;
         return std::vector<double>{o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4, o.Lrange5, o.Lrange6, o.Lrange7}; }},
-<<<<<<< HEAD
     {"thresholds",        "",            kJson,   kBase    , true,  0,   0, [](F f, C) -> Value { return List(f.state.ThresholdAmplitudes); }},
     {"lufs",              "LUFS",        kEvery,  kMeasures,  true,  7,   1, [](F f, C) -> Value { return f.measures.integrated; }},
     {"lu",                "LU",          kEvery,  kMeasures,  true,  5,   1, [](F f, C) -> Value { return f.measures.range; }},
     {"sample_peak_dbfs",  "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.samplePeak; }},
     {"true_peak_dbtp",    "dBTP",        kEvery,  kMeasures,  true,  6,   2, [](F f, C) -> Value { return f.measures.truePeak; }},
+    {"reconstruction_peak_dbfs", "rec dBFS", kEvery, kMeasures, true, 8,  2, [](F f, C) -> Value { return f.measures.reconstructionPeak; }},
+    {"isp_overs",         "overs",       kEvery,  kMeasures,  true,  6,   0, [](F f, C) -> Value {
+        return Int(f.measures.overs[0].runs + f.measures.overs[1].runs); }},
+    {"isp_overs_sx",      "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[0].runs); }},
+    {"isp_overs_dx",      "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[1].runs); }},
+    {"isp_longest_sx",    "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].longest; }},
+    {"isp_longest_dx",    "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].longest; }},
+    {"isp_first_at_sx",   "",            kJson,   kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].firstAt; }},
+    {"isp_first_at_dx",   "",            kJson,   kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].firstAt; }},
     {"dr_sx",             "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[0]; }},
     {"dr_dx",             "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[1]; }},
     {"dr",                "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.dr; }},
-    {"dr_rounded",        "DR",          kEvery,  kMeasures,  true,  4,   0, [](F f, C) -> Value { return Int(f.measures.drRounded); }},
+    {"dr_rounded",        "DR",          kEvery,  kMeasures,  true,  4,   0, [](F f, C) -> Value {
+        // Not determined (silence, shorter than a block): null, empty, "n.d.".
+        return std::isfinite(f.measures.dr) ? Int(f.measures.drRounded) : Value(f.measures.dr); }},
     {"clip_runs_sx",      "clips sx",    kEvery,  kMeasures,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].runs); }},
     {"clip_runs_dx",      "clips dx",    kEvery,  kMeasures,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].runs); }},
     {"clip_longest_sx",   "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].longest); }},
@@ -114,36 +124,6 @@ const std::vector<Column> kColumns = {
     {"provenance",        "",            kJson,   kProvenance, true,  0,   0, [](F f, C) -> Value { return RawJson{ProvenanceJson(*f.provenance)}; }},
     {"truncated",         "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
     {"refusal",           "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value {
-=======
-    {"thresholds",        "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return List(f.state.ThresholdAmplitudes); }},
-    {"lufs",              "LUFS",        kEvery,  true,  true,  7,   1, [](F f, C) -> Value { return f.measures.integrated; }},
-    {"lu",                "LU",          kEvery,  true,  true,  5,   1, [](F f, C) -> Value { return f.measures.range; }},
-    {"sample_peak_dbfs",  "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.samplePeak; }},
-    {"true_peak_dbtp",    "dBTP",        kEvery,  true,  true,  6,   2, [](F f, C) -> Value { return f.measures.truePeak; }},
-    {"reconstruction_peak_dbfs", "rec dBFS", kEvery, true, true, 8,  2, [](F f, C) -> Value { return f.measures.reconstructionPeak; }},
-    {"isp_overs",         "overs",       kEvery,  true,  true,  6,   0, [](F f, C) -> Value {
-        return Int(f.measures.overs[0].runs + f.measures.overs[1].runs); }},
-    {"isp_overs_sx",      "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[0].runs); }},
-    {"isp_overs_dx",      "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[1].runs); }},
-    {"isp_longest_sx",    "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].longest; }},
-    {"isp_longest_dx",    "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].longest; }},
-    {"isp_first_at_sx",   "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].firstAt; }},
-    {"isp_first_at_dx",   "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].firstAt; }},
-    {"dr_sx",             "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[0]; }},
-    {"dr_dx",             "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[1]; }},
-    {"dr",                "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.dr; }},
-    {"dr_rounded",        "DR",          kEvery,  true,  true,  4,   0, [](F f, C) -> Value {
-        // Not determined (silence, shorter than a block): null, empty, "n.d.".
-        return std::isfinite(f.measures.dr) ? Int(f.measures.drRounded) : Value(f.measures.dr); }},
-    {"clip_runs_sx",      "clips sx",    kEvery,  true,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].runs); }},
-    {"clip_runs_dx",      "clips dx",    kEvery,  true,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].runs); }},
-    {"clip_longest_sx",   "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].longest); }},
-    {"clip_longest_dx",   "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].longest); }},
-    {"clips_first_at_sx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[0].firstAt); }},
-    {"clips_first_at_dx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[1].firstAt); }},
-    {"truncated",         "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
-    {"refusal",           "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value {
->>>>>>> main
         if (f.analysed) return {};
         return f.refusal; }},
     {"reason",            "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value {

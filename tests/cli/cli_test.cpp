@@ -264,13 +264,9 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
                 if (header[c] == "refusal") {
                     EXPECT_EQ(row[c].empty(), !refused);
                 }
-<<<<<<< HEAD
-                if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" || header[c] == "dr_rounded" ||
-                    header[c] == "verdict") {
-=======
                 if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" ||
-                    header[c] == "reconstruction_peak_dbfs" || header[c] == "isp_overs") {
->>>>>>> main
+                    header[c] == "reconstruction_peak_dbfs" || header[c] == "isp_overs" ||
+                    header[c] == "verdict") {
                     EXPECT_EQ(row[c].empty(), refused) << header[c];
                 }
                 // These tracks are shorter than a DR block: no DR.
