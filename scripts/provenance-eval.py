@@ -31,7 +31,7 @@ def find_cli(given):
 
 def analyse(cli, corpus, files, jobs):
     paths = [os.path.join(corpus, f) for f in files]
-    r = subprocess.run(["nice", "-n", "10", cli, "--provenance", "-j", str(jobs), "--json", "-", "--"] + paths,
+    r = subprocess.run(["nice", "-n", "19", cli, "--provenance", "-j", str(jobs), "--json", "-", "--"] + paths,
                        capture_output=True, text=True)
     results = {}
     for line in r.stdout.splitlines():
