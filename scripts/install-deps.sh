@@ -9,6 +9,7 @@ packages=(
   xvfb xauth fonts-liberation2 fonts-dejavu-core
   clang-format clang-tidy lcov dpkg-dev libebur128-dev
   libsndfile1-dev libflac-dev libsqlite3-dev libxxhash-dev libcli11-dev
+  ffmpeg
 )
 
 missing=()

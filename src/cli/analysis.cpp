@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 
 #include "core/audio/track_reader.h"
+#include "cli/columns.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 #include "core/stats/threshold_rules.h"
@@ -46,6 +48,14 @@ std::string IniProblem(const std::string& path) {
 
 }  // namespace
 
+Provenance TrackProvenance(const AnalysisState& s) {
+    const auto n = static_cast<std::size_t>(std::max<std::int32_t>(0, s.SampleCount));
+    const std::span<const std::int32_t> left(s.ChannelSX.data(), std::min(n, s.ChannelSX.size()));
+    std::span<const std::int32_t> right;
+    if (s.Channels == 2) right = {s.ChannelDX.data(), std::min(n, s.ChannelDX.size())};
+    return AnalyseProvenance({left, right, s.SampleRate, s.BitsPerSample});
+}
+
 std::optional<Settings> RunSettings(const Options& o, const std::string& programFolder, std::string& error) {
     Settings s;
     AnalysisState st;
@@ -83,8 +93,8 @@ std::optional<Settings> RunSettings(const Options& o, const std::string& program
     return s;
 }
 
-TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures, bool measures,
-                        const std::function<void(std::uint64_t need)>& reserve) {
+TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures,
+                        unsigned extras, const std::function<void(std::uint64_t need)>& reserve) {
     TrackFigures f;
     f.track = t;
     Zeva z;
@@ -115,8 +125,10 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         f.reason = r.reason;
         return f;
     }
-    // The measures read the channels the analysis has, before the spectrum gives them back.
-    if (measures) f.measures = MeasureTrack(z.state);
+    // The measures and the provenance read the channels the analysis has, before the spectrum gives
+    // them back.
+    if (extras & kMeasures) f.measures = MeasureTrack(z.state);
+    if (extras & kProvenance) f.provenance = TrackProvenance(z.state);
     if (figures.spectrum) {
         std::vector<WriteFailure> failed = figures.spectrum(t, z.state, z.spectrum, z.settings);
         f.failedWrites.insert(f.failedWrites.end(), failed.begin(), failed.end());

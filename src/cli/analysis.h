@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "core/provenance/provenance.h"
 #include "core/road/track_road.h"
 #include "core/stats/measures.h"
 
@@ -41,6 +42,7 @@ struct TrackFigures {
     AnalysisState state;                     // the figures (channel arrays given back)
     std::string stats;                       // the statistics' result texts
     StandardMeasures measures;               // with --measures
+    std::optional<Provenance> provenance;    // with --provenance
     std::vector<WriteFailure> failedWrites;  // figures and spectrum pictures
 };
 
@@ -55,9 +57,12 @@ struct FigureMakers {
         spectrum;
 };
 
+// The provenance of an extracted track, from its channel arrays.
+Provenance TrackProvenance(const AnalysisState& s);
+
 // Analyses one track with its own records, as the window's road does. Once the track is accepted,
 // `reserve` (when given) is told the memory it needs and may wait until that is free.
 TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures,
-                        bool measures = false, const std::function<void(std::uint64_t need)>& reserve = {});
+                        unsigned extras = 0, const std::function<void(std::uint64_t need)>& reserve = {});
 
 }  // namespace zeva::cli

@@ -63,80 +63,86 @@ using C = const RowContext&;
 
 // clang-format off
 const std::vector<Column> kColumns = {
-    // name               heading        outputs  measure figure width dec
-    {"track",             "track",       kTable,  false, false, -28, 0, [](F f, C) -> Value { return FileNamePart(f.track.path); }},
-    {"file",              "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return f.track.path; }},
-    {"path_bytes",        "",            kJson,   false, false, 0,   0, [](F f, C) -> Value {
+    // name               heading        outputs  extra         figure width dec
+    {"track",             "track",       kTable,  kBase    , false, -28, 0, [](F f, C) -> Value { return FileNamePart(f.track.path); }},
+    {"file",              "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value { return f.track.path; }},
+    {"path_bytes",        "",            kJson,   kBase    , false, 0,   0, [](F f, C) -> Value {
         if (IsValidUtf8(f.track.path)) return {};
         return PercentBytes(f.track.path); }},
-    {"album",             "album",       kEvery,  false, false, -14, 0, [](F f, C) -> Value { return FileNamePart(f.track.album); }},
-    {"container",         "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return TextOrNull(f.container); }},
-    {"codec",             "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return TextOrNull(f.codec); }},
-    {"format",            "format",      kTable,  false, true,  -10, 0, [](F f, C) -> Value { return FormatText(f.state); }},
-    {"channels",          "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.Channels); }},
-    {"bits",              "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.BitsPerSample); }},
-    {"rate",              "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.SampleRate); }},
-    {"frames",            "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Int(f.state.SampleCount); }},
-    {"peak_sx",           "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return f.state.PeakSX; }},
-    {"peak_dx",           "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return f.state.PeakDX; }},
-    {"peak_max",          "peak",        kEvery,  false, true,  10,  0, [](F f, C) -> Value { return f.state.PeakMax; }},
-    {"crest_sx",          "CF sx",       kEvery,  false, true,  5,   2, [](F f, C) -> Value { return Crest(f.state, f.state.CrestSX); }},
-    {"crest_dx",          "CF dx",       kEvery,  false, true,  5,   2, [](F f, C) -> Value { return Crest(f.state, f.state.CrestDX); }},
-    {"crest_max",         "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return Crest(f.state, f.state.CrestMax); }},
-    {"rms_sx",            "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return f.state.RmsSX; }},
-    {"rms_dx",            "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return f.state.RmsDX; }},
-    {"rms_volts_sx",      "RMS V sx",    kEvery,  false, true,  8,   2, [](F f, C) -> Value { return RmsVolts(f.state, f.state.CrestSX); }},
-    {"rms_volts_dx",      "RMS V dx",    kEvery,  false, true,  8,   2, [](F f, C) -> Value { return RmsVolts(f.state, f.state.CrestDX); }},
-    {"max_step",          "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return f.state.MaxStep; }},
-    {"slew_rate_v_us",    "slew V/us",   kEvery,  false, true,  9,  2, [](F f, C) -> Value { return f.state.SlewRate / f.state.FullScale; }},
-    {"above_70_ms_sx",    ">70% ms sx",  kEvery,  false, true,  10,  1, [](F f, C) -> Value { return AboveMs(f.state, f.state.CountSX); }},
-    {"above_70_ms_dx",    ">70% ms dx",  kEvery,  false, true,  10,  1, [](F f, C) -> Value { return AboveMs(f.state, f.state.CountDX); }},
-    {"at_peak_sx",        "at peak sx",  kEvery,  false, true,  10,  0, [](F f, C) -> Value { return Int(f.state.FullScaleCountSX); }},
-    {"at_peak_dx",        "at peak dx",  kEvery,  false, true,  10,  0, [](F f, C) -> Value { return Int(f.state.FullScaleCountDX); }},
-    {"counts_sx",         "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return List(f.state.CountSX); }},
-    {"counts_dx",         "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return List(f.state.CountDX); }},
-    {"limits",            "",            kJson,   false, true,  0,   0, [](F, C c) -> Value {
+    {"album",             "album",       kEvery,  kBase    , false, -14, 0, [](F f, C) -> Value { return FileNamePart(f.track.album); }},
+    {"container",         "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value { return TextOrNull(f.container); }},
+    {"codec",             "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value { return TextOrNull(f.codec); }},
+    {"format",            "format",      kTable,  kBase    , true,  -10, 0, [](F f, C) -> Value { return FormatText(f.state); }},
+    {"channels",          "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value { return Int(f.state.Channels); }},
+    {"bits",              "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value { return Int(f.state.BitsPerSample); }},
+    {"rate",              "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value { return Int(f.state.SampleRate); }},
+    {"frames",            "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value { return Int(f.state.SampleCount); }},
+    {"peak_sx",           "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value { return f.state.PeakSX; }},
+    {"peak_dx",           "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value { return f.state.PeakDX; }},
+    {"peak_max",          "peak",        kEvery,  kBase    , true,  10,  0, [](F f, C) -> Value { return f.state.PeakMax; }},
+    {"crest_sx",          "CF sx",       kEvery,  kBase    , true,  5,   2, [](F f, C) -> Value { return Crest(f.state, f.state.CrestSX); }},
+    {"crest_dx",          "CF dx",       kEvery,  kBase    , true,  5,   2, [](F f, C) -> Value { return Crest(f.state, f.state.CrestDX); }},
+    {"crest_max",         "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value { return Crest(f.state, f.state.CrestMax); }},
+    {"rms_sx",            "",            kJson,   kBase    , true,  0,   0, [](F f, C) -> Value { return f.state.RmsSX; }},
+    {"rms_dx",            "",            kJson,   kBase    , true,  0,   0, [](F f, C) -> Value { return f.state.RmsDX; }},
+    {"rms_volts_sx",      "RMS V sx",    kEvery,  kBase    , true,  8,   2, [](F f, C) -> Value { return RmsVolts(f.state, f.state.CrestSX); }},
+    {"rms_volts_dx",      "RMS V dx",    kEvery,  kBase    , true,  8,   2, [](F f, C) -> Value { return RmsVolts(f.state, f.state.CrestDX); }},
+    {"max_step",          "",            kJson,   kBase    , true,  0,   0, [](F f, C) -> Value { return f.state.MaxStep; }},
+    {"slew_rate_v_us",    "slew V/us",   kEvery,  kBase    , true,  9,  2, [](F f, C) -> Value { return f.state.SlewRate / f.state.FullScale; }},
+    {"above_70_ms_sx",    ">70% ms sx",  kEvery,  kBase    , true,  10,  1, [](F f, C) -> Value { return AboveMs(f.state, f.state.CountSX); }},
+    {"above_70_ms_dx",    ">70% ms dx",  kEvery,  kBase    , true,  10,  1, [](F f, C) -> Value { return AboveMs(f.state, f.state.CountDX); }},
+    {"at_peak_sx",        "at peak sx",  kEvery,  kBase    , true,  10,  0, [](F f, C) -> Value { return Int(f.state.FullScaleCountSX); }},
+    {"at_peak_dx",        "at peak dx",  kEvery,  kBase    , true,  10,  0, [](F f, C) -> Value { return Int(f.state.FullScaleCountDX); }},
+    {"counts_sx",         "",            kJson,   kBase    , true,  0,   0, [](F f, C) -> Value { return List(f.state.CountSX); }},
+    {"counts_dx",         "",            kJson,   kBase    , true,  0,   0, [](F f, C) -> Value { return List(f.state.CountDX); }},
+    {"limits",            "",            kJson,   kBase    , true,  0,   0, [](F, C c) -> Value {
         const Settings& o = c.settings;
         return std::vector<double>{o.Lrange0, o.Lrange1, o.Lrange2, o.Lrange3, o.Lrange4, o.Lrange5, o.Lrange6, o.Lrange7}; }},
-    {"thresholds",        "",            kJson,   false, true,  0,   0, [](F f, C) -> Value { return List(f.state.ThresholdAmplitudes); }},
-    {"lufs",              "LUFS",        kEvery,  true,  true,  7,   1, [](F f, C) -> Value { return f.measures.integrated; }},
-    {"lu",                "LU",          kEvery,  true,  true,  5,   1, [](F f, C) -> Value { return f.measures.range; }},
-    {"sample_peak_dbfs",  "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.samplePeak; }},
-    {"true_peak_dbtp",    "dBTP",        kEvery,  true,  true,  6,   2, [](F f, C) -> Value { return f.measures.truePeak; }},
-    {"reconstruction_peak_dbfs", "rec dBFS", kEvery, true, true, 8,  2, [](F f, C) -> Value { return f.measures.reconstructionPeak; }},
-    {"isp_overs",         "overs",       kEvery,  true,  true,  6,   0, [](F f, C) -> Value {
+    {"thresholds",        "",            kJson,   kBase    , true,  0,   0, [](F f, C) -> Value { return List(f.state.ThresholdAmplitudes); }},
+    {"lufs",              "LUFS",        kEvery,  kMeasures,  true,  7,   1, [](F f, C) -> Value { return f.measures.integrated; }},
+    {"lu",                "LU",          kEvery,  kMeasures,  true,  5,   1, [](F f, C) -> Value { return f.measures.range; }},
+    {"sample_peak_dbfs",  "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.samplePeak; }},
+    {"true_peak_dbtp",    "dBTP",        kEvery,  kMeasures,  true,  6,   2, [](F f, C) -> Value { return f.measures.truePeak; }},
+    {"reconstruction_peak_dbfs", "rec dBFS", kEvery, kMeasures, true, 8,  2, [](F f, C) -> Value { return f.measures.reconstructionPeak; }},
+    {"isp_overs",         "overs",       kEvery,  kMeasures,  true,  6,   0, [](F f, C) -> Value {
         return Int(f.measures.overs[0].runs + f.measures.overs[1].runs); }},
-    {"isp_overs_sx",      "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[0].runs); }},
-    {"isp_overs_dx",      "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[1].runs); }},
-    {"isp_longest_sx",    "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].longest; }},
-    {"isp_longest_dx",    "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].longest; }},
-    {"isp_first_at_sx",   "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].firstAt; }},
-    {"isp_first_at_dx",   "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].firstAt; }},
-    {"dr_sx",             "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[0]; }},
-    {"dr_dx",             "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[1]; }},
-    {"dr",                "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return f.measures.dr; }},
-    {"dr_rounded",        "DR",          kEvery,  true,  true,  4,   0, [](F f, C) -> Value {
+    {"isp_overs_sx",      "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[0].runs); }},
+    {"isp_overs_dx",      "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.overs[1].runs); }},
+    {"isp_longest_sx",    "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].longest; }},
+    {"isp_longest_dx",    "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].longest; }},
+    {"isp_first_at_sx",   "",            kJson,   kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[0].firstAt; }},
+    {"isp_first_at_dx",   "",            kJson,   kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.overs[1].firstAt; }},
+    {"dr_sx",             "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[0]; }},
+    {"dr_dx",             "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.drChannel[1]; }},
+    {"dr",                "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return f.measures.dr; }},
+    {"dr_rounded",        "DR",          kEvery,  kMeasures,  true,  4,   0, [](F f, C) -> Value {
         // Not determined (silence, shorter than a block): null, empty, "n.d.".
         return std::isfinite(f.measures.dr) ? Int(f.measures.drRounded) : Value(f.measures.dr); }},
-    {"clip_runs_sx",      "clips sx",    kEvery,  true,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].runs); }},
-    {"clip_runs_dx",      "clips dx",    kEvery,  true,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].runs); }},
-    {"clip_longest_sx",   "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].longest); }},
-    {"clip_longest_dx",   "",            kFiles,  true,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].longest); }},
-    {"clips_first_at_sx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[0].firstAt); }},
-    {"clips_first_at_dx", "",            kJson,   true,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[1].firstAt); }},
-    {"truncated",         "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
-    {"md5_ok",            "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value {
+    {"clip_runs_sx",      "clips sx",    kEvery,  kMeasures,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].runs); }},
+    {"clip_runs_dx",      "clips dx",    kEvery,  kMeasures,  true,  8,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].runs); }},
+    {"clip_longest_sx",   "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[0].longest); }},
+    {"clip_longest_dx",   "",            kFiles,  kMeasures,  true,  0,   0, [](F f, C) -> Value { return Int(f.measures.clips[1].longest); }},
+    {"clips_first_at_sx", "",            kJson,   kMeasures,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[0].firstAt); }},
+    {"clips_first_at_dx", "",            kJson,   kMeasures,  true,  0,   0, [](F f, C) -> Value { return List(f.measures.clips[1].firstAt); }},
+    {"verdict",           "verdict",     kTable | kCsv, kProvenance, true, -9, 0, [](F f, C) -> Value { return std::string(VerdictName(f.provenance->verdict)); }},
+    {"cutoff_hz",         "cutoff Hz",   kTable | kCsv, kProvenance, true, 9, 0, [](F f, C) -> Value {
+        if (!f.provenance->cutoffHz) return {};
+        return std::round(*f.provenance->cutoffHz); }},
+    {"findings",          "findings",    kTable | kCsv, kProvenance, true, -28, 0, [](F f, C) -> Value { return FindingsCell(*f.provenance); }},
+    {"provenance",        "",            kJson,   kProvenance, true,  0,   0, [](F f, C) -> Value { return RawJson{ProvenanceJson(*f.provenance)}; }},
+    {"truncated",         "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
+    {"md5_ok",            "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value {
         if (!f.md5Ok) return {};
         return *f.md5Ok; }},
-    {"damage",            "",            kFiles,  false, true,  0,   0, [](F f, C) -> Value { return TextOrNull(f.damage); }},
-    {"refusal",           "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value {
+    {"damage",            "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value { return TextOrNull(f.damage); }},
+    {"refusal",           "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value {
         if (f.analysed) return {};
         return f.refusal; }},
-    {"reason",            "",            kFiles,  false, false, 0,   0, [](F f, C) -> Value {
+    {"reason",            "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value {
         if (f.analysed) return {};
         return f.reason; }},
-    {"note",              "note",        kTable,  false, false, 0,   0, [](F f, C) -> Value { return Note(f); }},
-    {"version",           "",            kJson,   false, false, 0,   0, [](F, C) -> Value { return std::string(Version()); }},
+    {"note",              "note",        kTable,  kBase    , false, 0,   0, [](F f, C) -> Value { return Note(f); }},
+    {"version",           "",            kJson,   kBase    , false, 0,   0, [](F, C) -> Value { return std::string(Version()); }},
 };
 // clang-format on
 
@@ -168,6 +174,7 @@ std::string PlainText(const Value& v) {
         std::string operator()(double d) const { return Num(d); }
         std::string operator()(bool b) const { return b ? "true" : "false"; }
         std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(const RawJson& j) const { return j.text; }
         std::string operator()(const std::vector<double>& l) const {
             std::string out;
             for (double d : l) out += (out.empty() ? "" : " ") + Num(d);
@@ -187,6 +194,7 @@ std::string CsvField(const std::string& s) {
 std::string JsonValue(const Value& v) {
     if (std::holds_alternative<std::monostate>(v)) return "null";
     if (const auto* s = std::get_if<std::string>(&v)) return JsonString(*s);
+    if (const auto* j = std::get_if<RawJson>(&v)) return j->text;
     if (const auto* d = std::get_if<double>(&v)) return std::isfinite(*d) ? Num(*d) : "null";
     if (const auto* l = std::get_if<std::vector<double>>(&v)) {
         std::string out = "[";
@@ -270,21 +278,22 @@ const std::vector<Column>& Columns() {
     return kColumns;
 }
 
-std::vector<const Column*> ColumnsFor(Output output, bool measures) {
+std::vector<const Column*> ColumnsFor(Output output, unsigned extras) {
     std::vector<const Column*> out;
     for (const Column& c : kColumns)
-        if ((c.outputs & output) && (measures || !c.measure)) out.push_back(&c);
+        if ((c.outputs & output) && (c.extra & ~extras) == 0) out.push_back(&c);
     return out;
 }
 
 Value CellValue(const Column& c, const TrackFigures& f, const RowContext& ctx) {
     if (c.figure && !f.analysed) return {};
-    if (c.measure && !f.measures.valid) return {};
+    if ((c.extra & kMeasures) && !f.measures.valid) return {};
+    if ((c.extra & kProvenance) && !f.provenance) return {};
     return c.value(f, ctx);
 }
 
-std::string TableHeader(bool measures) {
-    const std::vector<const Column*> columns = ColumnsFor(kTable, measures);
+std::string TableHeader(unsigned extras) {
+    const std::vector<const Column*> columns = ColumnsFor(kTable, extras);
     std::vector<std::string> cells;
     cells.reserve(columns.size());
     for (const Column* c : columns)
@@ -292,25 +301,24 @@ std::string TableHeader(bool measures) {
     return TableRow(columns, cells);
 }
 
-std::string TableLine(const TrackFigures& f, const RowContext& ctx, bool measures) {
-    const std::vector<const Column*> columns = ColumnsFor(kTable, measures);
+std::string TableLine(const TrackFigures& f, const RowContext& ctx, unsigned extras) {
+    const std::vector<const Column*> columns = ColumnsFor(kTable, extras);
     std::vector<std::string> cells;
     cells.reserve(columns.size());
     for (const Column* c : columns) cells.push_back(TableCell(*c, CellValue(*c, f, ctx)));
     return TableRow(columns, cells);
 }
 
-std::string CsvHeader(bool measures) {
+std::string CsvHeader(unsigned extras) {
     std::string line;
-    for (const Column* c : ColumnsFor(kCsv, measures))
-        line += (line.empty() ? "" : ",") + std::string(c->name);
+    for (const Column* c : ColumnsFor(kCsv, extras)) line += (line.empty() ? "" : ",") + std::string(c->name);
     return line + "\r\n";
 }
 
-std::string CsvLine(const TrackFigures& f, const RowContext& ctx, bool measures) {
+std::string CsvLine(const TrackFigures& f, const RowContext& ctx, unsigned extras) {
     std::string line;
     bool first = true;
-    for (const Column* c : ColumnsFor(kCsv, measures)) {
+    for (const Column* c : ColumnsFor(kCsv, extras)) {
         if (!first) line += ',';
         first = false;
         line += CsvField(PlainText(CellValue(*c, f, ctx)));
@@ -318,9 +326,9 @@ std::string CsvLine(const TrackFigures& f, const RowContext& ctx, bool measures)
     return line + "\r\n";
 }
 
-std::string JsonLine(const TrackFigures& f, const RowContext& ctx, bool measures) {
+std::string JsonLine(const TrackFigures& f, const RowContext& ctx, unsigned extras) {
     std::string j = "{";
-    for (const Column* c : ColumnsFor(kJson, measures)) {
+    for (const Column* c : ColumnsFor(kJson, extras)) {
         if (j.size() > 1) j += ',';
         j += "\"" + std::string(c->name) + "\":" + JsonValue(CellValue(*c, f, ctx));
     }

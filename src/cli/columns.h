@@ -1,7 +1,7 @@
 #pragma once
 // The columns of the runner's outputs: one list, from which the table's header and rows, the CSV
 // header and rows and every JSON object are built. A column says where it appears (table, CSV,
-// JSON), whether it comes with --measures only, and how to read its value from a track.
+// JSON), whether it comes with --measures or --provenance only, and how to read its value from a track.
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,21 @@
 
 namespace zeva::cli {
 
+// A JSON value written as it is (an object of its own).
+struct RawJson {
+    std::string text;
+};
+
 // A cell: nothing (a refused track's figures, JSON null), a whole number, a real number, yes/no,
-// a text, or a list of numbers (JSON only).
-using Value = std::variant<std::monostate, std::int64_t, double, bool, std::string, std::vector<double>>;
+// a text, a list of numbers (JSON only) or an object (JSON only).
+using Value =
+    std::variant<std::monostate, std::int64_t, double, bool, std::string, std::vector<double>, RawJson>;
+
+// The groups of columns a run may add to the base ones.
+enum Extra : unsigned { kBase = 0, kMeasures = 1, kProvenance = 2 };
+inline unsigned ExtrasOf(const Options& o) {
+    return (o.measures ? kMeasures : kBase) | (o.provenance ? kProvenance : kBase);
+}
 
 enum Output : unsigned { kTable = 1, kCsv = 2, kJson = 4, kFiles = kCsv | kJson, kEvery = 7 };
 
@@ -28,7 +40,7 @@ struct Column {
     const char* name;     // the CSV heading and the JSON key
     const char* heading;  // the table's heading
     unsigned outputs;     // a set of Output
-    bool measure;         // only with --measures; null when the measures could not be taken
+    unsigned extra;       // kBase, or the option it comes with (null when that could not be computed)
     bool figure;          // null for a refused track
     int width;            // the table's width in display columns; negative: aligned left
     int decimals;         // the table's decimals for a real number
@@ -39,16 +51,16 @@ struct Column {
 const std::vector<Column>& Columns();
 
 // The columns of one output in a run.
-std::vector<const Column*> ColumnsFor(Output output, bool measures);
+std::vector<const Column*> ColumnsFor(Output output, unsigned extras);
 
 // The value of a column for a track (null where the column says so).
 Value CellValue(const Column& c, const TrackFigures& f, const RowContext& ctx);
 
-std::string TableHeader(bool measures);
-std::string TableLine(const TrackFigures& f, const RowContext& ctx, bool measures);
-std::string CsvHeader(bool measures);
-std::string CsvLine(const TrackFigures& f, const RowContext& ctx, bool measures);
-std::string JsonLine(const TrackFigures& f, const RowContext& ctx, bool measures);
+std::string TableHeader(unsigned extras);
+std::string TableLine(const TrackFigures& f, const RowContext& ctx, unsigned extras);
+std::string CsvHeader(unsigned extras);
+std::string CsvLine(const TrackFigures& f, const RowContext& ctx, unsigned extras);
+std::string JsonLine(const TrackFigures& f, const RowContext& ctx, unsigned extras);
 
 // The album's line, after its last track, with --measures.
 std::string AlbumTableLine(const std::string& album, const AlbumMeasures& a);

@@ -106,6 +106,9 @@ void BuildCommandLine(CLI::App& app, Options& o) {
     app.add_flag(
         "--measures", o.measures,
         "Loudness (LUFS, LU), sample, true and reconstruction peak, inter-sample overs, DR and clipped runs");
+    app.add_flag(
+        "--provenance", o.provenance,
+        "Whether the track was decoded from a lossy file, upsampled, padded or mono in two channels");
     app.add_option("-j,--jobs", o.jobs, "Analyse N tracks at once")
         ->type_name("N")
         ->check(CLI::Range(1, 1024).description(""))

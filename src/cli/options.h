@@ -28,7 +28,7 @@ struct Options {
     std::string ini;                    // ZEVA.ini to take the limits and options from
     std::optional<std::string> limits;  // "32,16,8,4,2,0.707,0.85"
     std::string csv, json;              // "-" is standard output
-    bool report = false, figures = false, spectrum = false, measures = false;
+    bool report = false, figures = false, spectrum = false, measures = false, provenance = false;
     int jobs = 0;  // 0: one per core
     bool quiet = false, noProgress = false;
     bool hidden = false;                // hidden files and folders, and trash folders, too

@@ -126,16 +126,16 @@ class Writer {
     }
 
     void Start() {
-        if (table_) Emit(nullptr, TableHeader(o_.measures));
-        Emit(&outputs_.csv, CsvHeader(o_.measures));
+        if (table_) Emit(nullptr, TableHeader(ExtrasOf(o_)));
+        Emit(&outputs_.csv, CsvHeader(ExtrasOf(o_)));
     }
 
     // A track's lines; `fresh` when it was analysed in this run (report.txt takes only those).
     void Track(const TrackFigures& f, bool fresh) {
         if (!fresh) ++tally_.stored;
-        if (table_) Emit(nullptr, TableLine(f, ctx_, o_.measures));
-        Emit(&outputs_.csv, CsvLine(f, ctx_, o_.measures));
-        Emit(&outputs_.json, JsonLine(f, ctx_, o_.measures));
+        if (table_) Emit(nullptr, TableLine(f, ctx_, ExtrasOf(o_)));
+        Emit(&outputs_.csv, CsvLine(f, ctx_, ExtrasOf(o_)));
+        Emit(&outputs_.json, JsonLine(f, ctx_, ExtrasOf(o_)));
         const std::string shown = Shown(f.track.path);
         if (!f.analysed) {
             err_ << "zeva-cli: " << shown << ": refused: " << f.reason << "\n";
@@ -311,7 +311,7 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     auto worker = [&] {
         while (const std::optional<std::size_t> i = scheduler.Take(stop)) {
             std::uint64_t held = 0;
-            TrackFigures f = AnalyseOne(tracks[*i], settings, figures, o.measures, [&](std::uint64_t need) {
+            TrackFigures f = AnalyseOne(tracks[*i], settings, figures, ExtrasOf(o), [&](std::uint64_t need) {
                 held = std::max<std::uint64_t>(need, 1);
                 scheduler.Reserve(held, stop);
             });

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
@@ -285,11 +286,13 @@ TEST_F(CliTest, FlacAndTheOtherFormatsInAlbums) {
 TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
     WriteAll(root.File("B/text.wav"), "not a wave file");
     Clipped(30000).Write(root.File("B/loud.wav"));
-    for (const bool measures : {false, true}) {
-        SCOPED_TRACE(measures ? "--measures" : "plain");
+    for (const unsigned extras : {cli::kBase, cli::kMeasures, cli::kProvenance}) {
+        const bool measures = extras == cli::kMeasures, provenance = extras == cli::kProvenance;
+        SCOPED_TRACE(measures ? "--measures" : provenance ? "--provenance" : "plain");
         std::vector<std::string> args = {"--csv", scratch.File("t.csv"), "--json", scratch.File("t.json"),
                                          root.Str()};
         if (measures) args.insert(args.begin(), "--measures");
+        if (provenance) args.insert(args.begin(), "--provenance");
         const Outcome r = RunMain(args);
         EXPECT_EQ(r.status, 1) << r.err;
 
@@ -297,6 +300,7 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
         ASSERT_EQ(csv.size(), 6u);
         const std::vector<std::string> header = CsvFields(csv[0]);
         EXPECT_EQ(std::count(header.begin(), header.end(), "true_peak_dbtp"), measures ? 1 : 0);
+        EXPECT_EQ(std::count(header.begin(), header.end(), "verdict"), provenance ? 1 : 0);
         for (std::size_t k = 1; k < csv.size(); ++k) {
             SCOPED_TRACE(csv[k]);
             const std::vector<std::string> row = CsvFields(csv[k]);
@@ -307,7 +311,8 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
                     EXPECT_EQ(row[c].empty(), !refused);
                 }
                 if (header[c] == "peak_max" || header[c] == "true_peak_dbtp" ||
-                    header[c] == "reconstruction_peak_dbfs" || header[c] == "isp_overs") {
+                    header[c] == "reconstruction_peak_dbfs" || header[c] == "isp_overs" ||
+                    header[c] == "verdict") {
                     EXPECT_EQ(row[c].empty(), refused) << header[c];
                 }
                 // These tracks are shorter than a DR block: no DR.
@@ -320,7 +325,7 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
         // JSON: one object a track and, with the measures, one an album; the tracks' keys are the
         // columns', in every object.
         std::vector<std::string> keys;
-        for (const cli::Column* c : cli::ColumnsFor(cli::kJson, measures)) keys.push_back(c->name);
+        for (const cli::Column* c : cli::ColumnsFor(cli::kJson, extras)) keys.push_back(c->name);
         int tracks = 0;
         for (const std::string& line : Lines(ReadAll(scratch.File("t.json")))) {
             const QJsonObject o = Json(line);
@@ -341,6 +346,22 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
             if (measures) {
                 EXPECT_EQ(o["true_peak_dbtp"].isDouble(), !refused);
             }
+            if (provenance) {
+                // The object other tools read: exactly these keys, the verdict one of three words.
+                EXPECT_EQ(o["provenance"].isObject(), !refused);
+                const QJsonObject p = o["provenance"].toObject();
+                if (!refused) {
+                    EXPECT_EQ(p.keys(), (QStringList{"cutoff_hz", "effective_bits", "findings", "verdict"}));
+                    EXPECT_TRUE(
+                        QStringList({"genuine", "suspect", "uncertain"}).contains(p["verdict"].toString()));
+                    EXPECT_TRUE(p["findings"].isArray());
+                    for (const QJsonValue fv : p["findings"].toArray()) {
+                        const QJsonObject fo = fv.toObject();
+                        EXPECT_TRUE(fo["kind"].isString() && fo["confidence"].isDouble() &&
+                                    fo["reason"].isString());
+                    }
+                }
+            }
         }
         EXPECT_EQ(tracks, 5);
 
@@ -350,6 +371,7 @@ TEST_F(CliTest, EveryRowHasItsHeadersColumns) {
         EXPECT_EQ(table[0].find("track"), 0u);
         EXPECT_NE(table[0].find("album"), std::string::npos);
         EXPECT_EQ(table[0].find("LUFS") != std::string::npos, measures);
+        EXPECT_EQ(table[0].find("verdict") != std::string::npos, provenance);
     }
 }
 

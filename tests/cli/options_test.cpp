@@ -51,11 +51,11 @@ TEST(CliOptions, TheUsualFormsOfOptions) {
     }
     const Parsed flags =
         ParseArguments(Words("-q --no-progress --hidden --exclude *.bak --exclude tmp* "
-                             "--report --figures --spectrum --measures x"));
+                             "--report --figures --spectrum --measures --provenance x"));
     ASSERT_FALSE(flags.status) << flags.text;
     EXPECT_TRUE(flags.options.quiet && flags.options.noProgress && flags.options.hidden);
     EXPECT_TRUE(flags.options.report && flags.options.figures && flags.options.spectrum &&
-                flags.options.measures);
+                flags.options.measures && flags.options.provenance);
     EXPECT_EQ(flags.options.excludes, (std::vector<std::string>{"*.bak", "tmp*"}));
 }
 
@@ -120,8 +120,9 @@ TEST(CliOptions, HelpVersionAndReadmeAgree) {
         }
     }
     for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << name;
-    for (const char* name : {"--ini", "--limits", "--csv", "--json", "--report", "--figures", "--spectrum",
-                             "--measures", "-j", "--hidden", "--exclude", "-q", "--no-progress", "--version"})
+    for (const char* name :
+         {"--ini", "--limits", "--csv", "--json", "--report", "--figures", "--spectrum", "--measures",
+          "--provenance", "-j", "--hidden", "--exclude", "-q", "--no-progress", "--version"})
         EXPECT_TRUE(seen.count(name)) << name << " is not in --help";
     // --help and the README give the same exit statuses.
     for (const char* status : {"0", "1", "2", "130"}) {

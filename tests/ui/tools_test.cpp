@@ -154,6 +154,10 @@ TEST_F(ToolsTest, TheHeaderInspectorAndTheHelpMenu) {
     form->MenuMisure->trigger();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text.rfind("Nessuna traccia analizzata", 0), 0u);
+    messages.clear();
+    form->MenuProvenienza->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.rfind("Nessuna traccia analizzata", 0), 0u);
     form->File1->setCurrentRow(0);
     form->Command11->click();
     messages.clear();
@@ -163,6 +167,13 @@ TEST_F(ToolsTest, TheHeaderInspectorAndTheHelpMenu) {
     EXPECT_NE(messages[0].text.find(" dBTP\r\nPicco ricostruito: "), std::string::npos);
     EXPECT_NE(messages[0].text.find(" dBFS\r\nDR: "), std::string::npos);
     EXPECT_NE(messages[0].text.find("\r\nOver inter-campione sx: "), std::string::npos);
+    // "Provenienza": the track's samples are one channel twice, and never odd.
+    messages.clear();
+    form->MenuProvenienza->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "a.wav\r\n\r\nBit di riempimento: solo 14 bit effettivi.\r\n"
+              "Mono in due canali: i due canali sono identici.");
 
     bool shown = false;
     form->onDialogShown = [&](QDialog* d) {

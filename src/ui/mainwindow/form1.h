@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/provenance/provenance.h"
 #include "core/reports/batch.h"
 #include "core/road/track_road.h"
 #include "core/road/zeva.h"
@@ -180,7 +181,8 @@ class Form1 : public QMainWindow {
     QMenu* MenuAiuto2 = nullptr;
     QAction* MenuTabella = nullptr;
     QAction* MenuReport = nullptr;
-    QAction* MenuMisure = nullptr;  // loudness, true peak, DR and clipping of the analysed track
+    QAction* MenuMisure = nullptr;       // loudness, true peak, DR and clipping of the analysed track
+    QAction* MenuProvenienza = nullptr;  // whether the analysed track was decoded from a lossy file, ...
     QAction* MenuAiuto = nullptr;
     QAction* MenuCDeX2 = nullptr;
     QAction* MenuVersione = nullptr;
@@ -214,6 +216,12 @@ class Form1 : public QMainWindow {
     // track list when it is done.
     bool LissajousPicture(const LissajousPass& pass, PictureBox* picture,
                           const std::function<bool(const LissajousTarget&)>& run);
+    // The provenance of the analysed track, from its channels while they are there (the spectrum
+    // computes it first), and the "Provenienza" message box.
+    void ComputeProvenance();
+    void ShowProvenance();
+    std::optional<Provenance> provenance_;
+    std::string provenanceTrack_;  // the track provenance_ belongs to
 
     QSize FitOnScreen(QSize target) const;
 

@@ -60,6 +60,7 @@ void Form1::CreateMenus() {
     MenuTabella = MenuAiuto2->addAction("Stima Memoria");
     MenuReport = MenuAiuto2->addAction("Mostra il Report Storico");
     MenuMisure = MenuAiuto2->addAction("Misure standard");
+    MenuProvenienza = MenuAiuto2->addAction("Provenienza");
     MenuAiuto2->addSeparator();
     MenuAiuto = MenuAiuto2->addAction("&Aiuto");
     MenuCDeX2 = MenuAiuto2->addAction("Come Impostare il nome_file");

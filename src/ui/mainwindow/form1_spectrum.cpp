@@ -28,6 +28,7 @@ void Form1::Command10_Click() {
 }
 
 void Form1::CalcolaSpettro() {
+    ComputeProvenance();  // before the spectrum gives the channels back
     SpectrumHooks h;
     h.status = [this](std::string_view t) {
         Label1->setText(Q(std::string(t)));

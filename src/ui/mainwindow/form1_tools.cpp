@@ -63,6 +63,7 @@ void Form1::ConnectTools() {
         ShowMessage(FileNamePart(s.TrackPath) + s.CrLf + s.CrLf + MeasuresText(m, UserSeparators()), "ZEVA",
                     MsgIcon::Information);
     });
+    connect(MenuProvenienza, &QAction::triggered, this, &Form1::ShowProvenance);
     connect(MenuVersione, &QAction::triggered, this,
             [] { ShowMessage(kAboutText, "ZEVA", MsgIcon::Information); });
 }

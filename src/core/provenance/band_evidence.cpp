@@ -1,0 +1,132 @@
+#include "core/provenance/band_evidence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zeva {
+
+namespace {
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// The median of the whole-track spectrum over [fromHz, toHz).
+double BandMedian(const ShortTimeSpectra& s, double fromHz, double toHz) {
+    const int a = std::max(1, static_cast<int>(std::ceil(fromHz / s.binHz)));
+    const int b = std::min(s.bins, static_cast<int>(std::ceil(toHz / s.binHz)));
+    if (b <= a) return 0;
+    return Median(std::vector<double>(s.average.begin() + a, s.average.begin() + b));
+}
+
+// A running median over 2 half + 1 bins: a tone a few bins wide does not lift it.
+std::vector<double> RunningMedian(const std::vector<double>& x, int half) {
+    std::vector<double> out(x.size());
+    std::vector<double> w;
+    const int n = static_cast<int>(x.size());
+    for (int k = 0; k < n; ++k) {
+        const int a = std::max(0, k - half), b = std::min(n, k + half + 1);
+        w.assign(x.begin() + a, x.begin() + b);
+        out[static_cast<std::size_t>(k)] = Median(w);
+    }
+    return out;
+}
+
+double Db(double ratio) {
+    return 10.0 * std::log10(std::max(ratio, 1e-30));
+}
+
+}  // namespace
+
+WallEvidence FindWall(const ShortTimeSpectra& s) {
+    WallEvidence w;
+    if (s.frameCount == 0 || s.bins < 64) return w;
+    const double nyquist = s.binHz * s.bins;
+    const double topFloor = std::max(BandMedian(s, 0.955 * nyquist, 0.985 * nyquist), 1e-3);
+    const std::vector<double> smooth = RunningMedian(s.average, 4);
+    auto hz = [&](int k) { return (k + 1) * s.binHz; };
+    // The edge: the last bin standing 10 dB over the floor at the top of the band.
+    int edge = static_cast<int>(0.985 * s.bins);
+    while (edge > 0 && smooth[static_cast<std::size_t>(edge)] <= 10 * topFloor) --edge;
+    w.floorAbove = w.topFloor = topFloor;
+    if (edge <= 0) {
+        w.cutoffHz = nyquist;  // flat to the top: noise, or the top is all there is
+        return w;
+    }
+    // The music's level over the 4 kHz below the edge (its 90th percentile, so that neither a
+    // single peak nor coder holes decide it), and where the spectrum last stands within 10 and
+    // within 20 dB of it: the shoulder and the cut-off.
+    const int span = static_cast<int>(4000 / s.binHz);
+    std::vector<double> region(smooth.begin() + std::max(0, edge - span), smooth.begin() + edge + 1);
+    std::sort(region.begin(), region.end());
+    w.levelBelow = region[static_cast<std::size_t>(0.9 * static_cast<double>(region.size() - 1))];
+    int cut = edge, shoulder = edge;
+    while (cut > 0 && smooth[static_cast<std::size_t>(cut)] < 0.01 * w.levelBelow) --cut;
+    while (shoulder > 0 && smooth[static_cast<std::size_t>(shoulder)] < 0.1 * w.levelBelow) --shoulder;
+    w.cutoffHz = hz(cut);
+    const double aboveFrom = hz(edge) + 200, aboveTo = std::min(hz(edge) + 2500, 0.985 * nyquist);
+    if (aboveTo - aboveFrom >= 5 * s.binHz) w.floorAbove = BandMedian(s, aboveFrom, aboveTo);
+    w.depthDb = Db(w.levelBelow / std::max(w.floorAbove, 1e-3));
+    w.widthHz = hz(edge) - hz(shoulder);
+    // A band limit: a drop of 20 dB or more, within 3.5 kHz, ending below the top of the band.
+    w.found = w.cutoffHz < 0.94 * nyquist && w.depthDb >= 20 && w.widthHz <= 3500;
+    return w;
+}
+
+HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
+    HoleEvidence h;
+    if (s.frameCount == 0 || wall.cutoffHz <= 0) return h;
+    constexpr int kBand = 8;  // bins per band, about 172 Hz
+    const int top = static_cast<int>(wall.cutoffHz / s.binHz);
+    const int first = std::max(2 * kBand, static_cast<int>(0.5 * wall.cutoffHz / s.binHz));
+    const int bands = (top - first) / kBand;
+    if (bands < 4) return h;
+    // Empty means no more than the floor above the wall (at least the rounding floor, at most dither).
+    const double empty = 2.0 * (wall.found ? std::clamp(wall.floorAbove, 1.0, 5.0) : 1.0);
+    const double full = 100.0 * empty;
+    // Band levels, frame by frame; band 0 and 1 reach below `first` to serve as the lower neighbours.
+    const int lo = first - 2 * kBand;
+    const int total = bands + 2;
+    std::vector<float> level(static_cast<std::size_t>(s.frameCount) * static_cast<std::size_t>(total));
+    for (int t = 0; t < s.frameCount; ++t) {
+        const std::span<const float> f = s.Frame(t);
+        for (int b = 0; b < total; ++b) {
+            double sum = 0;
+            for (int i = 0; i < kBand; ++i) sum += f[static_cast<std::size_t>(lo + b * kBand + i)];
+            level[static_cast<std::size_t>(t * total + b)] = static_cast<float>(sum / kBand);
+        }
+    }
+    auto at = [&](int t, int b) { return level[static_cast<std::size_t>(t * total + b)]; };
+    // A band is in the pass band when, in at least a fifth of the frames where its neighbour two
+    // below is full, it stands within 6 dB of that neighbour.
+    std::vector<bool> pass(static_cast<std::size_t>(total), false);
+    for (int b = 2; b < total; ++b) {
+        int fullBelow = 0, alike = 0;
+        for (int t = 0; t < s.frameCount; ++t) {
+            if (at(t, b - 2) < full) continue;
+            ++fullBelow;
+            if (at(t, b) >= 0.25 * at(t, b - 2)) ++alike;
+        }
+        pass[static_cast<std::size_t>(b)] = fullBelow > 0 && alike * 5 >= fullBelow;
+        if (pass[static_cast<std::size_t>(b)]) ++h.bandsExamined;
+    }
+    for (int t = 0; t < s.frameCount; ++t) {
+        bool content = false, hole = false;
+        for (int b = 2; b < total; ++b) {
+            if (!pass[static_cast<std::size_t>(b)]) continue;
+            const double below = std::max(at(t, b - 1), at(t, b - 2));
+            if (below >= full) content = true;
+            if (below >= full && at(t, b) <= empty) hole = true;
+        }
+        h.contentFrames += content;
+        h.holeFrames += hole;
+    }
+    h.fraction = h.contentFrames > 0 ? static_cast<double>(h.holeFrames) / h.contentFrames : 0.0;
+    return h;
+}
+
+}  // namespace zeva

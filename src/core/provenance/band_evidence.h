@@ -1,0 +1,36 @@
+#pragma once
+// The spectral evidence of where a track's band ends and how: the wall in the whole-track spectrum,
+// the floor above it, and the time-varying holes a lossy coder leaves below it.
+
+#include "core/provenance/short_time_spectrum.h"
+
+namespace zeva {
+
+struct WallEvidence {
+    bool found = false;     // the spectrum ends below the top of the band
+    double cutoffHz = 0;    // the last frequency the music reaches
+    double levelBelow = 0;  // floor units, the band just below the cut-off
+    double floorAbove = 0;  // floor units, the band above it (or the top of the band)
+    double topFloor = 0;    // floor units, the top of the band (95.5 to 98.5 % of half the rate)
+    double depthDb = 0;     // levelBelow over floorAbove
+    double widthHz = 0;     // from 3 dB under levelBelow down to the cut-off
+};
+
+// Finds the highest frequency where the whole-track spectrum stands 10 dB over the floor at the top
+// of the band, ignoring lines a few bins wide (a pilot tone), and measures the wall there.
+WallEvidence FindWall(const ShortTimeSpectra& s);
+
+struct HoleEvidence {
+    int contentFrames = 0;  // frames with music in the bands examined
+    int holeFrames = 0;     // of them, frames where a band that is full in other frames is empty
+    int bandsExamined = 0;
+    double fraction = 0;  // holeFrames / contentFrames
+};
+
+// Looks at the bands between half the cut-off and the cut-off's own transition. A band counts as
+// empty in a frame when it holds no more than the floor above the cut-off while a band two below
+// it stands 20 dB higher; only bands that are as full as their neighbours in a good share of the
+// frames are looked at, so a steady filter slope is never read as holes.
+HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall);
+
+}  // namespace zeva

@@ -1,0 +1,168 @@
+#include "core/provenance/provenance.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "core/provenance/sample_checks.h"
+#include "core/provenance/short_time_spectrum.h"
+
+namespace zeva {
+
+namespace {
+
+std::string Format(const char* pattern, double a, double b = 0, double c = 0) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, pattern, a, b, c);
+    return buf;
+}
+
+// The half rates of the sample rates a master is commonly made at. A master resampled to a higher
+// rate keeps a steady filter wall a little under one of them (resamplers pass 92 % or more of it).
+bool NaturalBandLimit(double cutoffHz, int sampleRate) {
+    constexpr std::array<double, 8> kHalfRates{4000, 5512.5, 8000, 11025, 12000, 16000, 22050, 24000};
+    return std::any_of(kHalfRates.begin(), kHalfRates.end(), [&](double h) {
+        return h < 0.99 * sampleRate / 2.0 && cutoffHz >= 0.92 * h && cutoffHz <= 1.01 * h;
+    });
+}
+
+struct CodecGuess {
+    std::string codec;
+    int kbps = 0;
+};
+
+// LAME's low-pass at each constant bit rate of 44.1 kHz stereo; Opus cuts its full band at 20 kHz.
+CodecGuess GuessCodec(double cutoffHz, int sampleRate, double holes) {
+    struct Row {
+        int kbps;
+        double hz;
+    };
+    constexpr std::array<Row, 7> kLame{
+        {{96, 15100}, {128, 17000}, {160, 17500}, {192, 18600}, {224, 19400}, {256, 19700}, {320, 20500}}};
+    if (sampleRate != 44100) return {};
+    if (std::abs(cutoffHz - 20100) <= 150 && holes < 0.01) return {"Opus", 0};
+    const auto best = std::min_element(kLame.begin(), kLame.end(), [&](const Row& a, const Row& b) {
+        return std::abs(a.hz - cutoffHz) < std::abs(b.hz - cutoffHz);
+    });
+    if (std::abs(best->hz - cutoffHz) <= 150) return {"MP3", best->kbps};
+    return {};
+}
+
+// Holes count from this share of the frames with music near the top: a lossy coder empties bands
+// in many frames, a recording with any noise floor in none.
+constexpr double kHoleShare = 0.05;
+
+// Nothing but the requantisation a decoder's output adds: rounding (1) or TPDF dither (3), with a
+// margin for the estimate.
+constexpr double kEmptyFloor = 3.6;
+
+// A wall a coder's low-pass leaves: steep, and nothing above it but that requantisation, or
+// whatever is there at least 45 dB under the music.
+bool CoderWall(const WallEvidence& w) {
+    if (!w.found || w.widthHz > 2200) return false;
+    return w.floorAbove <= kEmptyFloor ? w.depthDb >= 25 : w.depthDb >= 45;
+}
+
+std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h, int sampleRate) {
+    const bool wall = CoderWall(w);
+    const bool holes = h.contentFrames >= 20 && h.fraction >= kHoleShare;
+    if (!wall && !holes) return std::nullopt;
+    Finding f;
+    f.kind = FindingKind::LossySource;
+    f.holes = h.fraction;
+    const double holeScore = std::min(1.0, h.fraction / kHoleShare);
+    if (wall) {
+        f.cutoffHz = w.cutoffHz;
+        f.depthDb = w.depthDb;
+        f.widthHz = w.widthHz;
+        const bool natural = NaturalBandLimit(w.cutoffHz, sampleRate);
+        f.confidence = natural ? 0.25 + 0.7 * holeScore : 0.65 + 0.3 * holeScore;
+        f.reason = Format("steep wall at %.0f Hz, %.0f dB deep within %.0f Hz, nothing above", w.cutoffHz,
+                          w.depthDb, w.widthHz);
+        if (natural && !holes) f.reason += "; the band limit of a lower-rate master, no coder holes";
+    } else {
+        f.confidence = 0.35 + 0.5 * std::min(1.0, h.fraction / (3 * kHoleShare));
+        f.reason = "no wall";
+    }
+    f.reason += Format("; bands emptied in %.0f%% of the frames", 100 * h.fraction);
+    const CodecGuess g = wall ? GuessCodec(w.cutoffHz, sampleRate, h.fraction) : CodecGuess{};
+    f.codec = g.codec;
+    f.bitrateKbps = g.kbps;
+    return f;
+}
+
+// A high-rate track whose spectrum ends at the band of 44.1 or 48 kHz, with nothing above.
+std::optional<Finding> UpsampledFinding(const WallEvidence& w, int sampleRate) {
+    if (sampleRate < 88200 || !w.found) return std::nullopt;
+    // Empty above: the requantisation floor, or 70 dB under the music (a 24-bit track's floor is
+    // then the transform's own rounding, not the last bit).
+    const bool empty = (w.floorAbove <= kEmptyFloor && w.depthDb >= 20) || w.depthDb >= 70;
+    if (w.cutoffHz > 24500 || !empty) return std::nullopt;
+    Finding f;
+    f.kind = FindingKind::Upsampled;
+    f.confidence = 1.0;
+    f.cutoffHz = w.cutoffHz;
+    f.reason = Format("%.0f Hz track with nothing above %.0f Hz (%.0f dB below the music)", sampleRate,
+                      w.cutoffHz, w.depthDb);
+    return f;
+}
+
+void SampleFindings(const ProvenanceInput& in, Provenance& p, double& step) {
+    const BitDepthCheck bits = CheckBitDepth(in.left, in.right, in.bitsPerSample);
+    step = 1;
+    if (!bits.constant) {
+        p.effectiveBits = bits.effectiveBits;
+        step = std::ldexp(1.0, bits.storedBits - bits.effectiveBits);
+        if (bits.effectiveBits < bits.storedBits) {
+            Finding f;
+            f.kind = FindingKind::PaddedBits;
+            f.confidence = 1.0;
+            f.effectiveBits = bits.effectiveBits;
+            f.reason = Format("the low %.0f of %.0f bits never change", bits.storedBits - bits.effectiveBits,
+                              bits.storedBits);
+            if (bits.lowBits != 0) f.reason += Format(" (always 0x%X)", bits.lowBits);
+            p.findings.push_back(f);
+        }
+    }
+    const ChannelRelation rel = CompareChannels(in.left, in.right);
+    if (rel == ChannelRelation::Identical || rel == ChannelRelation::Inverted) {
+        Finding f;
+        f.kind = FindingKind::MonoAsStereo;
+        f.confidence = 1.0;
+        f.inverted = rel == ChannelRelation::Inverted;
+        f.reason = f.inverted ? "the right channel is the left one inverted, sample for sample"
+                              : "the two channels are identical, sample for sample";
+        p.findings.push_back(f);
+    }
+}
+
+}  // namespace
+
+Provenance AnalyseProvenance(const ProvenanceInput& in) {
+    Provenance p;
+    double step = 1;
+    SampleFindings(in, p, step);
+    // One signal in two channels is analysed once, as the left channel.
+    const bool oneSignal = std::any_of(p.findings.begin(), p.findings.end(),
+                                       [](const Finding& f) { return f.kind == FindingKind::MonoAsStereo; });
+    SpectraInput si{in.left, oneSignal ? std::span<const std::int32_t>{} : in.right, in.sampleRate, step};
+    const ShortTimeSpectra s = ComputeShortTimeSpectra(si);
+    p.wall = FindWall(s);
+    p.holes = FindHoles(s, p.wall);
+    if (p.wall.found) p.cutoffHz = p.wall.cutoffHz;
+    p.topFilled = s.frameCount > 0 && p.wall.topFloor > kEmptyFloor;
+    if (auto f = UpsampledFinding(p.wall, in.sampleRate)) p.findings.push_back(*f);
+    if (auto f = LossyFinding(p.wall, p.holes, in.sampleRate)) p.findings.push_back(*f);
+    const bool asserted = std::any_of(p.findings.begin(), p.findings.end(),
+                                      [](const Finding& f) { return f.confidence >= kAssertedConfidence; });
+    if (asserted)
+        p.verdict = Verdict::Suspect;
+    else if (p.topFilled && !p.wall.found)
+        p.verdict = Verdict::Genuine;
+    else
+        p.verdict = Verdict::Uncertain;
+    return p;
+}
+
+}  // namespace zeva

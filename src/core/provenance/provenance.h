@@ -1,0 +1,74 @@
+#pragma once
+// Provenance: whether a track stored as lossless PCM really is what it claims, from its samples
+// and its spectrum. Four findings, each with a confidence 0..1 and a one-line reason:
+//   lossy_source   decoded from a lossy coder (MP3, AAC, Vorbis, Opus): a steep wall where the
+//                  encoder's low-pass cut, nothing above it, and below it the bands the coder
+//                  emptied in some frames and filled in others;
+//   upsampled      a high-rate track with nothing above the band of 44.1 or 48 kHz;
+//   padded_bits    low bits that never change (16-bit audio in a 24-bit file);
+//   mono_as_stereo the two channels one signal (equal, or one the negative of the other).
+// The verdict is "suspect" when a finding reaches 0.5, "genuine" when the music reaches the top
+// of the band (or a real noise floor fills it), and "uncertain" otherwise: a band limit without a
+// coder's marks (a 32 kHz master, an old recording), or too little treble to tell.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/provenance/band_evidence.h"
+
+namespace zeva {
+
+enum class Verdict { Genuine, Suspect, Uncertain };
+enum class FindingKind { LossySource, Upsampled, PaddedBits, MonoAsStereo };
+
+struct Finding {
+    FindingKind kind = FindingKind::LossySource;
+    double confidence = 0;
+    std::string reason;                // one line, English, for the runner's output
+    std::optional<double> cutoffHz;    // lossy_source, upsampled: the wall
+    std::optional<double> depthDb;     // lossy_source: the drop at the wall
+    std::optional<double> widthHz;     // lossy_source: the wall's width
+    std::optional<double> holes;       // lossy_source: the share of frames with emptied bands
+    std::string codec;                 // lossy_source: "MP3", "AAC", "Opus", ... when the evidence allows
+    int bitrateKbps = 0;               // lossy_source: the rate the cut-off matches, 0 when none
+    std::optional<int> effectiveBits;  // padded_bits
+    bool inverted = false;             // mono_as_stereo: one channel the negative of the other
+};
+
+struct Provenance {
+    Verdict verdict = Verdict::Uncertain;
+    std::optional<double> cutoffHz;    // where the music ends, when it ends below the top of the band
+    std::optional<int> effectiveBits;  // the bits that change, when the samples say
+    std::vector<Finding> findings;
+    WallEvidence wall;  // the evidence behind them, for the message and the tests
+    HoleEvidence holes;
+    bool topFilled = false;  // the top of the band holds music or a noise floor above dither
+};
+
+struct ProvenanceInput {
+    std::span<const std::int32_t> left;
+    std::span<const std::int32_t> right;  // empty for a one-channel track
+    int sampleRate = 0;
+    int bitsPerSample = 16;
+};
+
+Provenance AnalyseProvenance(const ProvenanceInput& in);
+
+// A finding is asserted when its confidence reaches this and the verdict is "suspect".
+inline constexpr double kAssertedConfidence = 0.5;
+
+const char* VerdictName(Verdict v);
+const char* FindingName(FindingKind k);
+
+// The JSON object {"verdict":..., "cutoff_hz":..., "effective_bits":..., "findings":[...]}.
+std::string ProvenanceJson(const Provenance& p);
+// The findings in one CSV/table cell: "lossy_source:0.93;mono_as_stereo:1" ("" when none).
+std::string FindingsCell(const Provenance& p);
+// The Italian text of the window's message box, one line per asserted finding.
+std::string ProvenanceMessage(const Provenance& p, std::string_view newline = "\n");
+
+}  // namespace zeva

@@ -1,0 +1,40 @@
+#pragma once
+// Short-time power spectra of a track: Hann-windowed frames of about 21.5 Hz resolution, spread
+// evenly over the whole track, both channels' powers added, in units of the rounding floor.
+//
+// The unit: rounding to the track's last effective bit adds white noise of variance step^2 / 12 to
+// each channel, so a bin of a windowed frame expects step^2 / 12 * sum(w^2) from it. A spectrum in
+// these units reads 1 where only that rounding is left, about 3 where TPDF dither was added, and far
+// more wherever a recording's own noise or music is.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zeva {
+
+struct SpectraInput {
+    std::span<const std::int32_t> left;
+    std::span<const std::int32_t> right;  // empty for a one-channel track
+    int sampleRate = 0;
+    double step = 1;  // the size of one effective bit, in sample units
+};
+
+struct ShortTimeSpectra {
+    int frameSize = 0;  // samples per frame (a power of two)
+    int bins = 0;       // frameSize / 2: bin k is at k * binHz
+    double binHz = 0;
+    int frameCount = 0;           // frames kept (those not silent)
+    std::vector<float> power;     // frameCount rows of `bins` values, floor units
+    std::vector<double> average;  // the mean of the kept frames, bin by bin
+    std::span<const float> Frame(int t) const {
+        return {power.data() + static_cast<std::size_t>(t) * static_cast<std::size_t>(bins),
+                static_cast<std::size_t>(bins)};
+    }
+};
+
+// At most maxFrames frames, evenly spread; frames of digital silence are left out. A track shorter
+// than one frame gives no frames.
+ShortTimeSpectra ComputeShortTimeSpectra(const SpectraInput& in, int maxFrames = 2000);
+
+}  // namespace zeva

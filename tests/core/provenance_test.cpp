@@ -1,0 +1,362 @@
+#include "core/provenance/provenance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/provenance/band_evidence.h"
+#include "core/provenance/sample_checks.h"
+#include "temp_dir.h"
+
+namespace zeva {
+namespace {
+
+// ---- What the samples say exactly ----
+
+TEST(Provenance, EffectiveBitsFromTheLowBitsThatNeverChange) {
+    struct Case {
+        const char* name;
+        int bits;
+        std::vector<std::int32_t> left, right;
+        int effective;
+        std::uint32_t lowBits;
+    };
+    const std::vector<Case> cases = {
+        {"16 in 24, zero padded", 24, {256, -512, 32767 * 256}, {-256, 0, 768}, 16, 0},
+        {"16 in 24, constant low byte", 24, {0x15A, -0x2A6, 0x5A}, {0x35A, 0x45A, -0x5A6}, 16, 0x5A},
+        {"genuine 24", 24, {1, 2, -3}, {5, -8388608, 8388607}, 24, 0},
+        {"12 in 16", 16, {16, -32, 4096}, {-32768, 48, 0}, 12, 0},
+        {"negative values only", 16, {-2, -4, -6}, {}, 15, 0},
+        {"32-bit holding 24", 32, {256, -256, 1 << 30}, {512, 0, -1024}, 24, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BitDepthCheck r = CheckBitDepth(c.left, c.right, c.bits);
+        EXPECT_FALSE(r.constant);
+        EXPECT_EQ(r.effectiveBits, c.effective);
+        EXPECT_EQ(r.lowBits, c.lowBits);
+    }
+    EXPECT_TRUE(CheckBitDepth(std::vector<std::int32_t>{0, 0}, std::vector<std::int32_t>{0, 0}, 16).constant);
+    EXPECT_TRUE(CheckBitDepth({}, {}, 16).constant);
+}
+
+TEST(Provenance, ChannelsAreOneSignalOnlyWhenEverySampleSaysSo) {
+    const std::vector<std::int32_t> l = {5, -7, 32767, -32768, 0};
+    std::vector<std::int32_t> same = l, inverted = {-5, 7, -32767, 32768, 0}, last = l;
+    last.back() = 1;
+    EXPECT_EQ(CompareChannels(l, same), ChannelRelation::Identical);
+    EXPECT_EQ(CompareChannels(l, inverted), ChannelRelation::Inverted);
+    EXPECT_EQ(CompareChannels(l, last), ChannelRelation::Distinct);
+    EXPECT_EQ(CompareChannels(std::vector<std::int32_t>(4, 0), std::vector<std::int32_t>(4, 0)),
+              ChannelRelation::Silent);
+    EXPECT_EQ(CompareChannels(l, {}), ChannelRelation::Silent);  // one channel: nothing to compare
+}
+
+// ---- Holes, on spectra built by hand ----
+
+// Frames of `frames` rows at 21.5 Hz per bin: music at `level` up to `topHz`, the rounding floor
+// above; `shape` may change any bin of any frame.
+template <class Shape>
+ShortTimeSpectra HandSpectra(int frames, double topHz, double level, Shape shape) {
+    ShortTimeSpectra s;
+    s.frameSize = 2048;
+    s.bins = 1024;
+    s.binHz = 44100.0 / 2048;
+    s.frameCount = frames;
+    s.power.resize(static_cast<std::size_t>(frames) * 1024);
+    s.average.assign(1024, 0.0);
+    for (int t = 0; t < frames; ++t)
+        for (int k = 0; k < 1024; ++k) {
+            double p = k * s.binHz < topHz ? level : 1.0;
+            p = shape(t, k * s.binHz, p);
+            s.power[static_cast<std::size_t>(t * 1024 + k)] = static_cast<float>(p);
+            s.average[static_cast<std::size_t>(k)] += p / frames;
+        }
+    return s;
+}
+
+TEST(Provenance, HolesAreBandsEmptyInSomeFramesAndFullInOthers) {
+    // A coder empties 15.5-17 kHz in every third frame.
+    const ShortTimeSpectra coder = HandSpectra(300, 17000, 1e5, [](int t, double hz, double p) {
+        return t % 3 == 0 && hz >= 15500 && hz < 17000 ? 1.0 : p;
+    });
+    const WallEvidence w = FindWall(coder);
+    ASSERT_TRUE(w.found);
+    EXPECT_NEAR(w.cutoffHz, 17000, 50);
+    EXPECT_LE(w.floorAbove, 1.01);
+    const HoleEvidence h = FindHoles(coder, w);
+    EXPECT_NEAR(h.fraction, 1.0 / 3, 0.01);
+
+    // A resampler's steady slope from 15 to 17 kHz, the same in every frame, is no hole, however
+    // deep it goes; nor is a dull frame whose treble fades into the floor.
+    const ShortTimeSpectra steady = HandSpectra(300, 17000, 1e5, [](int t, double hz, double p) {
+        if (t % 5 == 0) return std::max(1.0, 1e5 * std::pow(10.0, -hz / 2000));
+        return hz >= 15000 && hz < 17000 ? std::max(1.0, p * std::pow(10.0, -(hz - 15000) / 200)) : p;
+    });
+    const WallEvidence ws = FindWall(steady);
+    ASSERT_TRUE(ws.found);
+    EXPECT_EQ(FindHoles(steady, ws).holeFrames, 0);
+}
+
+TEST(Provenance, TheWallIgnoresALineAboveTheBand) {
+    // Music to 15 kHz, a noise floor over the dither above it and a 19 kHz pilot tone three bins wide.
+    const ShortTimeSpectra fm = HandSpectra(200, 15000, 1e5, [](int, double hz, double p) {
+        if (std::abs(hz - 19000) < 30) return 1e6;
+        return hz >= 15000 ? 40.0 : p;
+    });
+    const WallEvidence w = FindWall(fm);
+    EXPECT_NEAR(w.cutoffHz, 15000, 50);
+    EXPECT_NEAR(w.floorAbove, 40, 1);
+}
+
+// ---- Whole tracks made with ffmpeg ----
+
+struct Track {
+    int rate = 0, bits = 0;
+    std::vector<std::int32_t> left, right;
+};
+
+std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// The PCM of a canonical WAVE file as ffmpeg writes it (fmt, then data after any other chunks).
+Track ReadWave(const std::string& path) {
+    const std::string b = test::ReadAll(path);
+    Track t;
+    std::size_t at = 12, dataAt = 0, dataSize = 0;
+    int channels = 0;
+    while (at + 8 <= b.size()) {
+        const std::string id = b.substr(at, 4);
+        const std::size_t size = Le(b, at + 4, 4);
+        if (id == "fmt ") {
+            channels = static_cast<int>(Le(b, at + 10, 2));
+            t.rate = static_cast<int>(Le(b, at + 12, 4));
+            t.bits = static_cast<int>(Le(b, at + 22, 2));
+        } else if (id == "data") {
+            dataAt = at + 8;
+            dataSize = std::min(size, b.size() - dataAt);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    const int bytes = t.bits / 8;
+    if (channels < 1 || bytes < 2) return t;
+    const std::size_t frames = dataSize / static_cast<std::size_t>(bytes * channels);
+    for (std::size_t f = 0; f < frames; ++f)
+        for (int c = 0; c < std::min(channels, 2); ++c) {
+            const std::size_t p =
+                dataAt + (f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)) *
+                             static_cast<std::size_t>(bytes);
+            const std::uint32_t u = Le(b, p, bytes) << (32 - t.bits);
+            (c == 0 ? t.left : t.right).push_back(static_cast<std::int32_t>(u) >> (32 - t.bits));
+        }
+    return t;
+}
+
+bool Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool HaveFfmpeg() {
+    static const bool have = Shell("ffmpeg -hide_banner -version");
+    return have;
+}
+
+class ProvenanceTracks : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir();
+        if (!HaveFfmpeg()) return;
+        // Ten seconds of pink noise that breathes (a steady noise would never give a coder a quiet
+        // moment), with bright clicks: full-band, like music with cymbals.
+        Ffmpeg(
+            "-f lavfi -i anoisesrc=r=44100:c=pink:a=0.25:d=10:s=7 -f lavfi -i "
+            "anoisesrc=r=44100:c=white:a=0.05:d=10:s=3 -filter_complex "
+            "\"[0]tremolo=f=1.5:d=0.7[a];[1]highpass=f=9000,tremolo=f=4:d=1[b];[a][b]amix=inputs=2:"
+            "normalize=0,aformat=channel_layouts=stereo,aeval=val(0)|val(0)*0.8+0.01*random(1)\" "
+            "-c:a pcm_s16le",
+            "source.wav");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static void Ffmpeg(const std::string& args, const std::string& out) {
+        ASSERT_TRUE(Shell("ffmpeg -nostdin -hide_banner -y " + args + " " + dir_->File(out))) << out;
+    }
+    // The source through an encoder and back to 16-bit WAVE at 44.1 kHz.
+    static Provenance RoundTrip(const std::string& codec, const std::string& ext) {
+        Ffmpeg("-i " + dir_->File("source.wav") + " " + codec, "coded." + ext);
+        Ffmpeg("-i " + dir_->File("coded." + ext) + " -ar 44100 -c:a pcm_s16le", "decoded.wav");
+        return Analyse("decoded.wav");
+    }
+    static Provenance Analyse(const std::string& name) {
+        const Track t = ReadWave(dir_->File(name));
+        return AnalyseProvenance({t.left, t.right, t.rate, t.bits});
+    }
+    static const Finding* Find(const Provenance& p, FindingKind k) {
+        for (const Finding& f : p.findings)
+            if (f.kind == k) return &f;
+        return nullptr;
+    }
+    static double Lossy(const Provenance& p) {
+        const Finding* f = Find(p, FindingKind::LossySource);
+        return f ? f->confidence : 0.0;
+    }
+    static test::TempDir* dir_;
+};
+
+test::TempDir* ProvenanceTracks::dir_ = nullptr;
+
+TEST_F(ProvenanceTracks, AFullBandSourceIsGenuine) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const Provenance p = Analyse("source.wav");
+    EXPECT_EQ(p.verdict, Verdict::Genuine) << ProvenanceJson(p);
+    EXPECT_FALSE(p.cutoffHz.has_value());
+    EXPECT_EQ(p.effectiveBits, 16);
+    EXPECT_TRUE(p.findings.empty()) << ProvenanceJson(p);
+}
+
+TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    struct Case {
+        const char* codec;
+        const char* ext;
+        double lowHz, highHz;
+    };
+    for (const Case& c :
+         {Case{"-c:a libmp3lame -b:a 128k", "mp3", 15500, 17600},
+          Case{"-c:a libmp3lame -b:a 320k", "mp3", 19500, 20700},
+          Case{"-c:a aac -b:a 128k", "m4a", 15000, 19000}, Case{"-c:a libvorbis -q:a 2", "ogg", 15000, 19000},
+          Case{"-c:a libopus -b:a 96k", "opus", 19500, 20600}}) {
+        SCOPED_TRACE(c.codec);
+        const Provenance p = RoundTrip(c.codec, c.ext);
+        EXPECT_EQ(p.verdict, Verdict::Suspect) << ProvenanceJson(p);
+        EXPECT_GE(Lossy(p), kAssertedConfidence);
+        ASSERT_TRUE(p.cutoffHz.has_value());
+        EXPECT_GE(*p.cutoffHz, c.lowHz);
+        EXPECT_LE(*p.cutoffHz, c.highHz);
+    }
+}
+
+TEST_F(ProvenanceTracks, HardGenuineCasesAreNotCalledLossy) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string src = "-i " + dir_->File("source.wav") + " ";
+    // A 32 kHz master brought to 44.1 kHz: a steady wall near 16 kHz, reported as a band limit.
+    Ffmpeg(src + "-ar 32000 -c:a pcm_s16le", "m32.wav");
+    Ffmpeg("-i " + dir_->File("m32.wav") + " -af aresample=44100:resampler=soxr -c:a pcm_s16le", "r32.wav");
+    // Old tape: a gentle roll-off and hiss above it.
+    Ffmpeg(src +
+               "-f lavfi -i anoisesrc=r=44100:c=white:a=0.003:d=10 -filter_complex "
+               "\"[0]lowpass=f=7000,lowpass=f=7000[a];[a][1]amix=inputs=2:normalize=0\" -c:a pcm_s16le",
+           "tape.wav");
+    // FM: band-limited at 15 kHz, a 19 kHz pilot and noise.
+    Ffmpeg(src +
+               "-f lavfi -i sine=f=19000:r=44100:d=10 -f lavfi -i anoisesrc=r=44100:a=0.0005:d=10 "
+               "-filter_complex \"[0]lowpass=f=15000:p=2,lowpass=f=15000,lowpass=f=15000,lowpass=f=15000[a];"
+               "[1]volume=0.03[b];[a][b][2]amix=inputs=3:normalize=0\" -c:a pcm_s16le",
+           "pilot.wav");
+    // Quiet music with little treble, dithered to 16 bits.
+    Ffmpeg(src +
+               "-af lowpass=f=3000,lowpass=f=3000,volume=0.01,aresample=osf=s16:dither_method=triangular "
+               "-c:a pcm_s16le",
+           "quiet.wav");
+    for (const char* name : {"r32.wav", "tape.wav", "pilot.wav", "quiet.wav"}) {
+        SCOPED_TRACE(name);
+        const Provenance p = Analyse(name);
+        EXPECT_NE(p.verdict, Verdict::Suspect) << ProvenanceJson(p);
+        EXPECT_LT(Lossy(p), kAssertedConfidence);
+    }
+    const Provenance r32 = Analyse("r32.wav");
+    ASSERT_TRUE(r32.cutoffHz.has_value());
+    EXPECT_NEAR(*r32.cutoffHz, 15700, 700);
+}
+
+TEST_F(ProvenanceTracks, UpsampledPaddedAndMonoCopiesAreExact) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string src = "-i " + dir_->File("source.wav") + " ";
+    Ffmpeg(src + "-af aresample=96000:resampler=soxr -c:a pcm_s24le", "up96.wav");
+    Ffmpeg(
+        "-f lavfi -i anoisesrc=r=96000:c=pink:a=0.2:d=10 -ac 2 -af "
+        "\"aeval=val(0)|val(0)*0.5+0.01*random(1)\" "
+        "-c:a pcm_s24le",
+        "hires.wav");
+    Ffmpeg(src + "-c:a pcm_s24le", "pad24.wav");
+    Ffmpeg(src + "-af \"pan=stereo|c0=c0|c1=-1*c0\" -c:a pcm_s16le", "inverted.wav");
+
+    const Provenance up = Analyse("up96.wav");
+    const Finding* f = Find(up, FindingKind::Upsampled);
+    ASSERT_NE(f, nullptr) << ProvenanceJson(up);
+    EXPECT_EQ(f->confidence, 1.0);
+    EXPECT_NEAR(*f->cutoffHz, 21500, 800);
+    EXPECT_EQ(Find(Analyse("hires.wav"), FindingKind::Upsampled), nullptr);
+
+    const Provenance pad = Analyse("pad24.wav");
+    ASSERT_NE(Find(pad, FindingKind::PaddedBits), nullptr) << ProvenanceJson(pad);
+    EXPECT_EQ(pad.effectiveBits, 16);
+    EXPECT_EQ(pad.verdict, Verdict::Suspect);
+
+    const Provenance inv = Analyse("inverted.wav");
+    const Finding* m = Find(inv, FindingKind::MonoAsStereo);
+    ASSERT_NE(m, nullptr) << ProvenanceJson(inv);
+    EXPECT_TRUE(m->inverted);
+    EXPECT_EQ(Find(Analyse("source.wav"), FindingKind::MonoAsStereo), nullptr);
+}
+
+// ---- The object other tools read ----
+
+TEST(Provenance, JsonObjectHasExactlyTheAgreedShape) {
+    Provenance p;
+    p.verdict = Verdict::Suspect;
+    p.cutoffHz = 16950.4;
+    p.effectiveBits = 16;
+    Finding f;
+    f.kind = FindingKind::LossySource;
+    f.confidence = 0.934;
+    f.reason = "wall \"steep\"";
+    f.cutoffHz = 16950.4;
+    f.codec = "MP3";
+    f.bitrateKbps = 128;
+    p.findings.push_back(f);
+    EXPECT_EQ(ProvenanceJson(p),
+              "{\"verdict\":\"suspect\",\"cutoff_hz\":16950,\"effective_bits\":16,\"findings\":[{\"kind\":"
+              "\"lossy_source\",\"confidence\":0.93,\"reason\":\"wall \\\"steep\\\"\",\"cutoff_hz\":16950,"
+              "\"codec\":\"MP3\",\"bitrate_kbps\":128}]}");
+    EXPECT_EQ(FindingsCell(p), "lossy_source:0.93");
+    EXPECT_EQ(ProvenanceJson(Provenance{}),
+              "{\"verdict\":\"uncertain\",\"cutoff_hz\":null,\"effective_bits\":null,\"findings\":[]}");
+}
+
+TEST(Provenance, TheWindowSaysItInItalian) {
+    Provenance p;
+    p.verdict = Verdict::Suspect;
+    Finding f;
+    f.kind = FindingKind::LossySource;
+    f.confidence = 0.9;
+    f.cutoffHz = 16950;
+    f.codec = "MP3";
+    f.bitrateKbps = 128;
+    p.findings = {f};
+    EXPECT_EQ(
+        ProvenanceMessage(p),
+        "Probabile origine con perdita (MP3 ~128 kbps): taglio netto a 16.950 Hz, nessun contenuto sopra.");
+    p.verdict = Verdict::Uncertain;
+    p.findings[0].confidence = 0.3;
+    p.cutoffHz = 15600;
+    EXPECT_EQ(ProvenanceMessage(p),
+              "Incerto: banda limitata a 15.600 Hz senza i vuoti di un codificatore (può "
+              "essere un master a frequenza più bassa).");
+}
+
+}  // namespace
+}  // namespace zeva
