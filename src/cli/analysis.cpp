@@ -7,8 +7,8 @@
 #include <span>
 #include <sstream>
 
-#include "core/audio/track_reader.h"
 #include "cli/columns.h"
+#include "core/audio/track_reader.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 #include "core/stats/threshold_rules.h"

@@ -36,6 +36,8 @@ std::string Text(const T& v) {
         return v;
     } else if constexpr (std::is_same_v<T, bool>) {
         return v ? "1" : "0";
+    } else if constexpr (std::is_same_v<T, std::optional<bool>>) {
+        return v ? (*v ? "1" : "0") : "";
     } else if constexpr (std::is_floating_point_v<T>) {
         return Num(v);
     } else if constexpr (std::is_integral_v<T>) {
@@ -58,6 +60,10 @@ bool Parse(std::string_view text, T& into) {
     } else if constexpr (std::is_same_v<T, bool>) {
         into = text == "1";
         return text == "1" || text == "0";
+    } else if constexpr (std::is_same_v<T, std::optional<bool>>) {
+        into.reset();
+        if (!text.empty()) into = text == "1";
+        return text.empty() || text == "1" || text == "0";
     } else if constexpr (std::is_arithmetic_v<T>) {
         const auto r = std::from_chars(text.data(), text.data() + text.size(), into);
         return r.ec == std::errc() && r.ptr == text.data() + text.size();
@@ -89,6 +95,10 @@ void VisitFields(F& f, V&& visit) {
     visit("reason", f.reason);
     visit("truncated", f.truncated);
     visit("report_line", f.reportLine);
+    visit("container", f.container);
+    visit("codec", f.codec);
+    visit("md5_ok", f.md5Ok);
+    visit("damage", f.damage);
     visit("rate", s.SampleRate);
     visit("bits", s.BitsPerSample);
     visit("channels", s.Channels);
@@ -175,7 +185,7 @@ std::string Relative(const std::string& path, const std::string& root) {
 
 // The record's layout: the fields of VisitFields in order, each as its length, ':' and its text.
 // A record of another layout is not read (the track is analysed again).
-constexpr std::string_view kRecordLayout = "zeva-record 1\n";
+constexpr std::string_view kRecordLayout = "zeva-record 2\n";
 
 std::string FiguresRecord(const TrackFigures& f) {
     std::string out(kRecordLayout);
@@ -208,7 +218,10 @@ std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& 
     if (!f.analysed) return out;
     const RowContext ctx{settings};
     for (const Column& c : Columns()) {
-        if (!(c.figure || c.measure) || !store::ValidColumnName(c.name)) continue;
+        // Where a track came from is not kept: a run that asks for it analyses the track again.
+        if (!(c.figure || (c.extra & kMeasures)) || (c.extra & kProvenance) ||
+            !store::ValidColumnName(c.name))
+            continue;
         const Value v = CellValue(c, f, ctx);
         store::Value stored;
         if (const auto* i = std::get_if<std::int64_t>(&v)) {
@@ -402,7 +415,7 @@ store::TrackRow RunStore::RowOf(const TrackFigures& f) {
     r.measured = measures_ || f.measures.valid;
     r.error = f.analysed ? std::string() : (f.refusal.empty() ? f.reason : f.refusal);
     r.figures = FigureColumns(f, settings_);
-    r.json = JsonLine(f, RowContext{settings_}, f.measures.valid);
+    r.json = JsonLine(f, RowContext{settings_}, f.measures.valid ? kMeasures : kBase);
     if (!r.json.empty() && r.json.back() == '\n') r.json.pop_back();
     r.reportLine = f.reportLine;
     r.record = FiguresRecord(f);
