@@ -12,6 +12,7 @@
 
 #include "cli/compare_command.h"
 #include "cli/run.h"
+#include "core/reports/batch.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
 #include "core/state/paths.h"
@@ -32,10 +33,9 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << text.toStdString() << "\n";
 }
 
-std::string Stem(const std::string& path) {
-    const std::string name = zeva::FileNamePart(path);
-    const std::size_t dot = name.rfind('.');
-    return zeva::JoinPath(zeva::ParentFolder(path), dot == std::string::npos ? name : name.substr(0, dot));
+// The figures of a track, beside it, named as the window names them.
+zeva::FigureFiles Figures(const std::string& path) {
+    return zeva::FigurePaths(zeva::ParentFolder(path), zeva::FileNamePart(path));
 }
 
 // Saves a picture; the file it could not write, if any.
@@ -69,7 +69,8 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
     if (o.figures || o.spectrum) StartGui();
     if (o.figures) {
         m.prepare = [](const cli::Track& t, TrackHooks& h, std::function<std::vector<WriteFailure>()>& save) {
-            auto chart = std::make_shared<QImage>(render::Px(2955), render::Px(3855), QImage::Format_RGB32);
+            auto chart = std::make_shared<QImage>(render::Px(kChartWidthTwips), render::Px(kChartHeightTwips),
+                                                  QImage::Format_RGB32);
             auto height = std::make_shared<int>(0);
             auto lissajous = std::make_shared<QImage>();
             const QColor face = QGuiApplication::palette().color(QPalette::Button);
@@ -90,8 +91,8 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
             save = [t, chart, height, lissajous] {
                 std::vector<WriteFailure> failed;
                 if (*height > 0)
-                    Save(chart->copy(0, 0, chart->width(), *height), Stem(t.path) + "_B.bmp", failed);
-                if (!lissajous->isNull()) Save(*lissajous, Stem(t.path) + "_L.bmp", failed);
+                    Save(chart->copy(0, 0, chart->width(), *height), Figures(t.path).chart, failed);
+                if (!lissajous->isNull()) Save(*lissajous, Figures(t.path).lissajous, failed);
                 return failed;
             };
         };
@@ -100,7 +101,8 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
         m.spectrum = [](const cli::Track& t, AnalysisState& s, SpectrumState& sp, const Settings& settings) {
             Settings o2 = settings;
             o2.FlagSoloZEVA = kFalse;
-            QImage image(render::Px(10065), render::Px(1875), QImage::Format_RGB32);
+            QImage image(render::Px(kSpectrumWidthTwips), render::Px(kSpectrumHeightTwips),
+                         QImage::Format_RGB32);
             const QColor face = QGuiApplication::palette().color(QPalette::Window);
             image.fill(face);
             bool drawn = false;
@@ -112,7 +114,7 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
             const int index = std::max(0, BitPerCampioni(s.SampleCount) - s.MinFftExponent);
             CalcolaSpettro(s, sp, o2, index, true, h, Separators{".", ","});
             std::vector<WriteFailure> failed;
-            if (drawn) Save(image, Stem(t.path) + "_S.bmp", failed);
+            if (drawn) Save(image, Figures(t.path).spectrum, failed);
             return failed;
         };
     }

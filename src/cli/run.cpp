@@ -17,6 +17,7 @@
 #include "cli/columns.h"
 #include "cli/store_commands.h"
 #include "core/reports/report.h"
+#include "core/road/album_road.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 #include "core/state/stopwatch.h"
@@ -153,18 +154,22 @@ class Writer {
                 err_ << "zeva-cli: " << shown << ": measures not taken: " << f.measures.error << "\n";
                 ++tally_.unmeasured;
             }
-            if (o_.report && fresh) {
-                Report(ReportPath(f.track.root), f.reportLine + "\r\n", shown);
-                albumReported_ = true;
-            }
+            if (Reported(f, fresh)) Report(f.track.root, f.reportLine, shown);
         }
         for (const WriteFailure& w : f.failedWrites) Failed(w.path, w.reason);
-        if (o_.report && f.track.lastOfAlbum) {
-            const std::string report = ReportPath(f.track.root);
-            if (FileExists(report) && albumReported_) Report(report, "\r\n", "");
-            albumReported_ = false;
-        }
-        if (o_.measures) Album(f, fresh);
+        if (o_.measures && f.measures.valid && fresh) album_.push_back(f.measures);
+    }
+
+    // Whether the track's line goes to report.txt: only a track analysed in this run.
+    bool Reported(const TrackFigures& f, bool fresh) const { return o_.report && fresh && f.analysed; }
+
+    // The end of an album (`fresh`: its last track was analysed in this run): report.txt closed, and
+    // the album's loudness and DR.
+    void AlbumDone(const std::string& album, const std::string& root, const AlbumOutcome& done, bool fresh) {
+        if (done.closed) tally_.reports.insert(ReportPath(root));
+        if (!done.close) Failed(done.close.Err().path, done.close.Err().reason);
+        if (o_.measures) Album(album, fresh);
+        album_.clear();
     }
 
     // A result the store could not keep: told, and the run takes no more tracks.
@@ -195,14 +200,12 @@ class Writer {
             Failed(file->Path() == "-" ? "standard output" : file->Path(), file->Failure());
     }
 
-    void Report(const std::string& report, const std::string& line, const std::string& track) {
-        std::string reason;
-        // A new report.txt opens with its heading (another run may have just written it).
-        if (!FileExists(report)) AppendWhole(report, "\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\n", true);
-        if (AppendWhole(report, line, false, &reason)) {
-            tally_.reports.insert(report);
+    void Report(const std::string& root, const std::string& line, const std::string& track) {
+        const Status written = AppendReportLine(root, line);
+        if (written) {
+            tally_.reports.insert(ReportPath(root));
         } else {
-            Failed(report, reason + (track.empty() ? "" : " (the line of " + track + ")"));
+            Failed(written.Err().path, written.Err().reason + " (the line of " + track + ")");
         }
     }
 
@@ -212,20 +215,17 @@ class Writer {
     }
 
     // An album is measured from its tracks analysed now, or taken whole from the store.
-    void Album(const TrackFigures& f, bool fresh) {
-        if (f.measures.valid && fresh) album_.push_back(f.measures);
-        if (!f.track.lastOfAlbum) return;
+    void Album(const std::string& album, bool fresh) {
         std::optional<AlbumMeasures> a;
-        if (!fresh && hooks_.knownAlbum) a = hooks_.knownAlbum(f.track.album);
+        if (!fresh && hooks_.knownAlbum) a = hooks_.knownAlbum(album);
         if (!a && !album_.empty()) {
             a = MeasureAlbum(album_);
-            if (hooks_.album && !hooks_.album(f.track.album, *a)) ++tally_.failedWrites;
+            if (hooks_.album && !hooks_.album(album, *a)) ++tally_.failedWrites;
         }
         if (a) {
-            if (table_) Emit(nullptr, AlbumTableLine(f.track.album, *a));
-            Emit(&outputs_.json, AlbumJsonLine(f.track.album, *a));
+            if (table_) Emit(nullptr, AlbumTableLine(album, *a));
+            Emit(&outputs_.json, AlbumJsonLine(album, *a));
         }
-        album_.clear();
     }
 
     const Options& o_;
@@ -236,7 +236,6 @@ class Writer {
     Tally& tally_;
     const RunHooks& hooks_;
     bool table_ = true;
-    bool albumReported_ = false;           // a line of the album went to report.txt in this run
     std::vector<StandardMeasures> album_;  // the album's tracks so far, for its loudness and DR
 };
 
@@ -330,11 +329,17 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     std::uint64_t bytesAll = 0, bytesDone = 0;
     for (const Track& t : tracks) bytesAll += t.bytes;
     std::size_t written = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::string shownName;
+    auto showProgress = [&] {
+        if (progress) ShowProgress(err, written, n, bytesDone, bytesAll, started.Seconds(), shownName);
+    };
+    // Track i of the run, once the workers have it: its lines written, the store told.
+    bool lastFresh = false;
+    auto step = [&](std::size_t i) -> std::optional<AlbumTrack> {
         std::optional<TrackFigures> f = scheduler.Result(i, stop);
-        if (!f) break;
+        if (!f) return std::nullopt;
         if (progress) err << "\r\x1b[K" << std::flush;  // the progress line makes room for the results
-        const bool fresh = scheduler.Fresh(i);
+        const bool fresh = lastFresh = scheduler.Fresh(i);
         writer.Track(*f, fresh);
         if (hooks.finished && !scheduler.Halted() && !hooks.finished(*f, fresh)) {
             scheduler.Halt();
@@ -343,10 +348,30 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
         ++written;
         bytesDone += f->track.bytes;
         if (hooks.afterTrack) hooks.afterTrack(written);
-        if (progress) {
-            const double spent = started.Seconds();
-            ShowProgress(err, i + 1, n, bytesDone, bytesAll, spent, FileNamePart(f->track.path));
-        }
+        shownName = FileNamePart(f->track.path);
+        showProgress();
+        return AlbumTrack{f->analysed, f->reportLine, writer.Reported(*f, fresh)};
+    };
+    // The albums in order on the album road; its tracks come from the workers, which run ahead of it
+    // several at a time. The runner writes no page and renames no folder.
+    for (std::size_t first = 0; first < n;) {
+        std::size_t end = first;
+        while (end + 1 < n && !tracks[end].lastOfAlbum) ++end;
+        ++end;
+        AlbumPlan plan;
+        plan.folder = tracks[first].album;
+        plan.rootFolder = tracks[first].root;
+        for (std::size_t i = first; i < end; ++i) plan.tracks.push_back(tracks[i].path);
+        plan.closeReport = o.report;
+        plan.closeEmpty = false;
+        AlbumHooks album;
+        album.track = [&](std::size_t k, const std::string&) { return step(first + k); };
+        const AlbumOutcome done = RunAlbumRoad(plan, album);
+        if (!done.finished) break;
+        if (progress) err << "\r\x1b[K" << std::flush;
+        writer.AlbumDone(plan.folder, plan.rootFolder, done, lastFresh);
+        showProgress();
+        first = end;
     }
     if (progress) err << "\r\x1b[K" << std::flush;
     scheduler.Wake();

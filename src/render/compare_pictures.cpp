@@ -40,7 +40,7 @@ void WriteComparisonPage(const std::string& dir, int index, const ComparedPair& 
          {std::pair{&sides.first, files.chartA}, std::pair{&sides.second, files.chartB}}) {
         if (!side->analysed) continue;
         int height = 0;
-        const QImage chart = Drawn(Px(2955), Px(3855), [&](Surface& s) {
+        const QImage chart = Drawn(Px(kChartWidthTwips), Px(kChartHeightTwips), [&](Surface& s) {
             height = DisegnaDistribuzione(s, side->state, settings, {}, kPoint);
         });
         if (height > 0) Save(chart.copy(0, 0, chart.width(), Px(height)), dir + "/" + name, failures);

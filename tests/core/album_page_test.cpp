@@ -177,16 +177,21 @@ TEST(Batch, ConfirmationAlbumsAndTheDoneMark) {
     test::WriteAll(root.File("notes.txt"), "x");
     EXPECT_EQ(AlbumDaFare(root.Str()),
               (std::vector<std::string>{root.File("a2"), root.File("b"), root.File("C")}));
-    EXPECT_TRUE(SegnaAlbumFatto(root.File("b")));
+    const Result<std::string> b = SegnaAlbumFatto(root.File("b"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(*b, root.File("_b"));
     EXPECT_TRUE(fs::is_directory(root.File("_b")));
     fs::create_directory(root.File("_C"));
-    EXPECT_FALSE(SegnaAlbumFatto(root.File("C")));  // never into an album of that name
+    const Result<std::string> c = SegnaAlbumFatto(root.File("C"));  // never into an album of that name
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.Err().path, root.File("C"));
     EXPECT_TRUE(fs::is_directory(root.File("C")));
 
     const FigureFiles f = FigurePaths("/m/Album", "a.wav");
     EXPECT_EQ(f.capture, "/m/Album/a.bmp");
     EXPECT_EQ(f.lissajous, "/m/Album/a_L.bmp");
     EXPECT_EQ(f.chart, "/m/Album/a_B.bmp");
+    EXPECT_EQ(f.spectrum, "/m/Album/a_S.bmp");
 }
 
 }  // namespace

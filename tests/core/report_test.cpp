@@ -40,14 +40,14 @@ TEST(Report, TheFileOnlyGrows) {
     test::TempDir dir;
     AnalysisState s = Track(32767, 6.2, 3.1);
     s.RootFolder = dir.File("cd_da_analizzare");
-    SeparaAlbumReport(s.RootFolder);  // no file yet: nothing to separate
+    EXPECT_FALSE(SeparaAlbumReport(s.RootFolder).Value());  // no file yet: nothing to separate
     EXPECT_FALSE(std::filesystem::exists(ReportPath(s.RootFolder)));
 
     EXPECT_EQ(ScriviReport(s, "nome_01.wav", kEnglish), "nome_01\t32767\t6.20\t3.10\t <<");
     const std::string first = "\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\nnome_01\t32767\t6.20\t3.10\t <<\r\n";
     EXPECT_EQ(test::ReadAll(ReportPath(s.RootFolder)), first);
     ScriviReport(s, "nome_01.wav", kEnglish);
-    SeparaAlbumReport(s.RootFolder);
+    EXPECT_TRUE(SeparaAlbumReport(s.RootFolder).Value());
     EXPECT_EQ(test::ReadAll(ReportPath(s.RootFolder)), first + "nome_01\t32767\t6.20\t3.10\t <<\r\n\r\n");
 }
 

@@ -132,13 +132,16 @@ std::string PaginaHtm(const std::string& albumName, const std::vector<std::strin
     return text;
 }
 
-bool ScriviPaginaHtm(const std::string& albumFolder, std::vector<std::string>& listaBuffa, int numeroTracce,
-                     bool paginaHtm, bool salvaLissa, std::vector<std::string>& listaTitoli) {
-    if (!paginaHtm) return true;
+Status ScriviPaginaHtm(const std::string& albumFolder, std::vector<std::string>& listaBuffa, int numeroTracce,
+                       bool paginaHtm, bool salvaLissa, std::vector<std::string>& listaTitoli) {
+    if (!paginaHtm) return {};
     const std::string page =
         PaginaHtm(FileNamePart(albumFolder), listaBuffa, numeroTracce, salvaLissa, listaTitoli);
     listaBuffa.clear();
-    return ReplaceFileContents(PercorsoHtm(albumFolder), page);
+    const std::string path = PercorsoHtm(albumFolder);
+    std::string reason;
+    if (!ReplaceFileContents(path, page, &reason)) return Fail(path, reason);
+    return {};
 }
 
 }  // namespace zeva

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/state/result.h"
+
 namespace zeva {
 
 // The page's path: the album folder joined with its own name + ".htm".
@@ -19,9 +21,9 @@ std::string PaginaHtm(const std::string& albumName, const std::vector<std::strin
                       bool salvaLissa, std::vector<std::string>& listaTitoli);
 
 // ScriviPaginaHtm: when a page is asked for (paginaHtm), writes it (replacing any earlier one
-// whole) and empties the album's lines. False when the page could not be written.
-bool ScriviPaginaHtm(const std::string& albumFolder, std::vector<std::string>& listaBuffa, int numeroTracce,
-                     bool paginaHtm, bool salvaLissa, std::vector<std::string>& listaTitoli);
+// whole) and empties the album's lines. The page's path and why when it could not be written.
+Status ScriviPaginaHtm(const std::string& albumFolder, std::vector<std::string>& listaBuffa, int numeroTracce,
+                       bool paginaHtm, bool salvaLissa, std::vector<std::string>& listaTitoli);
 
 // Text for HTML: & < > and " escaped.
 std::string HtmlText(const std::string& text);

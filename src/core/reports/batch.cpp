@@ -73,19 +73,21 @@ bool AlbumHaTracce(const std::string& albumFolder) {
     return false;
 }
 
-bool SegnaAlbumFatto(const std::string& albumFolder) {
+Result<std::string> SegnaAlbumFatto(const std::string& albumFolder) {
     namespace fs = std::filesystem;
     const std::string done = AlbumFattoPath(albumFolder);
     std::error_code ec;
-    if (fs::exists(done, ec)) return false;  // never merged into, nor replacing, another album
+    // Never merged into, nor replacing, another album.
+    if (fs::exists(done, ec)) return Fail(albumFolder, done + " exists already");
     fs::rename(albumFolder, done, ec);
-    return !ec;
+    if (ec) return Fail(albumFolder, ec.message());
+    return done;
 }
 
 FigureFiles FigurePaths(const std::string& folder, const std::string& fileName, const std::string& suffix) {
     const std::string stem = TrackStem(fileName);
     return {JoinPath(folder, stem + suffix + ".bmp"), JoinPath(folder, stem + "_L.bmp"),
-            JoinPath(folder, stem + "_B.bmp")};
+            JoinPath(folder, stem + "_B.bmp"), JoinPath(folder, stem + "_S.bmp")};
 }
 
 }  // namespace zeva

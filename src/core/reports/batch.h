@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/state/result.h"
+
 namespace zeva {
 
 // What the run will do, as the options say it (the "Salta ZEVA" box and four settings).
@@ -21,15 +23,16 @@ std::vector<std::string> AlbumDaFare(const std::string& rootFolder);
 // Whether an album folder holds a WAVE file ("*.wav", without regard to case) to analyse.
 bool AlbumHaTracce(const std::string& albumFolder);
 
-// Renames an album folder N to _N beside it. False (the name unchanged) when that cannot be done,
-// for instance because a folder _N exists.
-bool SegnaAlbumFatto(const std::string& albumFolder);
+// Renames an album folder N to _N beside it and gives the new path; the failure (the name
+// unchanged) when that cannot be done, for instance because a folder _N exists.
+Result<std::string> SegnaAlbumFatto(const std::string& albumFolder);
 // The folder an album done is renamed to: _N beside N.
 std::string AlbumFattoPath(const std::string& albumFolder);
 
-// The files of a track's figures, beside it: the window capture, the Lissajous figure, the chart.
+// The files of a track's figures, beside it: the window capture, the Lissajous figure, the chart
+// and the spectrum. Every figure either program saves is named here.
 struct FigureFiles {
-    std::string capture, lissajous, chart;
+    std::string capture, lissajous, chart, spectrum;
 };
 FigureFiles FigurePaths(const std::string& folder, const std::string& fileName,
                         const std::string& suffix = "");

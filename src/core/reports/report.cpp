@@ -26,17 +26,28 @@ std::string ScriviReport(const AnalysisState& s, const std::string& fileName, co
                          std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(s.RootFolder, ec);
-    const std::string path = ReportPath(s.RootFolder);
-    if (!FileExists(path)) AppendWhole(path, s.CrLf + "Trac\tPick\tCrestF\tSlewRate" + s.CrLf + s.CrLf, true);
     const std::string line = TrackLine(s, fileName, seps);
-    std::string reason;
-    if (!AppendWhole(path, line + s.CrLf, false, &reason) && error) *error = path + ": " + reason;
+    const Status written = AppendReportLine(s.RootFolder, line);
+    if (!written && error) *error = written.Err().Text();
     return line;
 }
 
-void SeparaAlbumReport(const std::string& rootFolder) {
+Status AppendReportLine(const std::string& rootFolder, const std::string& line) {
     const std::string path = ReportPath(rootFolder);
-    if (FileExists(path)) AppendWhole(path, "\r\n");
+    // Another writer may make the file between the look and the write: the heading goes only into a
+    // file that is new.
+    if (!FileExists(path)) AppendWhole(path, kReportHeading, true);
+    std::string reason;
+    if (!AppendWhole(path, line + "\r\n", false, &reason)) return Fail(path, reason);
+    return {};
+}
+
+Result<bool> SeparaAlbumReport(const std::string& rootFolder) {
+    const std::string path = ReportPath(rootFolder);
+    if (!FileExists(path)) return false;
+    std::string reason;
+    if (!AppendWhole(path, "\r\n", false, &reason)) return Fail(path, reason);
+    return true;
 }
 
 }  // namespace zeva

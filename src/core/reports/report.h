@@ -5,6 +5,7 @@
 
 #include "core/state/analysis_state.h"
 #include "core/state/number_format.h"
+#include "core/state/result.h"
 
 namespace zeva {
 
@@ -18,8 +19,16 @@ std::string TrackLine(const AnalysisState& s, const std::string& fileName, const
 std::string ScriviReport(const AnalysisState& s, const std::string& fileName, const Separators& seps,
                          std::string* error = nullptr);
 
-// The empty line that closes an album, when report.txt exists.
-void SeparaAlbumReport(const std::string& rootFolder);
+// The opening lines of a new report.txt: an empty line, the column heads, an empty line.
+inline constexpr const char* kReportHeading = "\r\nTrac\tPick\tCrestF\tSlewRate\r\n\r\n";
+
+// Appends one line (CR LF added) to report.txt in the root folder, opening a new file with its
+// heading. The window and the runner both write their lines through it.
+Status AppendReportLine(const std::string& rootFolder, const std::string& line);
+
+// The empty line that closes an album, when report.txt exists: true when it was written, false
+// when there is no report.txt to close.
+Result<bool> SeparaAlbumReport(const std::string& rootFolder);
 
 std::string ReportPath(const std::string& rootFolder);
 

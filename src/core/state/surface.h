@@ -28,10 +28,18 @@ struct Surface {
 
 inline constexpr int kTwipsPerPixel = 15;
 
+// The pictures both programs draw, in twips as the window lays them out: the distribution chart
+// (Picture2), and the waveform and the spectrum (Picture1, ScopeFFT).
+inline constexpr int kChartWidthTwips = 2955;
+inline constexpr int kChartHeightTwips = 3855;
+inline constexpr int kSpectrumWidthTwips = 10065;
+inline constexpr int kSpectrumHeightTwips = 1875;
+
 // A surface that keeps nothing: for a caller that wants a figure's numbers but not its picture.
 class NullSurface : public Surface {
   public:
-    explicit NullSurface(int widthTwips = 10065, int heightTwips = 1875) : w_(widthTwips), h_(heightTwips) {}
+    explicit NullSurface(int widthTwips = kSpectrumWidthTwips, int heightTwips = kSpectrumHeightTwips)
+        : w_(widthTwips), h_(heightTwips) {}
     int Width() const override { return w_; }
     int Height() const override { return h_; }
     void Clear() override {}

@@ -27,6 +27,7 @@
 #include "core/audio/track_formats.h"
 #include "core/state/chart_placeholder.h"
 #include "core/state/paths.h"
+#include "core/state/surface.h"
 #include "ui/mainwindow/window_geometry.h"
 #include "ui/settings/options_dialog.h"
 #include "ui/widgets/controls.h"
@@ -110,7 +111,7 @@ void Form1::CreateControls() {
     crest.setBold(true);
     Label2->setFont(crest);
     Picture2 = new PictureBox(client_);
-    Place(Picture2, 2790, 60, 2955, 3855);
+    Place(Picture2, 2790, 60, kChartWidthTwips, kChartHeightTwips);
     Picture2->setToolTip("Distribuzione dell'ampiezza");
     Picture2->SetBackground(Picture2->palette().color(QPalette::Button));
     Label3 = MakeTextLabel(client_);
@@ -135,9 +136,9 @@ void Form1::CreateControls() {
     // The box lies over the status label's lower right corner: the status keeps out from under it.
     static_cast<FitLabel*>(Label1)->SetCoveredBy(FaiZEVA);
     Picture1 = new PictureBox(client_);
-    Place(Picture1, 60, 3990, 10065, 1875);
+    Place(Picture1, 60, 3990, kSpectrumWidthTwips, kSpectrumHeightTwips);
     ScopeFFT = new PictureBox(client_);
-    Place(ScopeFFT, 60, 5880, 10065, 1875);
+    Place(ScopeFFT, 60, 5880, kSpectrumWidthTwips, kSpectrumHeightTwips);
     nascosto = new PictureBox(client_);
     nascosto->hide();
     nascosto2 = new PictureBox(client_);

@@ -13,6 +13,7 @@
 
 #include "core/provenance/provenance.h"
 #include "core/reports/batch.h"
+#include "core/road/album_road.h"
 #include "core/road/track_road.h"
 #include "core/road/zeva.h"
 
@@ -229,11 +230,18 @@ class Form1 : public QMainWindow {
     QWidget* client_ = nullptr;
     void ClearAlbumLines();
     void AlbumRenamed(const std::string& from, const std::string& to);
+    // The batch run's side of one album on the album road: what it asks, what it lends, and its
+    // end shown (the titles, the album's lines cleared, a page or a rename that failed kept to tell).
+    AlbumPlan BatchPlanOf(const std::string& album) const;
+    AlbumHooks BatchHooks();
+    void ShowAlbumDone(const std::string& album, const AlbumOutcome& done,
+                       std::vector<std::string>& notWritten, std::vector<std::string>& notRenamed);
     void PlaceFrame(int attempt);
 
     bool analysisBusy_ = false;    // the analysis chain is running
     bool batchRunning_ = false;    // "Fai_Tutto" is running
     std::string figuresNotSaved_;  // the figures of the track that could not be saved, with why
+    TrackResult lastTrack_;        // what the last analysis gave (the batch run's album reads it)
     bool placed_ = false;          // the frame has been put where the layout says
     bool selectionBusy_ = false;   // a track selection is being handled
     bool scrollBusy_ = false;      // the waveform is being redrawn for the scroll bar

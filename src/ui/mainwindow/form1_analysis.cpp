@@ -100,7 +100,7 @@ void Form1::AnalyzeTrack() {
     runningRow_ = File1->currentRow();
     zeva.settings.FlagFaiZEVA = FaiZEVA->isChecked() ? kFalse : kTrue;
     figuresNotSaved_.clear();
-    zeva::RunTrackRoad(zeva, File1->SelectedName(), WindowHooks(), UserSeparators());
+    lastTrack_ = zeva::RunTrackRoad(zeva, File1->SelectedName(), WindowHooks(), UserSeparators());
     // The road's last word is "done": a figure that could not be saved stays said under it.
     if (!figuresNotSaved_.empty())
         Label1->setText(Label1->text() +

@@ -10,9 +10,7 @@
 #include <algorithm>
 
 #include "core/audio/track_formats.h"
-#include "core/reports/album_page.h"
 #include "core/reports/batch.h"
-#include "core/reports/report.h"
 #include "core/state/paths.h"
 #include "render/image_file.h"
 #include "ui/mainwindow/form1.h"
@@ -125,6 +123,51 @@ void Form1::ClearAlbumLines() {
     ListaBuffa->clear();
 }
 
+AlbumPlan Form1::BatchPlanOf(const std::string& album) const {
+    AlbumPlan plan;
+    plan.folder = album;
+    plan.rootFolder = zeva.state.RootFolder;
+    for (int i = 0; i < File1->count(); ++i) plan.tracks.push_back(File1->item(i)->text().toStdString());
+    plan.page = IsTrue(zeva.settings.FlagPaginaHtm);
+    plan.pageLissajous = IsTrue(zeva.settings.FlagSalvaLissa);
+    return plan;
+}
+
+AlbumHooks Form1::BatchHooks() {
+    AlbumHooks h;
+    h.yield = [] { PendingEvents(); };
+    h.stopped = [this] { return zeva.state.FlagInterrompi == kTrue; };
+    // Each track is selected in the list and analysed as a click on it would.
+    h.track = [this](std::size_t k, const std::string&) -> std::optional<AlbumTrack> {
+        {
+            const QSignalBlocker block(File1);
+            File1->setCurrentRow(static_cast<int>(k));
+        }
+        lastTrack_ = {};
+        File1_Click();
+        return AlbumTrack{lastTrack_.analysed, lastTrack_.reportLine, lastTrack_.analysed};
+    };
+    h.renamed = [this](const std::string& from, const std::string& to) { AlbumRenamed(from, to); };
+    return h;
+}
+
+void Form1::ShowAlbumDone(const std::string& album, const AlbumOutcome& done,
+                          std::vector<std::string>& notWritten, std::vector<std::string>& notRenamed) {
+    // A page written takes the album's lines with it.
+    if (IsTrue(zeva.settings.FlagPaginaHtm)) zeva.ListaBuffa.clear();
+    if (zeva.ListaBuffa.empty()) ListaBuffa->clear();
+    ListaTitoli->clear();
+    for (const std::string& t : done.titles) ListaTitoli->addItem(Q(t));
+    repaint();
+    // An album whose page could not be written stays to be done: the next run writes it.
+    if (!done.page) {
+        notWritten.push_back(FileNamePart(album));
+        SaveFailure("Impossibile scrivere la pagina dell'album " + FileNamePart(album));
+    } else if (!done.rename) {
+        notRenamed.push_back(FileNamePart(album));
+    }
+}
+
 void Form1::MenuFaitu_Click() {
     if (batchRunning_) return;  // one run at a time, also when chosen again during one of its yields
     batchRunning_ = true;
@@ -175,33 +218,9 @@ void Form1::MenuFaitu_Click() {
         if (File1->count() == 0) continue;
         CartellaAlbum = album;
         NumeroTracceAlbum = File1->count();
-        for (int i = 0; i < NumeroTracceAlbum && s.FlagInterrompi != kTrue; ++i) {
-            PendingEvents();
-            if (s.FlagInterrompi == kTrue) break;
-            {
-                const QSignalBlocker block(File1);
-                File1->setCurrentRow(i);
-            }
-            File1_Click();  // the whole analysis of the track
-        }
-        if (s.FlagInterrompi == kTrue) break;
-        std::vector<std::string> titoli;
-        const bool pageWritten = ScriviPaginaHtm(album, zeva.ListaBuffa, NumeroTracceAlbum,
-                                                 IsTrue(o.FlagPaginaHtm), IsTrue(o.FlagSalvaLissa), titoli);
-        if (zeva.ListaBuffa.empty()) ListaBuffa->clear();
-        ListaTitoli->clear();
-        for (const std::string& t : titoli) ListaTitoli->addItem(Q(t));
-        repaint();
-        // An album whose page could not be written stays to be done: the next run writes it.
-        if (!pageWritten) {
-            notWritten.push_back(FileNamePart(album));
-            SaveFailure("Impossibile scrivere la pagina dell'album " + FileNamePart(album));
-        } else if (SegnaAlbumFatto(album)) {
-            AlbumRenamed(album, AlbumFattoPath(album));
-        } else {
-            notRenamed.push_back(FileNamePart(album));
-        }
-        SeparaAlbumReport(s.RootFolder);
+        const AlbumOutcome done = RunAlbumRoad(BatchPlanOf(album), BatchHooks());
+        if (!done.finished) break;
+        ShowAlbumDone(album, done, notWritten, notRenamed);
         ++tally.done;
     }
     tally.interrupted = s.FlagInterrompi == kTrue;

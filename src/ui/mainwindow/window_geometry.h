@@ -13,8 +13,6 @@ struct WindowTwips {
 
 WindowTwips MainWindowTwips(double twipsPerPixelX, double twipsPerPixelY);
 
-inline constexpr int kScopeFftHeightTwips = 1875;
-
 // The layout's sizes are those of the outer window, frame, title and menu bar included. The controls
 // are placed in the client area under the menu bar: as wide as the bottom bar that spans it (10245
 // twips), and as high as the bottom bar's top (7770) plus its own height (705). The rest is the
