@@ -335,7 +335,7 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     };
     // Track i of the run, once the workers have it: its lines written, the store told.
     bool lastFresh = false;
-    auto step = [&](std::size_t i) -> std::optional<AlbumTrack> {
+    auto step = [&](std::size_t i) -> std::optional<AlbumTrackResult> {
         std::optional<TrackFigures> f = scheduler.Result(i, stop);
         if (!f) return std::nullopt;
         if (progress) err << "\r\x1b[K" << std::flush;  // the progress line makes room for the results
@@ -350,7 +350,7 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
         if (hooks.afterTrack) hooks.afterTrack(written);
         shownName = FileNamePart(f->track.path);
         showProgress();
-        return AlbumTrack{f->analysed, f->reportLine, writer.Reported(*f, fresh)};
+        return AlbumTrackResult{f->analysed, f->reportLine, writer.Reported(*f, fresh)};
     };
     // The albums in order on the album road; its tracks come from the workers, which run ahead of it
     // several at a time. The runner writes no page and renames no folder.

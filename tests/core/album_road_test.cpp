@@ -28,12 +28,12 @@ class AlbumRoadTest : public ::testing::Test {
         plan.tracks = {"b1.wav", "b2.wav", "b3.wav"};
         plan.page = true;
         // Every track but the second is analysed; the hook keeps the order it was asked in.
-        hooks.track = [this](std::size_t k, const std::string& name) -> std::optional<AlbumTrack> {
+        hooks.track = [this](std::size_t k, const std::string& name) -> std::optional<AlbumTrackResult> {
             ran.push_back(name);
             if (k == stopAfter) stop = true;
-            if (k == 1) return AlbumTrack{};
+            if (k == 1) return AlbumTrackResult{};
             const std::string line = name.substr(0, 2) + "\t00100\t1.00\t1.00\t";
-            return AlbumTrack{true, line, reported};
+            return AlbumTrackResult{true, line, reported};
         };
         hooks.stopped = [this] { return stop; };
     }
@@ -83,9 +83,9 @@ TEST_F(AlbumRoadTest, AStopBetweenTracksEndsTheAlbumUnclosed) {
     }
     // A runner whose run stopped before a track gives nothing for it: the album is left the same way.
     hooks.stopped = {};
-    hooks.track = [](std::size_t k, const std::string&) -> std::optional<AlbumTrack> {
+    hooks.track = [](std::size_t k, const std::string&) -> std::optional<AlbumTrackResult> {
         if (k == 1) return std::nullopt;
-        return AlbumTrack{true, "x\t", true};
+        return AlbumTrackResult{true, "x\t", true};
     };
     EXPECT_FALSE(RunAlbumRoad(plan, hooks).finished);
     EXPECT_EQ(test::ReadAll(report), before);

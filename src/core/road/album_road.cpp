@@ -44,7 +44,7 @@ AlbumOutcome RunAlbumRoad(const AlbumPlan& plan, const AlbumHooks& hooks) {
     for (std::size_t k = 0; k < plan.tracks.size(); ++k) {
         Call(hooks.yield);
         if (stopped()) return out;
-        const std::optional<AlbumTrack> t = hooks.track(k, plan.tracks[k]);
+        const std::optional<AlbumTrackResult> t = hooks.track(k, plan.tracks[k]);
         if (!t) return out;
         if (t->analysed) out.lines.push_back(t->reportLine);
         reported = reported || t->reported;

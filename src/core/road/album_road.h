@@ -16,7 +16,7 @@
 namespace zeva {
 
 // What one track gave its album.
-struct AlbumTrack {
+struct AlbumTrackResult {
     bool analysed = false;   // its road ran to the end: its line belongs to the album
     std::string reportLine;  // the line of report.txt, as the album's page lists it
     bool reported = false;   // the line went to report.txt in this run
@@ -39,7 +39,7 @@ struct AlbumHooks {  // what a caller lends the road; every member but `track` m
     // Runs track k of the album (plan.tracks[k]) and says what it gave; nothing when the run stopped
     // before it. The window analyses and shows the track on the spot; the runner takes what its
     // workers computed, several tracks at once.
-    std::function<std::optional<AlbumTrack>(std::size_t k, const std::string& track)> track;
+    std::function<std::optional<AlbumTrackResult>(std::size_t k, const std::string& track)> track;
     std::function<void()> yield;    // before each track: lets pending window events run
     std::function<bool()> stopped;  // a stop was asked: asked after each yield and after the last track
     // Lent by a caller that marks an album done: once its page is written the folder is renamed _N,

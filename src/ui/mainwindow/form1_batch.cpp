@@ -138,14 +138,14 @@ AlbumHooks Form1::BatchHooks() {
     h.yield = [] { PendingEvents(); };
     h.stopped = [this] { return zeva.state.FlagInterrompi == kTrue; };
     // Each track is selected in the list and analysed as a click on it would.
-    h.track = [this](std::size_t k, const std::string&) -> std::optional<AlbumTrack> {
+    h.track = [this](std::size_t k, const std::string&) -> std::optional<AlbumTrackResult> {
         {
             const QSignalBlocker block(File1);
             File1->setCurrentRow(static_cast<int>(k));
         }
         lastTrack_ = {};
         File1_Click();
-        return AlbumTrack{lastTrack_.analysed, lastTrack_.reportLine, lastTrack_.analysed};
+        return AlbumTrackResult{lastTrack_.analysed, lastTrack_.reportLine, lastTrack_.analysed};
     };
     h.renamed = [this](const std::string& from, const std::string& to) { AlbumRenamed(from, to); };
     return h;
