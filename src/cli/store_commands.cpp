@@ -394,6 +394,14 @@ FigureMakers RunStore::Hashing(const FigureMakers& figures) {
             hashes_[path] = std::move(hash);
         };
     };
+    // A decoded track's audio is hashed from its channel arrays, which exist only after the extraction.
+    m.extracted = [this, extracted = figures.extracted](const Track& t, const AnalysisState& s) {
+        if (extracted) extracted(t, s);
+        if (!s.Decoder) return;
+        std::string hash = store::ContentHash(s);
+        const std::lock_guard<std::mutex> g(lock_);
+        hashes_[t.path] = std::move(hash);
+    };
     return m;
 }
 

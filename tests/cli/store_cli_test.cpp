@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_encoders.h"
 #include "cli/cli.h"
 #include "cli/store_commands.h"
 #include "core/store/store.h"
@@ -144,6 +145,26 @@ TEST_F(StoreCliTest, TheSettingsAndTheAudioDecideNotTheName) {
     auto s = OpenDb(db);
     const std::string key = s->NewestSettingsKey();
     EXPECT_TRUE(s->Find(lib.File("E/renamed.wav"), key));
+}
+
+TEST_F(StoreCliTest, ARenamedFlacIsKnownByItsDecodedAudio) {
+    fs::create_directories(lib.Path() / "F");
+    const std::vector<std::uint8_t> flac = EncodeFlac(Tone(9000, 500, 26000));
+    WriteAll(lib.File("F/01.flac"), std::string(flac.begin(), flac.end()));
+    EXPECT_EQ(Run("").analysed, 6);
+    const std::string key = OpenDb(db)->NewestSettingsKey();
+    const std::optional<store::TrackRow> first = OpenDb(db)->Find(lib.File("F/01.flac"), key);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->contentHash.size(), 32u);
+
+    fs::create_directories(lib.Path() / "G");
+    fs::rename(lib.File("F/01.flac"), lib.File("G/moved.flac"));
+    const store::RunRow run = Run("");
+    EXPECT_EQ(run.analysed, 0);  // not decoded again for its figures
+    EXPECT_EQ(run.reused, 7);
+    const std::optional<store::TrackRow> moved = OpenDb(db)->Find(lib.File("G/moved.flac"), key);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->contentHash, first->contentHash);
 }
 
 TEST_F(StoreCliTest, ThreeShardsMergedAreOneRun) {
