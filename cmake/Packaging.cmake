@@ -24,14 +24,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/zeva")
-# The libraries the programs link (Qt 6, libebur128, libsndfile, libFLAC, SQLite, xxHash) come from
+# The libraries the programs link (Qt 6, libsndfile, libFLAC, SQLite, xxHash) come from
 # dpkg-shlibdeps when it is there (dpkg-dev), else from this list of Debian 12's packages.
 find_program(ZEVA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ZEVA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6, libqt6gui6, libqt6core6, libebur128-1, libsndfile1, libflac12, libsqlite3-0, libxxhash0, libstdc++6, libc6")
+      "libqt6widgets6, libqt6gui6, libqt6core6, libsndfile1, libflac12, libsqlite3-0, libxxhash0, libstdc++6, libc6")
 endif()
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -252,58 +252,6 @@ std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum) {
     return need;
 }
 
-namespace {
-
-// A number from the first line of a small system file ("max" and the like: nothing).
-std::optional<std::uint64_t> NumberIn(const std::string& path) {
-    std::ifstream in(path);
-    std::string word;
-    if (!(in >> word) || word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : word) {
-        if (v > (UINT64_MAX - 9) / 10) return std::nullopt;
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return v;
-}
-
-// What the address-space limit leaves: the limit less the address space in use.
-std::optional<std::uint64_t> AddressSpaceLeft() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-    std::ifstream status("/proc/self/status");
-    std::uint64_t used = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) used = std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
-    }
-    const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
-    return cap > used ? cap - used : 0;
-}
-
-// What the control group's memory.max leaves (cgroup v2).
-std::optional<std::uint64_t> ControlGroupLeft() {
-    std::ifstream in("/proc/self/cgroup");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("0::", 0) != 0) continue;
-        const std::string folder = "/sys/fs/cgroup" + line.substr(3);
-        const std::optional<std::uint64_t> max = NumberIn(folder + "/memory.max");
-        if (!max) return std::nullopt;
-        const std::uint64_t current = NumberIn(folder + "/memory.current").value_or(0);
-        return *max > current ? *max - current : 0;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::uint64_t> MemoryAvailable() {
-    std::optional<std::uint64_t> least;
-    for (const std::optional<std::uint64_t>& v : {AvailableMemory(), AddressSpaceLeft(), ControlGroupLeft()})
-        if (v && (!least || *v < *least)) least = v;
-    return least;
-}
-
 std::string LineSafeName(std::string_view name) {
     std::string out;
     out.reserve(name.size());

@@ -14,6 +14,7 @@
 #include "core/audio/channels.h"
 #include "core/audio/header_summary.h"
 #include "core/road/zeva.h"
+#include "core/state/memory.h"
 #include "core/state/number_format.h"
 #include "core/state/progress.h"
 #include "core/state/surface.h"
@@ -50,11 +51,6 @@ inline constexpr std::int64_t kMaxSampleRate = 768000;
 // The bytes the road holds at its peak for the accepted track the state describes: the data block
 // beside the two channel arrays, or, with the spectrum, the channels beside its arrays.
 std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum);
-
-// The memory this process may still take: the least of what the system has available, what the
-// address-space limit (ulimit -v) leaves and what the control group's memory.max leaves. Nothing
-// when none of them can be read.
-std::optional<std::uint64_t> MemoryAvailable();
 
 // A name as it stands on one line of a text: a TAB, a line break or another control character
 // written as \t, \n, \r or \xNN, so it never splits its line.

@@ -117,18 +117,6 @@ std::uint64_t SpectrumPeakBytes(const SpectrumPlan& plan, std::int32_t sampleCou
     return std::max({S + N, 2 * N + kept, N + N / 2 + kept});
 }
 
-std::optional<std::uint64_t> AvailableMemory() {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    std::uint64_t value = 0;
-    std::string unit;
-    while (in >> key >> value) {
-        std::getline(in, unit);
-        if (key == "MemAvailable:") return value * 1024;
-    }
-    return std::nullopt;
-}
-
 std::string StimaMemoriaRiga(AnalysisState& s, int n, const Separators& seps) {
     if (s.SampleRate == 0) s.SampleRate = kDefaultSampleRate;
     const double P = std::ldexp(1.0, n);
@@ -165,7 +153,7 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
     const std::uint64_t need = SpectrumPeakBytes(plan, static_cast<std::int32_t>(channel.size()));
     const std::uint64_t held = 4 * static_cast<std::uint64_t>(s.ChannelSX.size() + s.ChannelDX.size());
     const std::optional<std::uint64_t> available =
-        h.availableMemory ? h.availableMemory() : AvailableMemory();
+        h.availableMemory ? h.availableMemory() : MemoryAvailable();
     if (available && need > held + *available) {
         Call(h.message,
              AllocationMessage("lo spettro di 2^" + std::to_string(plan.bitFFT) + " punti richiede " +

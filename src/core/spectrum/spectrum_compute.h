@@ -13,6 +13,7 @@
 #include "core/spectrum/spectrum_plot.h"
 #include "core/spectrum/spectrum_state.h"
 #include "core/state/analysis_state.h"
+#include "core/state/memory.h"
 #include "core/state/number_format.h"
 #include "core/state/progress.h"
 #include "core/state/surface.h"
@@ -39,8 +40,6 @@ void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumP
 // channel and the time vector, then the time vector and the transform array, then the transform
 // array and the magnitudes (the selected channel stays too when only part of the track is taken).
 std::uint64_t SpectrumPeakBytes(const SpectrumPlan& plan, std::int32_t sampleCount);
-// The memory the system says it can still give (MemAvailable), when it says.
-std::optional<std::uint64_t> AvailableMemory();
 
 // StimaMemoriaRiga: one line of the memory estimate for a transform of 2^n points (a rate of 0
 // becomes 44100 first).
@@ -58,7 +57,7 @@ struct SpectrumHooks {  // what a caller lends the spectrum; every member may be
     std::function<void(const std::function<bool(Surface&)>& draw)> plot;
     std::function<void(const std::string&)> saveFigures;            // SalvaFigure
     Progress progress;                                              // the yield of the transform and the plot
-    std::function<std::optional<std::uint64_t>()> availableMemory;  // AvailableMemory unless given
+    std::function<std::optional<std::uint64_t>()> availableMemory;  // MemoryAvailable unless given
     // Keep the channel arrays through the spectrum when the memory the system can give holds them
     // beside the spectrum's own arrays (otherwise they go, as the spectrum needs their room).
     bool keepChannels = false;

@@ -1,0 +1,56 @@
+#include "core/state/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace zeva {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WriteAll;
+
+// A control group's limit, read from a made-up /proc/self/cgroup and /sys/fs/cgroup.
+TEST(MemoryTest, TheControlGroupLimitIsReadInEitherVersion) {
+    struct Case {
+        const char* name;
+        std::string cgroup;  // the lines of /proc/self/cgroup
+        std::string folder;  // where the group's files are, under the root
+        std::string limitFile, limit, usageFile, usage;
+        std::optional<std::uint64_t> left;
+    };
+    const Case cases[] = {
+        {"v2", "0::/user.slice/zeva\n", "user.slice/zeva", "memory.max", "1000000", "memory.current",
+         "250000", 750000},
+        {"v2 without a limit", "0::/zeva\n", "zeva", "memory.max", "max", "memory.current", "250000",
+         std::nullopt},
+        {"v2 over its limit", "0::/zeva\n", "zeva", "memory.max", "1000", "memory.current", "2000", 0},
+        {"v1", "12:pids:/x\n9:memory:/process_api/42\n1:name=systemd:/\n", "memory/process_api/42",
+         "memory.limit_in_bytes", "4096000", "memory.usage_in_bytes", "96000", 4000000},
+        {"v1 with joined controllers", "4:cpu,memory:/job\n", "memory/job", "memory.limit_in_bytes", "8000",
+         "memory.usage_in_bytes", "1000", 7000},
+        {"v1 without a limit", "9:memory:/\n", "memory", "memory.limit_in_bytes", "9223372036854771712",
+         "memory.usage_in_bytes", "1000", std::nullopt},
+        // Inside a container the group's own path is not under the root: the root's files are its own.
+        {"v1 in a container", "9:memory:/docker/abc\n", "memory", "memory.limit_in_bytes", "5000",
+         "memory.usage_in_bytes", "1000", 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path folder = dir.Path() / "root" / c.folder;
+        fs::create_directories(folder);
+        WriteAll((folder / c.limitFile).string(), c.limit + "\n");
+        WriteAll((folder / c.usageFile).string(), c.usage + "\n");
+        WriteAll(dir.File("cgroup"), c.cgroup);
+        EXPECT_EQ(ControlGroupLeft(dir.File("cgroup"), (dir.Path() / "root").string()), c.left);
+    }
+    test::TempDir none;
+    EXPECT_EQ(ControlGroupLeft(none.File("missing"), none.Str()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zeva
