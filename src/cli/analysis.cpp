@@ -125,6 +125,7 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         f.reason = r.reason;
         return f;
     }
+    if (figures.extracted) figures.extracted(t, z.state);
     // The measures and the provenance read the channels the analysis has, before the spectrum gives
     // them back.
     if (extras & kMeasures) f.measures = MeasureTrack(z.state);

@@ -55,6 +55,8 @@ struct FigureMakers {
     std::function<void(const Track&, TrackHooks&, std::function<std::vector<WriteFailure>()>& save)> prepare;
     std::function<std::vector<WriteFailure>(const Track&, AnalysisState&, SpectrumState&, const Settings&)>
         spectrum;
+    // Told of an analysed track while its channel arrays are still whole.
+    std::function<void(const Track&, const AnalysisState&)> extracted;
 };
 
 // The provenance of an extracted track, from its channel arrays.

@@ -429,7 +429,7 @@ int Main(const std::vector<std::string>& args, const Environment& env, std::ostr
     std::unique_ptr<RunStore> db;
     if (!o.db.empty() || o.store) {
         db = RunStore::Open(o.db.empty() ? DefaultDatabase(paths, collected.tracks) : o.db, *settings,
-                            o.measures, o.rescan || o.provenance, o.shard, error, o.dbTimeout);
+                            ExtrasOf(o), o.rescan, o.shard, error, o.dbTimeout);
         if (!db) {
             err << "zeva-cli: " << error << "\n";
             return kExitUsage;

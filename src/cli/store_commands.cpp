@@ -30,6 +30,72 @@ std::string Num(double v) {
     return std::string(buf, r.ptr);
 }
 
+// The fields of a provenance finding and of a track's provenance that its outputs read.
+template <class F, class V>
+void VisitFinding(F& f, V&& visit) {
+    visit("kind", f.kind);
+    visit("confidence", f.confidence);
+    visit("reason", f.reason);
+    visit("cutoff_hz", f.cutoffHz);
+    visit("depth_db", f.depthDb);
+    visit("width_hz", f.widthHz);
+    visit("holes", f.holes);
+    visit("codec", f.codec);
+    visit("bitrate_kbps", f.bitrateKbps);
+    visit("effective_bits", f.effectiveBits);
+    visit("inverted", f.inverted);
+}
+
+template <class P, class V>
+void VisitProvenance(P& p, V&& visit) {
+    visit("verdict", p.verdict);
+    visit("cutoff_hz", p.cutoffHz);
+    visit("effective_bits", p.effectiveBits);
+    visit("top_filled", p.topFilled);
+    visit("findings", p.findings);
+}
+
+template <class T>
+std::string Text(const T& v);
+template <class T>
+bool Parse(std::string_view text, T& into);
+
+// Values one after another, each as its length, ':' and its text.
+template <class Fields>
+std::string Pieces(Fields&& fields) {
+    std::string out;
+    fields([&](const std::string&, const auto& value) {
+        const std::string v = Text(value);
+        out += std::to_string(v.size());
+        out += ':';
+        out += v;
+    });
+    return out;
+}
+
+// Reads the next piece of r from `at` on; false when r holds none.
+bool NextPiece(std::string_view r, std::size_t& at, std::string_view& piece) {
+    const std::size_t colon = r.find(':', at);
+    if (colon == std::string_view::npos) return false;
+    std::size_t len = 0;
+    const auto n = std::from_chars(r.data() + at, r.data() + colon, len);
+    if (n.ec != std::errc() || n.ptr != r.data() + colon || len > r.size() - colon - 1) return false;
+    piece = r.substr(colon + 1, len);
+    at = colon + 1 + len;
+    return true;
+}
+
+template <class Fields>
+bool ReadPieces(std::string_view r, Fields&& fields) {
+    std::size_t at = 0;
+    bool ok = true;
+    fields([&](const std::string&, auto& value) {
+        std::string_view piece;
+        ok = ok && NextPiece(r, at, piece) && Parse(piece, value);
+    });
+    return ok && at == r.size();
+}
+
 template <class T>
 std::string Text(const T& v) {
     if constexpr (std::is_same_v<T, std::string>) {
@@ -38,6 +104,18 @@ std::string Text(const T& v) {
         return v ? "1" : "0";
     } else if constexpr (std::is_same_v<T, std::optional<bool>>) {
         return v ? (*v ? "1" : "0") : "";
+    } else if constexpr (std::is_enum_v<T>) {
+        return std::to_string(static_cast<int>(v));
+    } else if constexpr (std::is_same_v<T, std::optional<double>> || std::is_same_v<T, std::optional<int>>) {
+        return v ? Text(*v) : "";
+    } else if constexpr (std::is_same_v<T, Finding>) {
+        return Pieces([&](auto&& visit) { VisitFinding(v, visit); });
+    } else if constexpr (std::is_same_v<T, std::vector<Finding>>) {
+        return Pieces([&](auto&& visit) {
+            for (const Finding& f : v) visit("finding", f);
+        });
+    } else if constexpr (std::is_same_v<T, std::optional<Provenance>>) {
+        return v ? Pieces([&](auto&& visit) { VisitProvenance(*v, visit); }) : "";
     } else if constexpr (std::is_floating_point_v<T>) {
         return Num(v);
     } else if constexpr (std::is_integral_v<T>) {
@@ -64,6 +142,31 @@ bool Parse(std::string_view text, T& into) {
         into.reset();
         if (!text.empty()) into = text == "1";
         return text.empty() || text == "1" || text == "0";
+    } else if constexpr (std::is_enum_v<T>) {
+        int n = 0;
+        if (!Parse(text, n) || n < 0 || n > 3) return false;  // each of these enumerations has at most four
+        into = static_cast<T>(n);
+        return true;
+    } else if constexpr (std::is_same_v<T, std::optional<double>> || std::is_same_v<T, std::optional<int>>) {
+        into.reset();
+        if (text.empty()) return true;
+        typename T::value_type x{};
+        if (!Parse(text, x)) return false;
+        into = x;
+        return true;
+    } else if constexpr (std::is_same_v<T, Finding>) {
+        return ReadPieces(text, [&](auto&& visit) { VisitFinding(into, visit); });
+    } else if constexpr (std::is_same_v<T, std::vector<Finding>>) {
+        into.clear();
+        std::string_view piece;
+        for (std::size_t at = 0; at < text.size();) {
+            if (!NextPiece(text, at, piece) || !Parse(piece, into.emplace_back())) return false;
+        }
+        return true;
+    } else if constexpr (std::is_same_v<T, std::optional<Provenance>>) {
+        into.reset();
+        if (text.empty()) return true;
+        return ReadPieces(text, [&](auto&& visit) { VisitProvenance(into.emplace(), visit); });
     } else if constexpr (std::is_arithmetic_v<T>) {
         const auto r = std::from_chars(text.data(), text.data() + text.size(), into);
         return r.ec == std::errc() && r.ptr == text.data() + text.size();
@@ -147,6 +250,7 @@ void VisitFields(F& f, V&& visit) {
         visit("m_over_longest" + side, m.overs[c].longest);
         visit("m_over_first_at" + side, m.overs[c].firstAt);
     }
+    visit("provenance", f.provenance);
 }
 
 std::string Bracketed(const std::string& list) {
@@ -184,31 +288,26 @@ std::string Relative(const std::string& path, const std::string& root) {
 }  // namespace
 
 // The record's layout: the fields of VisitFields in order, each as its length, ':' and its text.
-// A record of another layout is not read (the track is analysed again).
-constexpr std::string_view kRecordLayout = "zeva-record 2\n";
+// Layout 3 adds where the track came from (empty when that was not asked for); a record of layout
+// 2 is read without it. A record of another layout is not read (the track is analysed again).
+constexpr std::string_view kRecordLayout = "zeva-record 3\n";
+constexpr std::string_view kRecordLayout2 = "zeva-record 2\n";
+static_assert(kRecordLayout.size() == kRecordLayout2.size());
 
 std::string FiguresRecord(const TrackFigures& f) {
-    std::string out(kRecordLayout);
-    VisitFields(f, [&](const std::string&, const auto& value) {
-        const std::string v = Text(value);
-        out += std::to_string(v.size());
-        out += ':';
-        out += v;
-    });
-    return out;
+    return std::string(kRecordLayout) + Pieces([&](auto&& visit) { VisitFields(f, visit); });
 }
 
 bool ReadFiguresRecord(const std::string& record, TrackFigures& f) {
     const std::string_view r = record;
-    if (r.substr(0, kRecordLayout.size()) != kRecordLayout) return false;
+    const bool layout2 = r.starts_with(kRecordLayout2);
+    if (!layout2 && !r.starts_with(kRecordLayout)) return false;
     std::size_t at = kRecordLayout.size();
     bool ok = true;
-    VisitFields(f, [&](const std::string&, auto& value) {
-        const std::size_t colon = ok ? r.find(':', at) : std::string_view::npos;
-        std::size_t len = 0;
-        ok = colon != std::string_view::npos && Parse(r.substr(at, colon - at), len) &&
-             len <= r.size() - colon - 1 && Parse(r.substr(colon + 1, len), value);
-        if (ok) at = colon + 1 + len;
+    VisitFields(f, [&](const std::string& name, auto& value) {
+        if (layout2 && name == "provenance") return;
+        std::string_view piece;
+        ok = ok && NextPiece(r, at, piece) && Parse(piece, value);
     });
     return ok && at == r.size();
 }
@@ -218,8 +317,9 @@ std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& 
     if (!f.analysed) return out;
     const RowContext ctx{settings};
     for (const Column& c : Columns()) {
-        // Where a track came from is not kept: a run that asks for it analyses the track again.
-        if (!(c.figure || (c.extra & kMeasures)) || (c.extra & kProvenance) ||
+        // Where a track came from, when the run asked for it: its verdict, cut-off and findings, and
+        // the whole object as JSON text.
+        if (!(c.figure || (c.extra & kMeasures)) || ((c.extra & kProvenance) && !f.provenance) ||
             !store::ValidColumnName(c.name))
             continue;
         const Value v = CellValue(c, f, ctx);
@@ -234,6 +334,8 @@ std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& 
             stored = *t;
         } else if (const auto* list = std::get_if<std::vector<double>>(&v)) {
             stored = Bracketed(Text(*list));
+        } else if (const auto* object = std::get_if<RawJson>(&v)) {
+            stored = object->text;
         }
         out.push_back({c.name, std::move(stored)});
     }
@@ -278,7 +380,7 @@ std::string DefaultDatabase(const std::vector<std::string>& paths, const std::ve
     return JoinPath(tracks.empty() ? std::string(".") : tracks.front().root, "zeva.sqlite");
 }
 
-std::unique_ptr<RunStore> RunStore::Open(const std::string& path, const Settings& settings, bool measures,
+std::unique_ptr<RunStore> RunStore::Open(const std::string& path, const Settings& settings, unsigned extras,
                                          bool rescan, const std::string& shard, std::string& error,
                                          double timeoutSeconds) {
     std::unique_ptr<RunStore> r(new RunStore);
@@ -289,7 +391,8 @@ std::unique_ptr<RunStore> RunStore::Open(const std::string& path, const Settings
         return nullptr;
     }
     r->settings_ = settings;
-    r->measures_ = measures;
+    r->measures_ = (extras & kMeasures) != 0;
+    r->provenance_ = (extras & kProvenance) != 0;
     r->rescan_ = rescan;
     r->version_ = AnalysisState{}.VersionText;
     const std::string text = store::SettingsText(settings, r->version_);
@@ -298,7 +401,7 @@ std::unique_ptr<RunStore> RunStore::Open(const std::string& path, const Settings
     r->run_.startedNs = store::NowNs();
     r->run_.version = r->version_;
     r->run_.settingsKey = r->settingsKey_;
-    r->run_.settings = text + (measures ? ";measures" : "");
+    r->run_.settings = text + (r->measures_ ? ";measures" : "") + (r->provenance_ ? ";provenance" : "");
     r->run_.host = Host();
     r->run_.shard = shard;
     // The first write: a database that cannot take one stops the run here, before any analysis.
@@ -313,6 +416,8 @@ std::optional<TrackFigures> RunStore::Reuse(const Track& t, const store::TrackRo
     if (measures_ && !row.measured && row.error.empty()) return std::nullopt;
     TrackFigures f;
     if (!ReadFiguresRecord(row.record, f)) return std::nullopt;
+    // Where the track came from, when asked for, only from a result that holds it.
+    if (provenance_ && f.analysed && !f.provenance) return std::nullopt;
     f.track = t;
     if (!measures_) f.measures = StandardMeasures{};
     return f;
@@ -394,6 +499,14 @@ FigureMakers RunStore::Hashing(const FigureMakers& figures) {
             hashes_[path] = std::move(hash);
         };
     };
+    // A decoded track's audio is hashed from its channel arrays, which exist only after the extraction.
+    m.extracted = [this, extracted = figures.extracted](const Track& t, const AnalysisState& s) {
+        if (extracted) extracted(t, s);
+        if (!s.Decoder) return;
+        std::string hash = store::ContentHash(s);
+        const std::lock_guard<std::mutex> g(lock_);
+        hashes_[t.path] = std::move(hash);
+    };
     return m;
 }
 
@@ -415,7 +528,8 @@ store::TrackRow RunStore::RowOf(const TrackFigures& f) {
     r.measured = measures_ || f.measures.valid;
     r.error = f.analysed ? std::string() : (f.refusal.empty() ? f.reason : f.refusal);
     r.figures = FigureColumns(f, settings_);
-    r.json = JsonLine(f, RowContext{settings_}, f.measures.valid ? kMeasures : kBase);
+    r.json = JsonLine(f, RowContext{settings_},
+                      (f.measures.valid ? kMeasures : kBase) | (f.provenance ? kProvenance : kBase));
     if (!r.json.empty() && r.json.back() == '\n') r.json.pop_back();
     r.reportLine = f.reportLine;
     r.record = FiguresRecord(f);

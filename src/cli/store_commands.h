@@ -36,7 +36,8 @@ class RunStore {
   public:
     // Opens the database and records the run's start; nothing when it cannot (the message in
     // `error`): the run must stop before any analysis.
-    static std::unique_ptr<RunStore> Open(const std::string& path, const Settings& settings, bool measures,
+    // `extras` (kMeasures, kProvenance): what the run adds to the base figures.
+    static std::unique_ptr<RunStore> Open(const std::string& path, const Settings& settings, unsigned extras,
                                           bool rescan, const std::string& shard, std::string& error,
                                           double timeoutSeconds = 10);
 
@@ -69,7 +70,7 @@ class RunStore {
 
     std::unique_ptr<store::Store> db_;
     Settings settings_;
-    bool measures_ = false, rescan_ = false;
+    bool measures_ = false, provenance_ = false, rescan_ = false;
     std::string settingsKey_, version_;
     store::RunRow run_;
     std::mutex lock_;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_encoders.h"
 #include "cli/cli.h"
 #include "cli/store_commands.h"
 #include "core/store/store.h"
@@ -146,6 +147,46 @@ TEST_F(StoreCliTest, TheSettingsAndTheAudioDecideNotTheName) {
     EXPECT_TRUE(s->Find(lib.File("E/renamed.wav"), key));
 }
 
+TEST_F(StoreCliTest, ARenamedFlacIsKnownByItsDecodedAudio) {
+    fs::create_directories(lib.Path() / "F");
+    const std::vector<std::uint8_t> flac = EncodeFlac(Tone(9000, 500, 26000));
+    WriteAll(lib.File("F/01.flac"), std::string(flac.begin(), flac.end()));
+    EXPECT_EQ(Run("").analysed, 6);
+    const std::string key = OpenDb(db)->NewestSettingsKey();
+    const std::optional<store::TrackRow> first = OpenDb(db)->Find(lib.File("F/01.flac"), key);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->contentHash.size(), 32u);
+
+    fs::create_directories(lib.Path() / "G");
+    fs::rename(lib.File("F/01.flac"), lib.File("G/moved.flac"));
+    const store::RunRow run = Run("");
+    EXPECT_EQ(run.analysed, 0);  // not decoded again for its figures
+    EXPECT_EQ(run.reused, 7);
+    const std::optional<store::TrackRow> moved = OpenDb(db)->Find(lib.File("G/moved.flac"), key);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->contentHash, first->contentHash);
+}
+
+TEST_F(StoreCliTest, WhereTracksCameFromIsKeptAndReused) {
+    EXPECT_EQ(Run("").analysed, 5);
+    EXPECT_EQ(Run("--provenance").analysed, 5);  // stored without it: analysed again for it
+    const std::string csv = ReadAll(scratch.File("out.csv")), json = ReadAll(scratch.File("out.jsonl"));
+    ASSERT_NE(json.find("\"provenance\":{\"verdict\""), std::string::npos) << json;
+    EXPECT_EQ(Run("--provenance").analysed, 0);
+    EXPECT_EQ(ReadAll(scratch.File("out.csv")), csv);
+    EXPECT_EQ(ReadAll(scratch.File("out.jsonl")), json);
+    EXPECT_EQ(Run("").analysed, 0);
+    EXPECT_EQ(ReadAll(scratch.File("out.jsonl")).find("provenance"), std::string::npos);
+    // The verdict is a column a user can query.
+    for (const store::TrackRow& r : OpenDb(db)->Tracks()) {
+        if (!r.error.empty()) continue;
+        bool verdict = false;
+        for (const store::Figure& f : r.figures)
+            if (f.name == "verdict") verdict = std::holds_alternative<std::string>(f.value);
+        EXPECT_TRUE(verdict) << r.file.path;
+    }
+}
+
 TEST_F(StoreCliTest, ThreeShardsMergedAreOneRun) {
     const std::string one = scratch.File("one.sqlite");
     ASSERT_EQ(Cli("--db " + Q(one) + " " + Q(lib.Str()), scratch).status, 1);
@@ -221,21 +262,35 @@ TEST_F(StoreCliTest, ADatabaseItCannotUseStopsTheRunAndKeepsWhatItHolds) {
 // What a track gave is written again from its record, line for line.
 TEST(StoreRecordTest, TheRecordGivesBackEveryLine) {
     TempDir dir;
-    Tone(9000, 441, 32767).Write(dir.File("t.wav"));
+    WavBuilder mono = Tone(9000, 441, 32767);  // one channel in two: a finding to keep
+    for (std::size_t i = 0; i + 1 < mono.samples.size(); i += 2) mono.samples[i + 1] = mono.samples[i];
+    mono.Write(dir.File("t.wav"));
     cli::Track t{dir.File("t.wav"), dir.Str(), dir.Str(), true};
     Settings settings;
-    const cli::TrackFigures f = cli::AnalyseOne(t, settings, {}, true);
+    const cli::TrackFigures f = cli::AnalyseOne(t, settings, {}, cli::kMeasures | cli::kProvenance);
     ASSERT_TRUE(f.analysed);
+    ASSERT_TRUE(f.provenance);
+    ASSERT_FALSE(f.provenance->findings.empty());
     cli::TrackFigures back;
     ASSERT_TRUE(cli::ReadFiguresRecord(cli::FiguresRecord(f), back));
     back.track = t;
     const cli::RowContext ctx{settings};
-    for (bool measures : {false, true}) {
-        EXPECT_EQ(cli::TableLine(back, ctx, measures), cli::TableLine(f, ctx, measures));
-        EXPECT_EQ(cli::CsvLine(back, ctx, measures), cli::CsvLine(f, ctx, measures));
-        EXPECT_EQ(cli::JsonLine(back, ctx, measures), cli::JsonLine(f, ctx, measures));
+    for (unsigned extras : {0u, 1u, 2u, 3u}) {
+        EXPECT_EQ(cli::TableLine(back, ctx, extras), cli::TableLine(f, ctx, extras));
+        EXPECT_EQ(cli::CsvLine(back, ctx, extras), cli::CsvLine(f, ctx, extras));
+        EXPECT_EQ(cli::JsonLine(back, ctx, extras), cli::JsonLine(f, ctx, extras));
     }
     EXPECT_EQ(back.reportLine, f.reportLine);
+    // A record written before the provenance was kept is still read, without it.
+    back.provenance.reset();
+    const std::string now = cli::FiguresRecord(back);
+    ASSERT_EQ(now.substr(now.size() - 2), "0:");
+    const std::string older = "zeva-record 2\n" + now.substr(14, now.size() - 16);
+    cli::TrackFigures old;
+    ASSERT_TRUE(cli::ReadFiguresRecord(older, old));
+    old.track = t;
+    EXPECT_FALSE(old.provenance);
+    EXPECT_EQ(cli::JsonLine(old, ctx, cli::kMeasures), cli::JsonLine(f, ctx, cli::kMeasures));
     EXPECT_FALSE(cli::ReadFiguresRecord("zeva-record 1\n99:1", back));
     EXPECT_FALSE(cli::ReadFiguresRecord(cli::FiguresRecord(f) + "1:0", back));
     EXPECT_FALSE(cli::ReadFiguresRecord(cli::FiguresRecord(f).substr(0, 200), back));

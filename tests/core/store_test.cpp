@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "audio_encoders.h"
 #include "core/audio/wav_loader.h"
 #include "core/road/track_road.h"
 #include "core/store/identity.h"
@@ -264,6 +265,49 @@ TEST(ContentHashTest, FollowsTheAudioNotTheFile) {
     z.state.TrackPath = original;
     ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, original, Separators{".", ","}).accepted);
     LoadWaveData(z.state, original);
+    EXPECT_EQ(ContentHash(z.state), hash);
+}
+
+TEST(ContentHashTest, ADecodedTrackIsKnownByItsSamplesNotItsEncoding) {
+    test::TempDir dir;
+    test::WavBuilder b;
+    for (int i = 0; i < 9000; ++i) b.samples.push_back((i * 37) % 20000 - 10000);
+    auto flac = [&](const std::string& name, const test::WavBuilder& audio, const test::FlacOptions& o) {
+        const std::vector<std::uint8_t> bytes = test::EncodeFlac(audio, o);
+        WriteAll(dir.File(name), std::string(bytes.begin(), bytes.end()));
+        return dir.File(name);
+    };
+    const std::string original = flac("a.flac", b, {});
+    const std::string hash = HashTrackFile(original);
+    ASSERT_EQ(hash.size(), 32u);
+    // Other frames, tags and padding around the same samples: the same audio.
+    test::FlacOptions other;
+    other.blockSize = 1152;
+    other.comments = {"TITLE=Another title"};
+    other.padding = 512;
+    EXPECT_EQ(HashTrackFile(flac("retagged.flac", b, other)), hash);
+    test::WavBuilder reripped = b;
+    reripped.samples[4321] += 1;
+    EXPECT_NE(HashTrackFile(flac("reripped.flac", reripped, {})), hash);
+    test::WavBuilder mono = b;
+    mono.channels = 1;
+    EXPECT_EQ(HashTrackFile(flac("mono.flac", mono, {})).size(), 32u);
+    EXPECT_NE(HashTrackFile(dir.File("mono.flac")), hash);
+
+    // The analysis hashes the arrays its extraction decoded: the file's hash, and nothing before.
+    Zeva z;
+    InitialiseConstants(z.state);
+    z.settings.FlagFaiZEVA = kTrue;
+    z.settings.FlagSoloZEVA = kTrue;
+    z.settings.Flag_FaiTutto = kFalse;
+    z.writeReport = false;
+    z.state.TrackPath = original;
+    ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, original, Separators{".", ","}).accepted);
+    TrackHooks hooks;
+    std::string beforeExtraction = "not called";
+    hooks.loaded = [&](const AnalysisState& s) { beforeExtraction = ContentHash(s); };
+    ASSERT_TRUE(RunTrackRoad(z, "a.flac", hooks, Separators{".", ","}).analysed);
+    EXPECT_EQ(beforeExtraction, "");
     EXPECT_EQ(ContentHash(z.state), hash);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/audio/header_summary.h"
+#include "core/audio/track_formats.h"
 #include "core/state/paths.h"
 #include "core/state/text_util.h"
 
@@ -30,7 +31,7 @@ std::vector<std::string> AlbumTracks(const std::string& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
-        if (it->is_regular_file(e2) && LowerAscii(it->path().extension().string()) == ".wav")
+        if (it->is_regular_file(e2) && IsTrackFile(it->path().filename().string()))
             found.push_back(it->path());
     }
     std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {

@@ -24,7 +24,8 @@ struct ComparePlan {
     std::string error;                // why nothing can be compared
 };
 
-// The tracks of an album folder that the program reads, in the track list's order.
+// The tracks of an album folder: the files whose extension is a track's (the formats the runner lists,
+// the refused ones too, so that they are named), in the track list's order.
 std::vector<std::string> AlbumTracks(const std::string& folder);
 
 // Two files: one pair. Two folders: their tracks paired (forced: positions from 0, A's then B's).

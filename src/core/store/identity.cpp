@@ -6,9 +6,14 @@
 #include <xxh_x86dispatch.h>
 #endif
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <memory>
+#include <vector>
 
+#include "core/audio/track_decoder.h"
+#include "core/audio/track_reader.h"
 #include "core/audio/wav_loader.h"
 #include "core/road/track_road.h"
 
@@ -29,35 +34,110 @@ std::string Num(double v) {
     return std::string(buf, r.ptr);
 }
 
-}  // namespace
+using Xxh3State = std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)>;
 
-std::string ContentHash(const AnalysisState& s) {
-    const HugeArray<std::uint8_t>& data = s.BitsPerSample == 24 ? s.TrackBytes : s.SampleBlock;
-    if (s.FlagCaricato != kTrue || data.size() == 0) return "";
-    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> h(XXH3_createState(), &XXH3_freeState);
-    if (!h || XXH3_128bits_reset(h.get()) != XXH_OK) return "";
-    // The format first, little-endian, so that the same bytes read as another format differ.
-    unsigned char format[8];
-    const auto put = [&](int at, std::uint32_t v, int bytes) {
-        for (int k = 0; k < bytes; ++k) format[at + k] = static_cast<unsigned char>(v >> (8 * k));
+Xxh3State NewState() {
+    Xxh3State h(XXH3_createState(), &XXH3_freeState);
+    if (h && XXH3_128bits_reset(h.get()) != XXH_OK) h.reset();
+    return h;
+}
+
+// The format, little-endian: channels, bits, rate.
+std::array<unsigned char, 8> FormatBytes(const AnalysisState& s) {
+    std::array<unsigned char, 8> format{};
+    const auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            format[at + static_cast<std::size_t>(k)] = static_cast<unsigned char>(v >> (8 * k));
     };
     put(0, static_cast<std::uint16_t>(s.Channels), 2);
     put(2, static_cast<std::uint16_t>(s.BitsPerSample), 2);
     put(4, static_cast<std::uint32_t>(s.SampleRate), 4);
-    XXH3_128bits_update(h.get(), format, sizeof format);
-    XXH3_128bits_update(h.get(), data.data(), data.size());
-    const XXH128_hash_t d = XXH3_128bits_digest(h.get());
+    return format;
+}
+
+std::string HexDigest(const XXH128_hash_t& d) {
     return Hex(d.high64, 16) + Hex(d.low64, 16);
+}
+
+// The hash of a decoded track: each channel's samples as the extraction stores them (32-bit
+// integers at the track's own size) hashed on their own, then the format and the channels'
+// digests together. A channel is hashed block by block as a decoder gives it or whole from its
+// array: the same samples, the same hash.
+class DecodedHash {
+  public:
+    DecodedHash() : left_(NewState()), right_(NewState()) {}
+    bool Valid() const { return left_ && right_; }
+    void Take(const std::int32_t* left, const std::int32_t* right, std::size_t frames) {
+        XXH3_128bits_update(left_.get(), left, frames * sizeof(std::int32_t));
+        if (right) XXH3_128bits_update(right_.get(), right, frames * sizeof(std::int32_t));
+    }
+    std::string Digest(const AnalysisState& s) const {
+        XXH128_canonical_t parts[2];
+        XXH128_canonicalFromHash(&parts[0], XXH3_128bits_digest(left_.get()));
+        XXH128_canonicalFromHash(&parts[1], XXH3_128bits_digest(right_.get()));
+        const Xxh3State h = NewState();
+        if (!h) return "";
+        static const char kDecoded[4] = {'D', 'E', 'C', '1'};  // never a WAVE track's hash
+        const std::array<unsigned char, 8> format = FormatBytes(s);
+        XXH3_128bits_update(h.get(), kDecoded, sizeof kDecoded);
+        XXH3_128bits_update(h.get(), format.data(), format.size());
+        XXH3_128bits_update(h.get(), parts, s.Channels == 2 ? 2 * sizeof parts[0] : sizeof parts[0]);
+        return HexDigest(XXH3_128bits_digest(h.get()));
+    }
+
+  private:
+    Xxh3State left_, right_;
+};
+
+}  // namespace
+
+std::string ContentHash(const AnalysisState& s) {
+    if (s.Decoder) {
+        // A decoded track: its channel arrays, once the extraction has filled them.
+        const auto n = static_cast<std::size_t>(std::max<std::int32_t>(0, s.SampleCount));
+        const bool stereo = s.Channels == 2;
+        if (s.FlagCaricato != kTrue || n == 0 || s.Decoder->Report().frames != s.SampleCount ||
+            s.ChannelSX.size() < n || (stereo && s.ChannelDX.size() < n))
+            return "";
+        DecodedHash h;
+        if (!h.Valid()) return "";
+        h.Take(s.ChannelSX.data(), stereo ? s.ChannelDX.data() : nullptr, n);
+        return h.Digest(s);
+    }
+    const HugeArray<std::uint8_t>& data = s.BitsPerSample == 24 ? s.TrackBytes : s.SampleBlock;
+    if (s.FlagCaricato != kTrue || data.size() == 0) return "";
+    const Xxh3State h = NewState();
+    if (!h) return "";
+    // The format first, so that the same bytes read as another format differ.
+    const std::array<unsigned char, 8> format = FormatBytes(s);
+    XXH3_128bits_update(h.get(), format.data(), format.size());
+    XXH3_128bits_update(h.get(), data.data(), data.size());
+    return HexDigest(XXH3_128bits_digest(h.get()));
 }
 
 std::string HashTrackFile(const std::string& path) {
     Zeva z;
-    InitialiseConstants(z.state);
-    z.state.TrackPath = path;
-    const Acceptance a = AcceptTrack(z.state, z.spectrum, path, Separators{".", ","});
+    AnalysisState& s = z.state;
+    InitialiseConstants(s);
+    s.TrackPath = path;
+    const Acceptance a = AcceptTrack(s, z.spectrum, path, Separators{".", ","});
     if (!a.accepted) return "";
-    LoadWaveData(z.state, path);
-    return ContentHash(z.state);
+    LoadTrack(s, path);
+    if (!s.Decoder) return ContentHash(s);
+    if (s.FlagCaricato != kTrue) return "";
+    // Decoded a block at a time, as the extraction reads it, without holding the track.
+    constexpr std::int32_t kBlock = 8192;
+    std::vector<std::int32_t> left(kBlock), right(kBlock);
+    const bool stereo = s.Channels == 2;
+    DecodedHash h;
+    if (!h.Valid()) return "";
+    std::size_t frames = 0;
+    for (std::int32_t got; (got = s.Decoder->Read(left.data(), right.data(), kBlock)) > 0;) {
+        h.Take(left.data(), stereo ? right.data() : nullptr, static_cast<std::size_t>(got));
+        frames += static_cast<std::size_t>(got);
+    }
+    s.Decoder->Finish();
+    return frames ? h.Digest(s) : "";
 }
 
 std::string SettingsText(const Settings& o, const std::string& version) {

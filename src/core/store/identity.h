@@ -11,13 +11,16 @@
 
 namespace zeva::store {
 
-// XXH3-128 of the audio as the loader holds it: the format (channels, bits, rate) and then the data
-// chunk's bytes. Tags and other chunks do not count, so a moved, renamed or re-tagged file keeps its
-// hash; a re-ripped track (new samples) gets a new one. 32 hex digits; "" when nothing is loaded.
+// XXH3-128 of a track's audio, 32 hex digits. A WAVE track: the format (channels, bits, rate) and
+// then the data chunk's bytes, as the loader holds them before the extraction. A decoded track
+// (FLAC, AIFF, ...), whose samples exist only once the extraction has decoded them: the format and
+// the samples of each channel array. Tags, metadata blocks and other chunks do not count, so a
+// moved, renamed or re-tagged file keeps its hash; a re-ripped track (new samples) gets a new one.
+// "" when the audio is not in memory (a decoded track before its extraction).
 std::string ContentHash(const AnalysisState& s);
 
-// The same hash, read from the file at path through the loader (the file is loaded, not analysed).
-// Empty when the file is not a track the analysis accepts.
+// The same hash, read from the file at path (a WAVE file is loaded, a decoded one decoded a block
+// at a time; nothing is analysed). Empty when the file is not a track the analysis accepts.
 std::string HashTrackFile(const std::string& path);
 
 // The options that change the figures, in one text (the limits, the sample windows, the counting

@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QUrl>
 #include <filesystem>
 
+#include "core/audio/track_formats.h"
 #include "core/compare/album_compare.h"
 #include "core/compare/compare_text.h"
 #include "render/compare_pictures.h"
@@ -57,11 +59,24 @@ CompareDialog::~CompareDialog() {
     if (worker_.joinable()) worker_.join();
 }
 
+namespace {
+
+// The file dialog's filter: every track extension, in lower and upper case ("*.flac *.FLAC ...").
+QString TrackFilter() {
+    QStringList patterns;
+    for (const std::string& e : TrackExtensions()) {
+        const QString lower = "*" + QString::fromStdString(e);
+        patterns << lower << lower.toUpper();
+    }
+    return "Tracce (" + patterns.join(' ') + ")";
+}
+
+}  // namespace
+
 void CompareDialog::Choose(QLineEdit* into, bool folder) {
     const QString start = into->text().isEmpty() ? QDir::homePath() : into->text();
-    const QString chosen = folder
-                               ? QFileDialog::getExistingDirectory(this, "Cartella", start)
-                               : QFileDialog::getOpenFileName(this, "Traccia", start, "WAVE (*.wav *.WAV)");
+    const QString chosen = folder ? QFileDialog::getExistingDirectory(this, "Cartella", start)
+                                  : QFileDialog::getOpenFileName(this, "Traccia", start, TrackFilter());
     if (!chosen.isEmpty()) into->setText(chosen);
 }
 
