@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/reports/album_page.h"
 #include "core/reports/report.h"
+#include "core/state/file_write.h"
 #include "temp_dir.h"
 
 namespace zeva {
@@ -136,9 +138,21 @@ TEST_F(AlbumRoadTest, TheClosingLineAsEachCallerAsks) {
         EXPECT_EQ(test::ReadAll(report), before + (c.closes ? "\r\n" : ""));
     }
     EXPECT_FALSE(fs::exists(PercorsoHtm(album)));  // no page asked
+    // A full disk: the line is not written, and the outcome says where and why.
+    plan.closeReport = plan.closeEmpty = true;
+    {
+        const ScopedWriteCall full([](int, const void*, std::size_t) -> long {
+            errno = ENOSPC;
+            return -1;
+        });
+        const AlbumOutcome failed = RunAlbumRoad(plan, hooks);
+        EXPECT_TRUE(failed.finished);
+        ASSERT_FALSE(failed.close);
+        EXPECT_EQ(failed.close.Err().path, report);
+        EXPECT_FALSE(failed.close.Err().reason.empty());
+    }
     // No report.txt yet: nothing to close.
     fs::remove(report);
-    plan.closeReport = plan.closeEmpty = true;
     const AlbumOutcome out = RunAlbumRoad(plan, hooks);
     EXPECT_FALSE(out.closed);
     EXPECT_TRUE(out.close);

@@ -2,12 +2,18 @@
 
 #include "core/reports/batch.h"
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "core/state/file_write.h"
 #include "ui/settings/options_dialog.h"
 #include "ui/widgets/list_controls.h"
 #include "ui/widgets/picture_box.h"
@@ -197,6 +203,28 @@ TEST_F(BatchTest, AFigureOrAPageNotWrittenIsTold) {
     EXPECT_NE(messages.back().text.find("pagina dell'album non scritta (sarà analizzato di nuovo): Album1"),
               std::string::npos)
         << messages.back().text;
+}
+
+// report.txt that cannot take an album's closing line is told, with its path; the album is done.
+TEST_F(BatchTest, AClosingLineNotWrittenIsTold) {
+    Track(3000, 20000).Write(Album("B") + "/b1.wav");
+    Start();
+    const ScopedWriteCall full([](int fd, const void* data, std::size_t size) -> long {
+        if (size == 2 && std::memcmp(data, "\r\n", 2) == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return static_cast<long>(::write(fd, data, size));
+    });
+    form->MenuFaitu->trigger();
+    const std::string told = "Impossibile aggiungere a report.txt la riga vuota che chiude l'album:\r\n" +
+                             Root() + "/report.txt: ";
+    const std::vector<std::string> texts = Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.rfind(told, 0) == 0; }),
+              1)
+        << testing::PrintToString(texts);
+    EXPECT_TRUE(fs::exists(Root() + "/_B/B.htm"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "core/reports/album_page.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "core/reports/batch.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 
@@ -13,14 +13,14 @@ namespace {
 const std::string kCrLf = "\r\n";
 
 std::string Cell(const std::string& stem, int t) {
-    return "<td width=160><IMG src=\"" + UrlSegment(stem + "_L" + ".bmp") +
+    return "<td width=160><IMG src=\"" + UrlSegment(FigureNames(stem).lissajous) +
            "\" border=0 width=160> <br>Traccia" + std::to_string(t) + "</td>";
 }
 
+// The line number on the page: two digits at least.
 std::string Numbered(int k) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", k);
-    return buf;
+    const std::string n = std::to_string(k);
+    return n.size() < 2 ? "0" + n : n;
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ std::string PaginaHtm(const std::string& albumName, const std::vector<std::strin
     }
     page.push_back("<br>");
     for (const std::string& s : listaTitoli)
-        page.push_back("<IMG src=\"" + UrlSegment(s + ".bmp") + "\" border=0 width=80%> <br>");
+        page.push_back("<IMG src=\"" + UrlSegment(FigureNames(s).capture) + "\" border=0 width=80%> <br>");
     page.push_back("</BODY></HTML>");
     std::string text;
     for (const std::string& l : page) text += l + kCrLf;

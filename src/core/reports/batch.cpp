@@ -43,6 +43,7 @@ std::vector<std::string> AlbumDaFare(const std::string& rootFolder) {
         return la != lb ? la < lb : a < b;
     });
     std::vector<std::string> paths;
+    paths.reserve(names.size());
     for (const std::string& n : names) paths.push_back(JoinPath(rootFolder, n));
     return paths;
 }
@@ -84,10 +85,15 @@ Result<std::string> SegnaAlbumFatto(const std::string& albumFolder) {
     return done;
 }
 
+FigureFiles FigureNames(const std::string& stem, const std::string& suffix) {
+    return {stem + suffix + ".bmp", stem + "_L.bmp", stem + "_B.bmp", stem + "_S.bmp"};
+}
+
 FigureFiles FigurePaths(const std::string& folder, const std::string& fileName, const std::string& suffix) {
-    const std::string stem = TrackStem(fileName);
-    return {JoinPath(folder, stem + suffix + ".bmp"), JoinPath(folder, stem + "_L.bmp"),
-            JoinPath(folder, stem + "_B.bmp"), JoinPath(folder, stem + "_S.bmp")};
+    FigureFiles f = FigureNames(TrackStem(fileName), suffix);
+    for (std::string* name : {&f.capture, &f.lissajous, &f.chart, &f.spectrum})
+        *name = JoinPath(folder, *name);
+    return f;
 }
 
 }  // namespace zeva

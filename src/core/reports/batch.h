@@ -36,6 +36,8 @@ struct FigureFiles {
 };
 FigureFiles FigurePaths(const std::string& folder, const std::string& fileName,
                         const std::string& suffix = "");
+// The same names without a folder, from the track's stem, as the album page refers to them.
+FigureFiles FigureNames(const std::string& stem, const std::string& suffix = "");
 
 inline constexpr const char* kFineFaiTutto = "tutto fatto (salvo errori ...)";
 

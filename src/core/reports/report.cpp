@@ -26,7 +26,7 @@ std::string ScriviReport(const AnalysisState& s, const std::string& fileName, co
                          std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(s.RootFolder, ec);
-    const std::string line = TrackLine(s, fileName, seps);
+    std::string line = TrackLine(s, fileName, seps);
     const Status written = AppendReportLine(s.RootFolder, line);
     if (!written && error) *error = written.Err().Text();
     return line;

@@ -166,6 +166,13 @@ void Form1::ShowAlbumDone(const std::string& album, const AlbumOutcome& done,
     } else if (!done.rename) {
         notRenamed.push_back(FileNamePart(album));
     }
+    // report.txt that cannot take the album's closing line is told as its track lines are: once.
+    if (!done.close && !zeva.reportFailureShown) {
+        zeva.reportFailureShown = true;
+        ShowMessage("Impossibile aggiungere a report.txt la riga vuota che chiude l'album:" +
+                        zeva.state.CrLf + done.close.Err().Text(),
+                    "ZEVA", MsgIcon::Warning);
+    }
 }
 
 void Form1::MenuFaitu_Click() {
