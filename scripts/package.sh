@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Without -Werror: GCC 12 at -O2 warns falsely inside std::string (-Wrestrict); the debug and
-# sanitizer builds hold the warnings.
-cmake --preset package -DZEVA_WERROR=OFF >/dev/null
+# Warnings are errors in the release build too (GCC 12's false -Wrestrict inside std::string at
+# -O2 is only shown: see CMakeLists.txt).
+cmake --preset package -DZEVA_WERROR=ON >/dev/null
 cmake --build --preset package
 (cd build/package && cpack -G DEB >/dev/null)
 deb=$(ls build/package/zeva_*.deb)

@@ -1,11 +1,14 @@
 #include "cli/analysis.h"
 
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "cli/columns.h"
 #include "core/audio/track_reader.h"
@@ -94,7 +97,7 @@ std::optional<Settings> RunSettings(const Options& o, const std::string& program
 }
 
 TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures,
-                        unsigned extras, const std::function<void(std::uint64_t need)>& reserve) {
+                        unsigned extras, const std::function<void(std::uint64_t need)>& reserve, int cores) {
     TrackFigures f;
     f.track = t;
     Zeva z;
@@ -127,13 +130,45 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
     }
     if (figures.extracted) figures.extracted(t, z.state);
     // The measures and the provenance read the channels the analysis has, before the spectrum gives
-    // them back.
-    if (extras & kMeasures) f.measures = MeasureTrack(z.state);
-    if (extras & kProvenance) f.provenance = TrackProvenance(z.state);
-    if (figures.spectrum) {
-        std::vector<WriteFailure> failed = figures.spectrum(t, z.state, z.spectrum, z.settings);
-        f.failedWrites.insert(f.failedWrites.end(), failed.begin(), failed.end());
+    // them back: beside it when there is a core for them, then the spectrum waits for them before
+    // it lets the channels go.
+    std::exception_ptr failed;
+    auto measure = [&] {
+        try {
+            if (extras & kMeasures) f.measures = MeasureTrack(z.state, cores);
+            if (extras & kProvenance) f.provenance = TrackProvenance(z.state);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    };
+    std::thread beside;
+    if (figures.spectrum && cores > 1 && (extras & (kMeasures | kProvenance))) {
+        try {
+            beside = std::thread(measure);
+        } catch (const std::system_error&) {
+            // No thread to be had: one after the other.
+        }
     }
+    auto join = [&beside] {
+        if (beside.joinable()) beside.join();
+    };
+    // Joined however the spectrum ends, a thrown error included.
+    const struct Joiner {
+        decltype(join)& j;
+        ~Joiner() { j(); }
+    } joiner{join};
+    std::function<void()> releasing;
+    if (beside.joinable()) {
+        releasing = join;
+    } else {
+        measure();
+    }
+    if (figures.spectrum) {
+        std::vector<WriteFailure> written = figures.spectrum(t, z.state, z.spectrum, z.settings, releasing);
+        f.failedWrites.insert(f.failedWrites.end(), written.begin(), written.end());
+    }
+    join();
+    if (failed) std::rethrow_exception(failed);
     f.analysed = true;
     const TrackSourceInfo source = DescribeSource(z.state);
     f.md5Ok = source.md5Ok;

@@ -53,7 +53,10 @@ std::optional<Settings> RunSettings(const Options& o, const std::string& program
 // returns the files it could not write.
 struct FigureMakers {
     std::function<void(const Track&, TrackHooks&, std::function<std::vector<WriteFailure>()>& save)> prepare;
-    std::function<std::vector<WriteFailure>(const Track&, AnalysisState&, SpectrumState&, const Settings&)>
+    // The spectrum picture; `releasing` (when given) asks it to keep the channel arrays if it can,
+    // and is called before it gives them back.
+    std::function<std::vector<WriteFailure>(const Track&, AnalysisState&, SpectrumState&, const Settings&,
+                                            const std::function<void()>& releasing)>
         spectrum;
     // Told of an analysed track while its channel arrays are still whole.
     std::function<void(const Track&, const AnalysisState&)> extracted;
@@ -63,8 +66,11 @@ struct FigureMakers {
 Provenance TrackProvenance(const AnalysisState& s);
 
 // Analyses one track with its own records, as the window's road does. Once the track is accepted,
-// `reserve` (when given) is told the memory it needs and may wait until that is free.
+// `reserve` (when given) is told the memory it needs and may wait until that is free. With two
+// cores or more for the track, the measures and the provenance run beside the spectrum and the
+// channels of a stereo track are measured side by side; the figures are the same.
 TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMakers& figures,
-                        unsigned extras = 0, const std::function<void(std::uint64_t need)>& reserve = {});
+                        unsigned extras = 0, const std::function<void(std::uint64_t need)>& reserve = {},
+                        int cores = 1);
 
 }  // namespace zeva::cli

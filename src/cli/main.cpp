@@ -98,7 +98,8 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
         };
     }
     if (o.spectrum) {
-        m.spectrum = [](const cli::Track& t, AnalysisState& s, SpectrumState& sp, const Settings& settings) {
+        m.spectrum = [](const cli::Track& t, AnalysisState& s, SpectrumState& sp, const Settings& settings,
+                        const std::function<void()>& releasing) {
             Settings o2 = settings;
             o2.FlagSoloZEVA = kFalse;
             QImage image(render::Px(kSpectrumWidthTwips), render::Px(kSpectrumHeightTwips),
@@ -107,6 +108,8 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
             image.fill(face);
             bool drawn = false;
             SpectrumHooks h;
+            h.keepChannels = static_cast<bool>(releasing);
+            h.releasingChannels = releasing;
             h.plot = [&](const std::function<bool(Surface&)>& draw) {
                 render::ImageSurface surface(image, face, QGuiApplication::font());
                 drawn = draw(surface);

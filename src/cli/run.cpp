@@ -302,6 +302,10 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     const std::optional<std::uint64_t> memory = hooks.memory ? hooks.memory() : MemoryAvailable();
     const unsigned jobs =
         o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
+    // Fewer workers than cores: each track's independent stages share the cores left.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto workers = static_cast<unsigned>(std::clamp<std::size_t>(n, 1, jobs));
+    const auto coresPerTrack = static_cast<int>(std::max(1u, cores / workers));
     Scheduler scheduler(n, memory.value_or(std::uint64_t{1} << 34) / 10 * 8, 2 * std::size_t{jobs});
     if (hooks.known)
         for (std::size_t i = 0; i < n && i < hooks.known->size(); ++i)
@@ -310,10 +314,13 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     auto worker = [&] {
         while (const std::optional<std::size_t> i = scheduler.Take(stop)) {
             std::uint64_t held = 0;
-            TrackFigures f = AnalyseOne(tracks[*i], settings, figures, ExtrasOf(o), [&](std::uint64_t need) {
-                held = std::max<std::uint64_t>(need, 1);
-                scheduler.Reserve(held, stop);
-            });
+            TrackFigures f = AnalyseOne(
+                tracks[*i], settings, figures, ExtrasOf(o),
+                [&](std::uint64_t need) {
+                    held = std::max<std::uint64_t>(need, 1);
+                    scheduler.Reserve(held, stop);
+                },
+                coresPerTrack);
             scheduler.Done(*i, std::move(f), held);
         }
     };

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "audio_encoders.h"
+#include "core/spectrum/fft.h"
+#include "core/spectrum/spectrum_compute.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -182,6 +184,51 @@ TEST_F(CliTest, TheSamplesAtThePeakDoNotDependOnThePicturesAskedFor) {
     EXPECT_EQ(a["at_peak_sx"].toInt(), b["at_peak_sx"].toInt());
     EXPECT_EQ(a["at_peak_dx"].toInt(), b["at_peak_dx"].toInt());
     EXPECT_TRUE(fs::exists(root.File("A/03_B.bmp")));
+}
+
+TEST_F(CliTest, TheMeasuresBesideTheSpectrumGiveTheSameFigures) {
+    // A stereo track whose channels differ, with clipped runs: measured after the spectrum on one
+    // core, beside it on two, whether the spectrum keeps the channels or must give them back.
+    Clipped(3 * 44100).Write(root.File("A/03.wav"));
+    const cli::Track t{root.File("A/03.wav"), root.File("A"), root.Str(), true};
+    Settings settings;
+    const cli::RowContext ctx{settings};
+    const unsigned extras = cli::kMeasures | cli::kProvenance;
+    for (const bool roomy : {true, false}) {
+        SCOPED_TRACE(roomy ? "channels kept" : "channels given back");
+        std::vector<std::string> lines;
+        for (const int cores : {1, 2}) {
+            bool told = false, releasing = false;
+            cli::FigureMakers m;
+            m.spectrum = [&](const cli::Track&, AnalysisState& s, SpectrumState& sp, const Settings& o,
+                             const std::function<void()>& release) {
+                Settings o2 = o;
+                o2.FlagSoloZEVA = kFalse;
+                SpectrumHooks h;
+                h.keepChannels = static_cast<bool>(release);
+                h.releasingChannels = [&] {
+                    told = true;
+                    if (release) release();
+                };
+                // Room for the spectrum's arrays only once the channels are given back.
+                h.availableMemory = [roomy] {
+                    return std::optional<std::uint64_t>(roomy ? 1u << 30 : 1u << 20);
+                };
+                releasing = static_cast<bool>(release);
+                const int index = std::max(0, BitPerCampioni(s.SampleCount) - s.MinFftExponent);
+                CalcolaSpettro(s, sp, o2, index, true, h, kEnglish);
+                EXPECT_EQ(sp.SpettroInCorso, 0);
+                return std::vector<cli::WriteFailure>{};
+            };
+            const cli::TrackFigures f = cli::AnalyseOne(t, settings, m, extras, {}, cores);
+            ASSERT_TRUE(f.analysed) << f.refusal;
+            ASSERT_TRUE(f.measures.valid);
+            EXPECT_EQ(releasing, cores == 2);
+            EXPECT_EQ(told, !(cores == 2 && roomy));
+            lines.push_back(cli::JsonLine(f, ctx, extras));
+        }
+        EXPECT_EQ(lines[0], lines[1]);
+    }
 }
 
 TEST_F(CliTest, RefusedFilesAreNamedAndTheRestAnalysed) {

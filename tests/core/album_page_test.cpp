@@ -187,6 +187,17 @@ TEST(Batch, ConfirmationAlbumsAndTheDoneMark) {
     EXPECT_EQ(c.Err().path, root.File("C"));
     EXPECT_TRUE(fs::is_directory(root.File("C")));
 
+    // An album counts among those to do when it holds a track of any readable format, whatever
+    // the case of its extension; a folder of other files does not.
+    for (const char* name : {"a2/01.FLAC", "b2/cover.jpg", "b2/01.wav.txt", "c2/02.aiff"}) {
+        fs::create_directories(fs::path(root.File(name)).parent_path());
+        test::WriteAll(root.File(name), "x");
+    }
+    EXPECT_TRUE(AlbumHaTracce(root.File("a2")));
+    EXPECT_FALSE(AlbumHaTracce(root.File("b2")));
+    EXPECT_TRUE(AlbumHaTracce(root.File("c2")));
+    EXPECT_FALSE(AlbumHaTracce(root.File("missing")));
+
     const FigureFiles f = FigurePaths("/m/Album", "a.wav");
     EXPECT_EQ(f.capture, "/m/Album/a.bmp");
     EXPECT_EQ(f.lissajous, "/m/Album/a_L.bmp");

@@ -122,6 +122,31 @@ TEST(Measures, TheEbuStereoSineReadsMinus23) {
     EXPECT_EQ(m.overs[0].runs, 0);
 }
 
+TEST(Measures, TheSameFiguresOnOneCoreOrTwo) {
+    // Different channels, with clipped runs and overs on the right only: each channel's figures
+    // stay its own when the right one is measured beside the left.
+    const Samples left = Sine(440, 12000, 7);
+    const Samples right = ClippedMaster(7 * 44100, 3);
+    const AnalysisState s = Extracted(left, right);
+    const StandardMeasures one = MeasureTrack(s, 1), two = MeasureTrack(s, 2);
+    ASSERT_TRUE(one.valid && two.valid);
+    EXPECT_EQ(one.integrated, two.integrated);
+    EXPECT_EQ(one.range, two.range);
+    EXPECT_EQ(one.samplePeak, two.samplePeak);
+    EXPECT_EQ(one.truePeak, two.truePeak);
+    EXPECT_EQ(one.reconstructionPeak, two.reconstructionPeak);
+    EXPECT_EQ(one.drChannel, two.drChannel);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(one.clips[c].runs, two.clips[c].runs);
+        EXPECT_EQ(one.clips[c].firstAt, two.clips[c].firstAt);
+        EXPECT_EQ(one.overs[c].runs, two.overs[c].runs);
+        EXPECT_EQ(one.overs[c].firstAt, two.overs[c].firstAt);
+    }
+    EXPECT_EQ(one.clips[0].runs, 0);
+    EXPECT_GT(two.clips[1].runs, 0);
+    EXPECT_GT(two.overs[1].runs, 0);
+}
+
 TEST(Measures, TruePeakIsTheLibrarysFilterOverTheWholeTrack) {
     std::mt19937 rng(3);
     std::normal_distribution<double> noise(0, 4000);

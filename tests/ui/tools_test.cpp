@@ -4,18 +4,23 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/settings/profile_file.h"
 #include "core/state/version.h"
+#include "ui/compare/compare_dialog.h"
 #include "ui/settings/folder_chooser.h"
 #include "ui/stats/threshold_dialog.h"
 #include "ui/tools/tool_windows.h"
 #include "ui/widgets/list_controls.h"
 #include "ui_test_support.h"
+#include "wav_builder.h"
 
 namespace zeva::test {
 namespace {
@@ -184,6 +189,42 @@ TEST_F(ToolsTest, TheHeaderInspectorAndTheHelpMenu) {
     form->MenuCDeX2->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(ui::Form3::Illustration().size(), QSize(592, 483));
+}
+
+TEST_F(ToolsTest, TheComparisonDialogShowsEachPairAndWritesItsPage) {
+    // Three seconds of stereo noise, and the same made 6.02 dB quieter.
+    WavBuilder a;
+    std::uint32_t seed = 12345;
+    std::int32_t level = 0;
+    for (int k = 0; k < 2 * 44100 * 3; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        level = std::clamp(level + static_cast<std::int32_t>(seed >> 20) - 2048, -16000, 16000);
+        a.samples.push_back(level);
+    }
+    WavBuilder b = a;
+    for (std::int32_t& v : b.samples) v /= 2;
+    TempDir dir;
+    a.Write(dir.File("a.wav"));
+    b.Write(dir.File("b.wav"));
+
+    ui::CompareDialog d(zeva.settings, dir.File("pagine"));
+    QSignalSpy finished(&d, &ui::CompareDialog::Finished);
+    d.PathA->setText(QString::fromStdString(dir.File("a.wav")));
+    d.PathB->setText(QString::fromStdString(dir.File("b.wav")));
+    d.Confronta->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
+    const std::string text = d.Testo->toPlainText().toStdString();
+    EXPECT_NE(text.find("A: a.wav   B: b.wav"), std::string::npos) << text;
+    EXPECT_NE(text.find("gain -6.02 dB"), std::string::npos) << text;
+    EXPECT_TRUE(d.ApriPagina->isEnabled());
+    EXPECT_TRUE(fs::exists(dir.File("pagine/index.html")));
+
+    // A track that is not there is said, and there is no page to open.
+    d.PathB->setText(QString::fromStdString(dir.File("missing.wav")));
+    d.Confronta->click();
+    ASSERT_TRUE(finished.count() > 1 || finished.wait(60000));
+    EXPECT_FALSE(d.Testo->toPlainText().isEmpty());
+    EXPECT_FALSE(d.ApriPagina->isEnabled());
 }
 
 }  // namespace

@@ -67,9 +67,8 @@ bool AlbumHaTracce(const std::string& albumFolder) {
     namespace fs = std::filesystem;
     std::error_code ec;
     for (fs::directory_iterator it(albumFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = LowerAscii(it->path().filename().string());
         std::error_code typeError;
-        if (name.size() > 4 && name.ends_with(".wav") && it->is_regular_file(typeError)) return true;
+        if (IsTrackFile(it->path().filename().string()) && it->is_regular_file(typeError)) return true;
     }
     return false;
 }

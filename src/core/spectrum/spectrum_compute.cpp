@@ -55,14 +55,10 @@ bool AllocaVettore(AnalysisState& s, SpectrumState& sp, bool keepChannels) {
     return true;
 }
 
-// CopiaVettore: the transform array takes the time vector's values, and the vector goes.
-void CopiaVettore(AnalysisState& s, SpectrumState& sp, const Progress& progress) {
-    sp.DatiFFT.Assign(sp.VettoreTempo.size());
-    for (std::size_t first = 0; first < sp.VettoreTempo.size(); first += kChunk) {
-        const std::size_t end = std::min(sp.VettoreTempo.size(), first + kChunk);
-        std::copy(sp.VettoreTempo.begin() + first, sp.VettoreTempo.begin() + end, sp.DatiFFT.begin() + first);
-        progress.Yield();
-    }
+// CopiaVettore: the transform array takes the time vector's values, and the vector goes. It takes
+// its storage too, so the transform runs in place and the values are never held twice.
+void CopiaVettore(AnalysisState& s, SpectrumState& sp) {
+    sp.DatiFFT = std::move(sp.VettoreTempo);
     sp.VettoreTempo.Assign(1);
     if (sp.PuntiFFT > 0) sp.Risoluzione = EffectiveRate(s.SampleRate) / sp.PuntiFFT;
 }
@@ -114,7 +110,7 @@ std::uint64_t SpectrumPeakBytes(const SpectrumPlan& plan, std::int32_t sampleCou
     const std::uint64_t N = static_cast<std::uint64_t>(plan.puntiFFT) * 4;
     const std::uint64_t S = static_cast<std::uint64_t>(std::max(0, sampleCount)) * 4;
     const std::uint64_t kept = plan.wholeTrack ? 0 : S;  // the channel stays until the end when partial
-    return std::max({S + N, 2 * N + kept, N + N / 2 + kept});
+    return std::max(S + N, N + N / 2 + kept);
 }
 
 std::string StimaMemoriaRiga(AnalysisState& s, int n, const Separators& seps) {
@@ -169,6 +165,7 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
 
     // The channels stay when the spectrum's arrays fit beside them.
     const bool keep = h.keepChannels && available && need <= *available;
+    if (!keep) Call(h.releasingChannels);
     Stopwatch t3;
     Allocating(h, s.CrLf, [&] { AllocaVettore(s, sp, keep); });
     label1.Add("Alloca memoria = " + StageSeconds(t3, seps) + " sec." + s.CrLf);
@@ -184,7 +181,7 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
     label1.Add("Definizione vettore = " + StageSeconds(t4, seps) + " sec.");
 
     Stopwatch t5;
-    Allocating(h, s.CrLf, [&] { CopiaVettore(s, sp, h.progress); });
+    Allocating(h, s.CrLf, [&] { CopiaVettore(s, sp); });
     label1.Add("Alloca DATA = " + StageSeconds(t5, seps) + " sec.");
 
     Stopwatch t6;

@@ -37,8 +37,8 @@ void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumP
                       const Progress& progress = {});
 
 // The most the spectrum's stages hold at once, in bytes, for a channel of sampleCount frames: one
-// channel and the time vector, then the time vector and the transform array, then the transform
-// array and the magnitudes (the selected channel stays too when only part of the track is taken).
+// channel and the time vector, then the transform array (the time vector's own storage) and the
+// magnitudes (the selected channel stays too when only part of the track is taken).
 std::uint64_t SpectrumPeakBytes(const SpectrumPlan& plan, std::int32_t sampleCount);
 
 // StimaMemoriaRiga: one line of the memory estimate for a transform of 2^n points (a rate of 0
@@ -61,6 +61,9 @@ struct SpectrumHooks {  // what a caller lends the spectrum; every member may be
     // Keep the channel arrays through the spectrum when the memory the system can give holds them
     // beside the spectrum's own arrays (otherwise they go, as the spectrum needs their room).
     bool keepChannels = false;
+    // Called once the spectrum knows it will give the channel arrays back, before it touches them:
+    // whoever else reads them finishes first.
+    std::function<void()> releasingChannels;
 };
 
 // CalcolaSpettro: the spectrum of the loaded track for the chosen length item. Does nothing in

@@ -4,11 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <initializer_list>
 #include <limits>
 #include <new>
 #include <numbers>
 #include <string_view>
+#include <system_error>
 
 #include "core/state/sample_peak.h"
 #include "core/state/simd.h"
@@ -391,28 +393,56 @@ ClipRuns FindClipRuns(const std::int32_t* x, std::size_t n, double fullScale) {
 
 namespace {
 
-StandardMeasures Measure(const AnalysisState& s) {
+// What one channel gives, apart from the loudness (which reads both).
+struct ChannelMeasures {
+    double sample = 0, truePeak = 0, dr = 0;
+    Reconstruction reconstruction;
+    ClipRuns clips;
+};
+
+ChannelMeasures MeasureChannel(const std::int32_t* x, std::size_t n, const AnalysisState& s) {
+    ChannelMeasures c;
+    c.sample = static_cast<double>(MaxMagnitude(x, n)) / s.FullScale;
+    c.truePeak = TruePeak(x, n, s.FullScale, s.SampleRate);
+    c.reconstruction = ReconstructChannel(x, n, s.FullScale);
+    c.dr = DrChannel(x, n, s.FullScale, s.SampleRate);
+    c.clips = FindClipRuns(x, n, s.FullScale);
+    return c;
+}
+
+StandardMeasures Measure(const AnalysisState& s, int threads) {
     StandardMeasures m;
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, s.SampleCount)),
                                                 std::min(s.ChannelSX.size(), s.ChannelDX.size()));
     if (n < 3 || s.SampleRate <= 0) return m;
     const unsigned channels = s.Channels == 2 ? 2 : 1;
     const std::int32_t* ch[2] = {s.ChannelSX.data(), s.ChannelDX.data()};
+    // The right channel's figures on a core of their own, beside the loudness and the left
+    // channel's; each channel's arithmetic is the same wherever it runs.
+    std::future<ChannelMeasures> right;
+    if (channels == 2 && threads > 1) {
+        try {
+            right = std::async(std::launch::async, [&] { return MeasureChannel(ch[1], n, s); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the right channel after the left one.
+        }
+    }
     auto blocks =
         std::make_shared<LoudnessBlocks>(MeasureLoudnessBlocks(ch, channels, n, s.FullScale, s.SampleRate));
     m.integrated = IntegratedLoudness({blocks.get()});
     m.range = LoudnessRange(*blocks);
     m.loudness = std::move(blocks);
+    std::array<ChannelMeasures, 2> per;
+    per[0] = MeasureChannel(ch[0], n, s);
+    if (channels == 2) per[1] = right.valid() ? right.get() : MeasureChannel(ch[1], n, s);
     double sample = 0, truePeak = 0, reconstruction = 0;
     for (unsigned c = 0; c < channels; ++c) {
-        const std::int32_t* x = ch[c];
-        sample = std::max(sample, static_cast<double>(MaxMagnitude(x, n)) / s.FullScale);
-        truePeak = std::max(truePeak, TruePeak(x, n, s.FullScale, s.SampleRate));
-        Reconstruction r = ReconstructChannel(x, n, s.FullScale);
-        reconstruction = std::max(reconstruction, r.peak);
-        m.overs[c] = std::move(r.overs);
-        m.drChannel[c] = DrChannel(x, n, s.FullScale, s.SampleRate);
-        m.clips[c] = FindClipRuns(x, n, s.FullScale);
+        sample = std::max(sample, per[c].sample);
+        truePeak = std::max(truePeak, per[c].truePeak);
+        reconstruction = std::max(reconstruction, per[c].reconstruction.peak);
+        m.overs[c] = std::move(per[c].reconstruction.overs);
+        m.drChannel[c] = per[c].dr;
+        m.clips[c] = std::move(per[c].clips);
     }
     if (channels == 1) m.drChannel[1] = m.drChannel[0];
     m.samplePeak = Db(sample);
@@ -434,9 +464,9 @@ StandardMeasures Measure(const AnalysisState& s) {
 
 }  // namespace
 
-StandardMeasures MeasureTrack(const AnalysisState& s) {
+StandardMeasures MeasureTrack(const AnalysisState& s, int threads) {
     try {
-        return Measure(s);
+        return Measure(s, threads);
     } catch (const std::bad_alloc&) {
         StandardMeasures m;
         m.error = "not enough memory for the measures";

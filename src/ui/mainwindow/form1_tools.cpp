@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QStandardPaths>
 
 #include "core/state/drives.h"
 #include "core/state/paths.h"
@@ -26,7 +27,11 @@ void Form1::ConnectTools() {
     });
     connect(MeniApri, &QAction::triggered, this, &Form1::MeniApri_Click);
     connect(MenuConfronta, &QAction::triggered, this, [this] {
-        CompareDialog dialog(zeva.settings, (QDir::tempPath() + "/zeva-confronto").toStdString(), this);
+        // The pages go to the user's own cache, not a fixed name in the shared temporary folder that
+        // another user could have made a link to.
+        const QString pages =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/zeva/confronto";
+        CompareDialog dialog(zeva.settings, pages.toStdString(), this);
         if (onDialogShown) onDialogShown(&dialog);
         dialog.exec();
     });
