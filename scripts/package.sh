@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Warnings are errors in the release build too (GCC 12's false -Wrestrict inside std::string at
-# -O2 is only shown: see CMakeLists.txt).
+# Warnings are errors in the release build too (but for GCC 12's false -Wrestrict inside
+# std::string when optimising: see CMakeLists.txt).
 cmake --preset package -DZEVA_WERROR=ON >/dev/null
 cmake --build --preset package
 (cd build/package && cpack -G DEB >/dev/null)
