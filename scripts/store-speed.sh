@@ -20,8 +20,9 @@ now() { date +%s.%N; }
 best() {  # the best of five runs of a command: wall seconds and CPU seconds (user + system)
     local b=999 c=999
     for _ in 1 2 3 4 5; do
-        /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null
-        read -r e u s <"$work/time"
+        # The status is not the point here (the empty folder's run ends with 1: no tracks).
+        /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1 || true
+        read -r e u s < <(tail -n 1 "$work/time")
         b=$(echo "$e $b" | awk '{print ($1 < $2) ? $1 : $2}')
         c=$(echo "$u $s $c" | awk '{t = $1 + $2; print (t < $3) ? t : $3}')
     done
@@ -56,6 +57,8 @@ sqlite3 "$work/db.sqlite" "PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
 rows=$(sqlite3 "$work/db.sqlite" "SELECT count(*) FROM tracks")
 size=$(stat -c %s "$work/db.sqlite")
 s=$(now); albums=$(sqlite3 "$work/db.sqlite" "SELECT count(*) FROM album_summary"); e=$(now)
+printf '.timer on\nSELECT count(*) FROM album_summary;\nSELECT name, album_dr FROM album_summary ORDER BY mean_dr LIMIT 20;\n' |
+    sqlite3 "$work/db.sqlite" | grep "^Run Time" | sed "s/^/the album view inside sqlite3: /" || true
 s2=$(now); sqlite3 "$work/db.sqlite" "SELECT name, album_dr FROM album_summary ORDER BY mean_dr LIMIT 20" >/dev/null; e2=$(now)
 printf '%s track rows, %s albums: %.1f MB; the album view over every album %.0f ms (the 20 lowest DR %.0f ms), sqlite3 start-up included\n' \
     "$rows" "$albums" "$(echo "$size / 1000000" | bc -l)" "$(echo "($e - $s) * 1000" | bc -l)" "$(echo "($e2 - $s2) * 1000" | bc -l)"

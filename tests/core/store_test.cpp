@@ -93,6 +93,11 @@ TEST(StoreTest, KeepsEveryFieldAndAddsAColumnForANewFigure) {
               SQLITE_OK);
     EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
     sqlite3_finalize(st);
+    // A new database has pages large enough for several tracks' lines each.
+    ASSERT_EQ(sqlite3_prepare_v2(s->Handle(), "PRAGMA page_size", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 16384);
+    sqlite3_finalize(st);
 }
 
 TEST(StoreTest, RefusesWhatItCannotUseAndLeavesItUntouched) {

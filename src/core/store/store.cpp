@@ -344,6 +344,9 @@ std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Failu
             failure = {path, "the database is read-only: cannot store results in it"};
             return nullptr;
         }
+        // A new database takes 16 KiB pages: a track's lines (about 2 kB) fill them well, where
+        // 4 KiB pages hold one row each and stay half empty. Only possible before its first write.
+        if (empty && !s->Exec("PRAGMA page_size=16384", failure)) return nullptr;
         // WAL: readers never wait for the writer, and a commit is one append to the log.
         {
             Statement wal(s->db_, "PRAGMA journal_mode=WAL");
