@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "core/state/huge_array.h"
 #include "temp_dir.h"
 
 namespace zeva {
@@ -50,6 +53,24 @@ TEST(MemoryTest, TheControlGroupLimitIsReadInEitherVersion) {
     }
     test::TempDir none;
     EXPECT_EQ(ControlGroupLeft(none.File("missing"), none.Str()), std::nullopt);
+}
+
+TEST(HugeArrayTest, LargeArraysHoldWhatIsWrittenWhileTheirPagesComeInBesideIt) {
+    // 48 MiB arrays: fresh ones have their pages faulted in by a second thread while they are
+    // written, reused ones come back zeroed when asked; neither changes what the caller wrote.
+    constexpr std::size_t kCount = (std::size_t{48} << 20) / sizeof(std::uint32_t);
+    for (std::uint32_t round = 0; round < 3; ++round) {
+        HugeArray<std::uint32_t> written;
+        written.AssignForOverwrite(kCount);
+        for (std::size_t i = 0; i < kCount; ++i)
+            written[i] = static_cast<std::uint32_t>(i) * 2654435761u + round;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < kCount; ++i)
+            wrong += written[i] != static_cast<std::uint32_t>(i) * 2654435761u + round;
+        EXPECT_EQ(wrong, 0u) << "round " << round;
+        HugeArray<std::uint32_t> zeros(kCount);
+        EXPECT_EQ(std::count(zeros.begin(), zeros.end(), 0u), static_cast<std::ptrdiff_t>(kCount));
+    }
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace zeva {
 
@@ -101,6 +105,73 @@ void* TakeSpare(std::size_t length) {
     return p;
 }
 
+// Fresh pages cost the kernel's zeroing at the first touch (about 0.7 s per GB). For a large fresh
+// mapping a second thread faults its pages in from the end backwards while the caller writes it
+// from the start, so that on a machine with a core to spare the zeroing runs beside the work; the
+// contents do not change (a page already in is left alone). The mapping is not given back or
+// reused before its thread has stopped.
+constexpr std::size_t kPrefaultFrom = std::size_t{32} << 20;
+constexpr std::size_t kPrefaultStep = std::size_t{8} << 20;
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+struct Prefault {
+    void* start = nullptr;
+    std::unique_ptr<std::atomic<bool>> stop;
+    std::thread thread;
+};
+struct Prefaults {
+    std::mutex lock;
+    std::vector<Prefault> running;
+};
+Prefaults& ThePrefaults() {
+    // Never destroyed: an array still alive at exit keeps its thread, which the exit ends.
+    static auto* const prefaults = new Prefaults;
+    return *prefaults;
+}
+
+void StartPrefault(void* p, std::size_t length) {
+    if (length < kPrefaultFrom || std::thread::hardware_concurrency() < 2) return;
+    Prefault f;
+    f.start = p;
+    f.stop = std::make_unique<std::atomic<bool>>(false);
+    try {
+        f.thread = std::thread([p, length, stop = f.stop.get()] {
+            auto* base = static_cast<char*>(p);
+            for (std::size_t end = length; end > 0 && !stop->load(std::memory_order_relaxed);) {
+                const std::size_t begin = end > kPrefaultStep ? end - kPrefaultStep : 0;
+                // Not supported (before Linux 5.14): the caller faults the pages in as it writes.
+                if (madvise(base + begin, end - begin, MADV_POPULATE_WRITE) != 0) return;
+                end = begin;
+            }
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: the caller faults the pages in itself
+    }
+    Prefaults& all = ThePrefaults();
+    const std::lock_guard<std::mutex> guard(all.lock);
+    all.running.push_back(std::move(f));
+}
+
+// Stops and joins the thread faulting in the mapping at p, if one runs.
+void StopPrefault(void* p) noexcept {
+    Prefault f;
+    {
+        Prefaults& all = ThePrefaults();
+        const std::lock_guard<std::mutex> guard(all.lock);
+        for (auto it = all.running.begin(); it != all.running.end(); ++it) {
+            if (it->start != p) continue;
+            f = std::move(*it);
+            all.running.erase(it);
+            break;
+        }
+    }
+    if (!f.thread.joinable()) return;
+    f.stop->store(true, std::memory_order_relaxed);
+    f.thread.join();
+}
+
 void KeepSpare(void* p, std::size_t length) {
     Spares& s = TheSpares();
     const std::lock_guard<std::mutex> guard(s.lock);
@@ -143,6 +214,7 @@ void* AllocateMapped(std::size_t bytes, bool zeroed) {
     if (mappedEnd > tail) munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
     void* p = reinterpret_cast<void*>(aligned);
     madvise(p, length, MADV_HUGEPAGE);
+    StartPrefault(p, length);
     Count(static_cast<std::ptrdiff_t>(bytes));
     return p;
 }
@@ -153,6 +225,7 @@ void Release(void* p, std::size_t bytes) noexcept {
     if (bytes < kMapThreshold) {
         std::free(p);
     } else {
+        StopPrefault(p);
         KeepSpare(p, MappedBytes(bytes));
     }
 }
