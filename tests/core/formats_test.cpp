@@ -317,6 +317,9 @@ TEST_F(FormatsTest, DamagedFlacGivesFiguresWithANoticeOrARefusal) {
          ""},
         {"no audio frames", damaged([&](auto& b) { b.resize(frames); }), "ERRORE: LETTURA HEADER...", 0, ""},
     };
+    const Figures intact = Analyse(Put(good, "intact.flac"));
+    const std::vector<std::int32_t> audioLeft = intact.left, audioRight = intact.right;
+    ASSERT_EQ(audioLeft.size(), 40000u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string refusal;
@@ -330,6 +333,12 @@ TEST_F(FormatsTest, DamagedFlacGivesFiguresWithANoticeOrARefusal) {
             EXPECT_GT(f.frames, 30000);  // a frame lost or given as silence, the rest analysed
         } else {
             EXPECT_EQ(f.frames, c.frames);
+        }
+        if (std::string(c.what) == "a smaller total declared") {
+            // The frames beyond the declared count are the track's own, in order.
+            EXPECT_EQ(f.left, audioLeft);
+            EXPECT_EQ(f.right, audioRight);
+            EXPECT_EQ(f.thumbnail, intact.thumbnail);
         }
         EXPECT_NE(f.note.find(c.note), std::string::npos) << f.note;
         EXPECT_GT(f.peakSX, 0);

@@ -416,8 +416,24 @@ bool ExtractChannelsDecoded(AnalysisState& s, const Settings& o, const Lissajous
             }
             nextStep += kProgressFrames;
         }
-        if (at == capacity && (Grown(capacity) == capacity || !ResizeChannels(s, capacity = Grown(capacity))))
-            break;
+        if (at == capacity) {
+            // The header's count is reached. The arrays grow only for frames the stream really has
+            // beyond it, so a track that ends where it said is never copied into larger arrays and
+            // back.
+            const auto probe = static_cast<std::int32_t>(std::min<std::size_t>(kPeakBlock, nextStep - at));
+            std::vector<std::int32_t> extraL(static_cast<std::size_t>(probe)), extraR(extraL.size());
+            const std::int32_t got = decoder.Read(extraL.data(), extraR.data(), probe);
+            if (got <= 0 || Grown(capacity) == capacity || !ResizeChannels(s, capacity = Grown(capacity)))
+                break;
+            std::int32_t* L = s.ChannelSX.data() + at;
+            std::int32_t* R = s.ChannelDX.data() + at;
+            std::copy_n(extraL.data(), got, L);
+            std::copy_n(extraR.data(), got, R);
+            if (!stereo) std::fill(R, R + got, 0);
+            sink.Take(L, R, static_cast<std::int32_t>(at), got);
+            at += static_cast<std::size_t>(got);
+            continue;
+        }
         const auto count =
             static_cast<std::int32_t>(std::min<std::size_t>({kPeakBlock, capacity - at, nextStep - at}));
         std::int32_t* L = s.ChannelSX.data() + at;
