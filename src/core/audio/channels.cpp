@@ -69,7 +69,7 @@ using Pcm32 = PcmStrided<4>;
 struct Pcm24 {
     const std::uint8_t* base;
     std::int32_t limit, range;  // the sign folding
-    std::int64_t stride;        // three bytes a sample
+    std::int64_t stride;        // the bytes of a frame, three a sample
     void Mono(std::int32_t first, std::int32_t count, std::int32_t* l) const {
         const std::uint8_t* p = base + std::int64_t{first} * 3;
         for (std::int32_t i = 0; i < count; ++i, p += 3) l[i] = Decode24(p[0], p[1], p[2], limit, range);
@@ -85,7 +85,7 @@ struct Pcm24 {
 
 // The frames of a WAVE data chunk, read from its file a run at a time and decoded from the run by
 // a frame decoder: frame i's `need` bytes start at byte i × stride. The extraction asks for its
-// frames in order, so each byte is read once; a read that fails ends the extraction.
+// frames in order, so the data is read through once; a read that fails ends the extraction.
 template <class Pcm>
 class WaveRuns {
   public:
