@@ -5,9 +5,10 @@ within each round, so that what else the machine is doing weighs on all of them 
 
     bench/track_memory.py [-n ROUNDS] NAME=ZEVA_CLI [NAME=ZEVA_CLI ...] TRACK.wav ...
 
-One line per track and program: the median seconds, seconds per minute of audio, the multiple of
-sox's time, the peak RSS in MiB and as a multiple of the track's data bytes (the file less its
-44-byte header, as sox writes it).
+One line per track and program: the median wall seconds (the fastest and slowest run), seconds per
+minute of audio, the multiple of sox's time, the CPU seconds (user and system: what the machine's
+other work weighs on least), the peak RSS in MiB and as a multiple of the track's data bytes (the
+file less its 44-byte header, as sox writes it).
 """
 import argparse
 import os
@@ -19,14 +20,16 @@ import time
 
 
 def measure(cmd):
-    """Seconds and peak resident KiB of one run of cmd (the peak as GNU time reads it, which runs
-    the program from a process of its own size: a copy of this one would count)."""
-    with tempfile.NamedTemporaryFile("r") as peak:
+    """Wall seconds, peak resident KiB and CPU seconds (user and system) of one run of cmd, as GNU
+    time reads them (it runs the program from a process of its own size: a copy of this one would
+    count in the peak)."""
+    with tempfile.NamedTemporaryFile("r") as usage:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + cmd, check=True,
+        subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", usage.name] + cmd, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         seconds = time.perf_counter() - start
-        return seconds, int(peak.read().split()[-1])
+        kib, user, system = usage.read().split()[-3:]
+        return seconds, int(kib), float(user) + float(system)
 
 
 def main():
@@ -49,12 +52,15 @@ def main():
         for _ in range(args.n):
             for name, cmd in programs:
                 runs[name].append(measure(cmd(track)))
-        sox = statistics.median(s for s, _ in runs["sox stats"])
+        sox = statistics.median(r[0] for r in runs["sox stats"])
         for name, _ in programs:
-            s = statistics.median(s for s, _ in runs[name])
-            kib = statistics.median(k for _, k in runs[name])
-            print(f"{os.path.basename(track):10} {name:22} {s:7.3f} s {s / minutes:7.4f} s/min "
-                  f"{s / sox:5.2f}x sox {kib / 1024:8.1f} MiB {kib * 1024 / data:5.2f}x data", flush=True)
+            walls = [r[0] for r in runs[name]]
+            s = statistics.median(walls)
+            kib = statistics.median(r[1] for r in runs[name])
+            cpu = statistics.median(r[2] for r in runs[name])
+            print(f"{os.path.basename(track):10} {name:22} {s:7.3f} s ({min(walls):.3f}-{max(walls):.3f}) "
+                  f"{s / minutes:7.4f} s/min {s / sox:5.2f}x sox  cpu {cpu:6.2f} s {kib / 1024:8.1f} MiB "
+                  f"{kib * 1024 / data:5.2f}x data", flush=True)
 
 
 if __name__ == "__main__":
