@@ -31,7 +31,7 @@ void BM_Spettro(benchmark::State& bs) {
         zeva::SpectrumState sp;
         zeva::bench::Load16(state);
         zeva::ExtractChannels16(state, settings, {}, zeva::Progress{}, zeva::kEnglish);
-        state.SampleBlock.Clear();  // as the spectrum's first step does: the stages start from the channels
+        zeva::ReleaseWaveData(state);  // as the road does: the stages start from the channels
         QImage image(671, 125, QImage::Format_RGB32);
         Clock::time_point last = Clock::now();
         zeva::SpectrumHooks h;

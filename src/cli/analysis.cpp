@@ -179,8 +179,6 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
     // Only the figures stay: the large arrays go back at once.
     f.state.ChannelSX.Clear();
     f.state.ChannelDX.Clear();
-    f.state.SampleBlock.Clear();
-    f.state.TrackBytes.Clear();
     return f;
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
 
 #include "cli/columns.h"
@@ -493,8 +494,17 @@ FigureMakers RunStore::Hashing(const FigureMakers& figures) {
     m.prepare = [this, prepare = figures.prepare](const Track& t, TrackHooks& h,
                                                   std::function<std::vector<WriteFailure>()>& save) {
         if (prepare) prepare(t, h, save);
-        h.loaded = [this, path = t.path](const AnalysisState& s) {
-            std::string hash = store::ContentHash(s);
+        // A WAVE track's data is hashed as the extraction reads it, so that it is read once.
+        auto hasher = std::make_shared<std::optional<store::DataChunkHash>>();
+        h.loaded = [this, hasher, path = t.path](const AnalysisState& s) {
+            if (!s.Decoder) hasher->emplace(s);
+            const std::lock_guard<std::mutex> g(lock_);
+            hashes_[path].clear();
+        };
+        h.dataBytes = [this, hasher, path = t.path](const std::uint8_t* bytes, std::size_t n) {
+            if (!*hasher) return;
+            std::string hash = (*hasher)->Take(bytes, n);
+            if (hash.empty()) return;
             const std::lock_guard<std::mutex> g(lock_);
             hashes_[path] = std::move(hash);
         };

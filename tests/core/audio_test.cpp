@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/audio/channels.h"
 #include "core/audio/chunk_walker.h"
 #include "core/audio/wav_loader.h"
+#include "core/audio/wave_data.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -42,11 +45,6 @@ class AudioTest : public ::testing::Test {
         }
     }
     std::vector<std::int32_t> Channel(const HugeArray<std::int32_t>& c) { return {c.begin(), c.end()}; }
-    static std::pair<std::int32_t, std::int32_t> ReadStereo24Pair(const AnalysisState& s) {
-        std::int32_t l = 0, r = 0;
-        ReadStereo24(s, 0, l, r);
-        return {l, r};
-    }
 
     test::TempDir dir;
     AnalysisState state;
@@ -133,24 +131,98 @@ TEST_F(AudioTest, TheChunkWalkSkipsOtherChunksAndPadsOddOnes) {
     EXPECT_EQ(walker.Position(), 12u);  // listing does not move the walk
 }
 
-TEST_F(AudioTest, The24BitStoreHoldsOnlyTheDataChunk) {
+TEST_F(AudioTest, The24BitDataIsOnlyTheDataChunk) {
     WavBuilder b;
     b.bits = 24;
     b.samples = {1, 2, 3, 4};
     b.afterData = {{"LIST", std::vector<std::uint8_t>(12, 0x7F)}};
     Load(b);
-    EXPECT_EQ(state.TrackBytes.size(), 12u);
+    ASSERT_TRUE(state.Wave);
+    EXPECT_EQ(state.Wave->Bytes(), 12u);
     ASSERT_TRUE(Extract());
     EXPECT_EQ(state.SampleCount, 2);
-    EXPECT_TRUE(state.TrackBytes.empty());  // emptied once the channels are built
+    EXPECT_EQ(Channel(state.ChannelDX), (std::vector<std::int32_t>{2, 4}));
 
     // From memory as from a file: the bytes from DataStart on, never more than DataBytes.
     const std::vector<std::uint8_t> bytes = b.Build();
     MemorySource source(bytes);
     state.DataBytes = 6;
     LoadTrackBytes(state, source);
-    ASSERT_EQ(state.TrackBytes.size(), 6u);
-    EXPECT_EQ(ReadStereo24Pair(state), (std::pair<std::int32_t, std::int32_t>{1, 2}));
+    ASSERT_EQ(state.Wave->Bytes(), 6u);
+    ASSERT_TRUE(Extract());
+    EXPECT_EQ(Channel(state.ChannelSX), std::vector<std::int32_t>{1});
+    EXPECT_EQ(Channel(state.ChannelDX), std::vector<std::int32_t>{2});
+}
+
+// The data is read from the file a run at a time: long tracks cross many runs, in every layout, and
+// each frame comes out as it went in, with the peaks where they are; the runs' seams fall inside
+// frames (a 24-bit run is not a whole number of frames) and a part frame ends the data.
+TEST_F(AudioTest, ALongTrackIsReadRunByRunIntoTheSameSamples) {
+    constexpr int kFrames = 700001;
+    struct Case {
+        std::uint16_t bits, channels;
+        std::int32_t full;  // full scale
+    } cases[] = {{16, 2, 32768}, {16, 1, 32768}, {24, 2, 8388608}, {24, 1, 8388608}, {32, 2, 1 << 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.channels) + " channels");
+        WavBuilder b;
+        b.bits = c.bits;
+        b.channels = c.channels;
+        std::vector<std::int32_t> left(kFrames), right(kFrames, 0);
+        for (int i = 0; i < kFrames; ++i) {
+            left[static_cast<std::size_t>(i)] = static_cast<std::int32_t>((i * 7919LL) % c.full - c.full / 2);
+            if (c.channels == 2)
+                right[static_cast<std::size_t>(i)] =
+                    static_cast<std::int32_t>((i * 104729LL) % c.full - c.full / 2);
+        }
+        left[654321] = -c.full;  // the peaks, late in the track
+        if (c.channels == 2) right[699999] = c.full - 1;
+        for (int i = 0; i < kFrames; ++i) {
+            b.samples.push_back(left[static_cast<std::size_t>(i)]);
+            if (c.channels == 2) b.samples.push_back(right[static_cast<std::size_t>(i)]);
+        }
+        b.samples.push_back(77);  // half a frame (a whole one, mono): it stays out of a stereo track
+        if (c.channels == 1) {
+            left.push_back(77);
+            right.push_back(0);
+        }
+        ASSERT_TRUE(Load(b).message.empty());
+        ASSERT_TRUE(Extract());
+        ASSERT_EQ(Channel(state.ChannelSX), left);
+        ASSERT_EQ(Channel(state.ChannelDX), right);
+        EXPECT_EQ(state.PeakSX, c.full);
+        EXPECT_EQ(state.PeakIndexSX, 654321);
+        EXPECT_EQ(state.PeakIndexDX, c.channels == 2 ? 699999 : 654321);
+        EXPECT_FALSE(state.Wave->Failed());
+    }
+}
+
+// A read that fails part of the way (a damaged disk, a file cut short since it was opened) ends the
+// extraction: the frames not read are zeros, and the data says it failed.
+TEST_F(AudioTest, AReadThatFailsEndsTheExtraction) {
+    WavBuilder b;
+    b.samples.assign(2 * 600000, 5);
+    const std::vector<std::uint8_t> bytes = b.Build();
+    struct Cut : ByteSource {
+        std::span<const std::uint8_t> bytes;
+        std::uint64_t readable;
+        std::uint64_t Size() const override { return bytes.size(); }
+        long long ReadAt(std::uint64_t at, void* out, std::size_t n) override {
+            if (at + n > readable) return -1;
+            std::memcpy(out, bytes.data() + at, n);
+            return static_cast<long long>(n);
+        }
+    } cut;
+    cut.bytes = bytes;
+    cut.readable = 3u << 19;  // the second run fails
+    state.BitsPerSample = 16;
+    state.Channels = 2;
+    ASSERT_TRUE(LoadWaveData(state, cut, "t.wav").message.empty());
+    EXPECT_EQ(state.SampleCount, 600000);
+    EXPECT_FALSE(Extract());
+    EXPECT_TRUE(state.Wave->Failed());
+    EXPECT_EQ(state.ChannelSX[0], 5);
+    EXPECT_EQ(state.ChannelSX[599999], 0);
 }
 
 TEST_F(AudioTest, SampleCountFromTheDataChunkAndBlockAlign) {
@@ -240,16 +312,14 @@ TEST_F(AudioTest, MalformedFilesAreRefusedCleanly) {
         EXPECT_EQ(s.FlagCaricato == kTrue, c.loaded) << out.message;
         EXPECT_EQ(out.message.empty(), c.loaded);
         EXPECT_EQ(s.SampleCount, c.frames);
-        // Every frame the loader counted can be read, and reading beyond gives zeros.
-        std::int32_t l = -9, r = -9;
-        for (std::int32_t i = 0; i <= s.SampleCount + 2; ++i) {
-            ReadStereo16(s, i, l, r);
-            ReadMono16(s, i);
-            ReadStereo32(s, i, l, r);
-            ReadMono32(s, i);
-        }
-        EXPECT_EQ(l, 0);
-        EXPECT_EQ(r, 0);
+        if (!c.loaded) continue;
+        // Every frame the loader counted can be read.
+        Settings o;
+        const bool done = c.bits == 32 ? ExtractChannels32(s, o, {}, Progress{}, kEnglish)
+                                       : ExtractChannels16(s, o, {}, Progress{}, kEnglish);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(s.SampleCount, c.frames);
+        EXPECT_FALSE(s.Wave->Failed());
     }
 }
 

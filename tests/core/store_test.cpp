@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "audio_encoders.h"
@@ -271,6 +272,40 @@ TEST(ContentHashTest, FollowsTheAudioNotTheFile) {
     ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, original, Separators{".", ","}).accepted);
     LoadWaveData(z.state, original);
     EXPECT_EQ(ContentHash(z.state), hash);
+}
+
+// The analysis hashes a WAVE track's data as its extraction reads it, run by run: the file's hash,
+// the bytes after the last frame included, once only though the large figure reads the data again.
+TEST(ContentHashTest, TheAnalysisHashesTheDataAsItReadsIt) {
+    test::TempDir dir;
+    for (const std::uint16_t bits : {std::uint16_t{16}, std::uint16_t{24}}) {
+        SCOPED_TRACE(bits);
+        test::WavBuilder b;
+        b.bits = bits;
+        for (int i = 0; i < 2 * 300001 + 1; ++i)
+            b.samples.push_back((i * 37) % 20000 - 10000);  // a part frame
+        const std::string path = WriteTrack(dir, "long.wav", b);
+        Zeva z;
+        InitialiseConstants(z.state);
+        z.settings.FlagSoloZEVA = kTrue;
+        z.settings.Flag_FaiTutto = kFalse;
+        z.settings.FlagSalvaLissa = kTrue;
+        z.writeReport = false;
+        z.state.TrackPath = path;
+        ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, Separators{".", ","}).accepted);
+        TrackHooks hooks;
+        std::optional<DataChunkHash> hasher;
+        std::vector<std::string> digests;
+        std::size_t bytes = 0;
+        hooks.loaded = [&](const AnalysisState& s) { hasher.emplace(s); };
+        hooks.dataBytes = [&](const std::uint8_t* p, std::size_t n) {
+            bytes += n;
+            if (std::string d = hasher->Take(p, n); !d.empty()) digests.push_back(d);
+        };
+        ASSERT_TRUE(RunTrackRoad(z, "long.wav", hooks, Separators{".", ","}).analysed);
+        EXPECT_EQ(bytes, b.DataBytes());
+        EXPECT_EQ(digests, std::vector<std::string>{HashTrackFile(path)});
+    }
 }
 
 TEST(ContentHashTest, ADecodedTrackIsKnownByItsSamplesNotItsEncoding) {

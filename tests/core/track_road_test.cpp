@@ -414,24 +414,71 @@ TEST_F(TrackRoadTest, ATrackWhoseChannelsCannotBeHeldIsRefused) {
     // the plain and debug runs hold this case.
     GTEST_SKIP() << "not under AddressSanitizer";
 #endif
-    const int frames = 1 << 21;  // 8 MiB of data, 16 MiB of channels
+    const int frames = 1 << 21;  // 8 MiB of data read a MiB at a time, 16 MiB of channels
     test::WavBuilder b;
     b.samples.assign(2 * static_cast<std::size_t>(frames), 1000);
     const std::string path = Write(b, "long.wav");
     z.settings.FlagFaiZEVA = kTrue;
     z.state.TrackPath = path;
     ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
-    EXPECT_EQ(TrackMemoryNeed(z.state, false), 24u << 20);
+    EXPECT_EQ(TrackMemoryNeed(z.state, false), 17u << 20);
     const int status = test::WithLittleMemory(12u << 20, [&] {
         const TrackResult r = RunTrackRoad(z, "long.wav", Recorder(), kEnglish);
         if (r.analysed) return 1;
-        if (r.refusal != "canali non estratti: memoria insufficiente (servono 24 MiB)....") return 2;
-        if (r.reason != "not enough memory to extract the channels (24 MiB needed)") return 3;
+        if (r.refusal != "canali non estratti: memoria insufficiente (servono 17 MiB)....") return 2;
+        if (r.reason != "not enough memory to extract the channels (17 MiB needed)") return 3;
         if (!r.reportLine.empty() || fs::exists(z.state.RootFolder + "/report.txt")) return 4;
         if (!Saw("message " + r.refusal)) return 5;
         return 0;
     });
     EXPECT_EQ(status, 0);
+}
+
+// The data stays in the file until the extraction reads it: a file cut short in between refuses
+// the track for its read, and lets the file go.
+TEST_F(TrackRoadTest, AFileCutShortBeforeItsDataIsReadIsRefused) {
+    const std::string path = Write(Stereo(600000, 1000), "cut.wav");
+    z.state.TrackPath = path;
+    ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
+    TrackHooks h = Recorder();
+    h.loaded = [&](const AnalysisState&) { fs::resize_file(path, 1u << 20); };
+    const TrackResult r = RunTrackRoad(z, "cut.wav", h, kEnglish);
+    EXPECT_FALSE(r.analysed);
+    EXPECT_EQ(r.refusal,
+              "campioni non caricati: memoria insufficiente o errore di lettura (servono 6 MiB)....");
+    EXPECT_TRUE(r.reportLine.empty());
+    EXPECT_FALSE(z.state.Wave);
+    EXPECT_TRUE(z.state.ChannelSX.empty());
+}
+
+// What the road holds at its peak, by format and with the spectrum: the channels (32-bit, two of
+// them whatever the track) and one run of data, or the spectrum's arrays beside one channel.
+TEST_F(TrackRoadTest, TheMemoryNeedIsTheChannelsAndOneRun) {
+    struct Case {
+        std::int16_t bits, channels;
+        std::int32_t dataBytes;
+        std::uint64_t need;
+    } cases[] = {
+        {16, 2, 4000, 8000 + 4000},                    // a short track: its data is one run
+        {16, 2, 40 << 20, (80u << 20) + (1u << 20)},   // 10 Mi frames
+        {16, 1, 40 << 20, (160u << 20) + (1u << 20)},  // 20 Mi frames
+        {24, 2, 60 << 20, (80u << 20) + (1u << 20)},   // 10 Mi frames
+        {32, 2, 80 << 20, (80u << 20) + (1u << 20)},   // 10 Mi frames
+        {16, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + "/" + std::to_string(c.channels) + " " +
+                     std::to_string(c.dataBytes));
+        z.state.BitsPerSample = c.bits;
+        z.state.Channels = c.channels;
+        z.state.DataBytes = c.dataBytes;
+        EXPECT_EQ(TrackMemoryNeed(z.state, false), c.need);
+    }
+    // With the spectrum, its arrays (far more than the channels) set the peak.
+    z.state.BitsPerSample = 16;
+    z.state.Channels = 2;
+    z.state.DataBytes = 40 << 20;
+    EXPECT_GT(TrackMemoryNeed(z.state, true), (80u << 20) + (1u << 20));
 }
 
 TEST_F(TrackRoadTest, TheMemoryAvailableIsTheLeastOfTheLimits) {

@@ -1,5 +1,6 @@
 #include "memory_limit.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,11 +8,18 @@
 #include <fstream>
 #include <string>
 
+#include "core/state/huge_array.h"
+
 namespace zeva::test {
 
 int WithLittleMemory(std::uint64_t extra, const std::function<int()>& f) {
     const pid_t child = fork();
     if (child == 0) {
+        // What earlier tests freed goes back first (the heap's free top, the large arrays kept for
+        // reuse), so that the limit counts from what is really in use and no later release gives
+        // the child more room than it was lent.
+        malloc_trim(0);
+        ReleaseSpareArrays();
         std::uint64_t used = 0;
         {
             std::ifstream status("/proc/self/status");

@@ -9,6 +9,7 @@
 
 #include "core/audio/track_decoder.h"
 #include "core/audio/wav_loader.h"
+#include "core/audio/wave_data.h"
 #include "core/state/sample_peak.h"
 #include "core/state/simd.h"
 
@@ -28,12 +29,6 @@ inline std::int32_t Le32(const std::uint8_t* p) {
         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// Whether frame i's `need` bytes, frames `stride` apart, lie inside a store of `size` bytes (with
-// frames 0 bytes apart, no frame does).
-bool Inside(std::int32_t i, std::int64_t stride, std::int64_t need, std::size_t size) {
-    return i >= 0 && stride > 0 && i * stride + need <= static_cast<std::int64_t>(size);
-}
-
 // The usual 16-bit stereo layout (frames four bytes apart), in a loop of its own so that it
 // vectorises.
 ZEVA_AVX2_CLONES void DecodePacked16(const std::uint8_t* p, std::int32_t count, std::int32_t* l,
@@ -44,8 +39,8 @@ ZEVA_AVX2_CLONES void DecodePacked16(const std::uint8_t* p, std::int32_t count, 
     }
 }
 
-// Frame decoders for the extraction: each decodes frames [first, first + count) into left and
-// (for stereo) right; the extraction only asks for frames that lie inside the store.
+// Frame decoders for the extraction: each decodes frames [first, first + count) of the bytes at
+// base into left and (for stereo) right.
 // 16- and 32-bit frames, `stride` (the block align) bytes apart; the right sample follows the left.
 template <int Bytes>
 struct PcmStrided {
@@ -74,6 +69,7 @@ using Pcm32 = PcmStrided<4>;
 struct Pcm24 {
     const std::uint8_t* base;
     std::int32_t limit, range;  // the sign folding
+    std::int64_t stride;        // the bytes of a frame, three a sample
     void Mono(std::int32_t first, std::int32_t count, std::int32_t* l) const {
         const std::uint8_t* p = base + std::int64_t{first} * 3;
         for (std::int32_t i = 0; i < count; ++i, p += 3) l[i] = Decode24(p[0], p[1], p[2], limit, range);
@@ -85,6 +81,61 @@ struct Pcm24 {
             r[i] = Decode24(p[3], p[4], p[5], limit, range);
         }
     }
+};
+
+// The frames of a WAVE data chunk, read from its file a run at a time and decoded from the run by
+// a frame decoder: frame i's `need` bytes start at byte i × stride. The extraction asks for its
+// frames in order, so the data is read through once; a read that fails ends the extraction.
+template <class Pcm>
+class WaveRuns {
+  public:
+    WaveRuns(WaveData* data, Pcm pcm, std::int64_t need, std::int32_t frames)
+        : data_(data),
+          pcm_(pcm),
+          need_(need),
+          frames_(frames),
+          run_(pcm.stride > 0
+                   ? std::max<std::int64_t>(1, static_cast<std::int64_t>(kWaveRunBytes) / pcm.stride)
+                   : 1) {}
+    bool Mono(std::int32_t first, std::int32_t count, std::int32_t* l) {
+        if (!Hold(first, count)) return false;
+        pcm_.Mono(first - first_, count, l);
+        return true;
+    }
+    bool Stereo(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) {
+        if (!Hold(first, count)) return false;
+        pcm_.Stereo(first - first_, count, l, r);
+        return true;
+    }
+
+  private:
+    // Brings frames [first, first + count) into the buffer, with as many after them as a run holds.
+    bool Hold(std::int32_t first, std::int32_t count) {
+        if (first >= first_ && first + count <= first_ + held_) return true;
+        const auto frames = static_cast<std::int32_t>(
+            std::max<std::int64_t>(count, std::min<std::int64_t>(run_, frames_ - first)));
+        const auto bytes = static_cast<std::size_t>(std::int64_t{frames - 1} * pcm_.stride + need_);
+        try {
+            if (buffer_.size() < bytes) buffer_.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            return false;  // as channels that cannot be held
+        }
+        if (!data_ || !data_->Read(static_cast<std::uint64_t>(std::int64_t{first} * pcm_.stride),
+                                   buffer_.data(), bytes))
+            return false;
+        pcm_.base = buffer_.data();
+        first_ = first;
+        held_ = frames;
+        return true;
+    }
+
+    WaveData* data_;
+    Pcm pcm_;
+    std::int64_t need_;
+    std::int32_t frames_;
+    std::int64_t run_;  // frames a run reads
+    std::vector<std::uint8_t> buffer_;
+    std::int32_t first_ = 0, held_ = 0;  // the frames in the buffer
 };
 
 // Keeps the peak and the first frame where it occurs, one block of frames at a time.
@@ -200,7 +251,7 @@ bool ProgressStep(AnalysisState& s, const Progress& progress, const Separators& 
 
 template <class Decoder>
 bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, const Progress& progress,
-             const Separators& seps, const Decoder& decode, const Pass& pass) {
+             const Separators& seps, Decoder& decode, const Pass& pass) {
     const bool stereo = s.Channels == 2;
     const std::int32_t n = pass.frames;
     // Every frame is written below (a mono track's right channel and the frames a stop leaves
@@ -217,21 +268,21 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
     std::int32_t* L = s.ChannelSX.data();
     std::int32_t* R = s.ChannelDX.data();
     if (!stereo) std::fill(R, R + n, 0);
+    // The frames not read (a stop request, a read that fails) are zeros.
+    auto stop = [&](std::int32_t from) {
+        std::fill(L + from, L + n, 0);
+        std::fill(R + from, R + n, 0);
+        return false;
+    };
     for (std::int32_t start = 0; start < n; start += kProgressFrames) {
         sink.Flush();
-        if (ProgressStep(s, progress, seps, start, n)) {
-            std::fill(L + start, L + n, 0);  // the frames not read are zeros
-            std::fill(R + start, R + n, 0);
-            return false;
-        }
+        if (ProgressStep(s, progress, seps, start, n)) return stop(start);
         const std::int32_t end = std::min(n - start, kProgressFrames) + start;
         for (std::int32_t first = start; first < end; first += kPeakBlock) {
             const std::int32_t count = std::min(kPeakBlock, end - first);
-            if (stereo) {
-                decode.Stereo(first, count, L + first, R + first);
-            } else {
-                decode.Mono(first, count, L + first);
-            }
+            if (!(stereo ? decode.Stereo(first, count, L + first, R + first)
+                         : decode.Mono(first, count, L + first)))
+                return stop(first);
             sink.Take(L + first, R + first, first, count);
         }
     }
@@ -276,6 +327,11 @@ std::size_t Grown(std::size_t frames) {
     return std::min(kMax, frames + std::max<std::size_t>(frames / 2, std::size_t{1} << 20));
 }
 
+// The bytes of a WAVE track's data chunk, 0 when there is none.
+std::uint64_t DataBytesOf(const AnalysisState& s) {
+    return s.Wave ? s.Wave->Bytes() : 0;
+}
+
 bool NotLoaded(AnalysisState& s, const Progress& progress) {
     ResetResults(s);
     if (s.FlagCaricato != kFalse) return false;
@@ -284,46 +340,6 @@ bool NotLoaded(AnalysisState& s, const Progress& progress) {
 }
 
 }  // namespace
-
-std::int32_t ReadMono16(const AnalysisState& s, std::int32_t i) {
-    if (!Inside(i, s.BlockAlign, 2, s.SampleBlock.size())) return 0;
-    return Le16(s.SampleBlock.data() + std::int64_t{i} * s.BlockAlign);
-}
-
-void ReadStereo16(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right) {
-    left = right = 0;
-    if (!Inside(i, s.BlockAlign, 2 * s.SampleBytes16, s.SampleBlock.size())) return;
-    const std::uint8_t* p = s.SampleBlock.data() + std::int64_t{i} * s.BlockAlign;
-    left = Le16(p);
-    right = Le16(p + s.SampleBytes16);
-}
-
-std::int32_t ReadMono24(const AnalysisState& s, std::int32_t i) {
-    if (!Inside(i, 3, 3, s.TrackBytes.size())) return 0;
-    const std::uint8_t* p = s.TrackBytes.data() + std::int64_t{i} * 3;
-    return Decode24(p[0], p[1], p[2], s.Sign24Limit, s.Sign24Range);
-}
-
-void ReadStereo24(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right) {
-    left = right = 0;
-    if (!Inside(i, 6, 6, s.TrackBytes.size())) return;
-    const std::uint8_t* p = s.TrackBytes.data() + std::int64_t{i} * 6;
-    left = Decode24(p[0], p[1], p[2], s.Sign24Limit, s.Sign24Range);
-    right = Decode24(p[3], p[4], p[5], s.Sign24Limit, s.Sign24Range);
-}
-
-std::int32_t ReadMono32(const AnalysisState& s, std::int32_t i) {
-    if (!Inside(i, s.BlockAlign, 4, s.SampleBlock.size())) return 0;
-    return Le32(s.SampleBlock.data() + std::int64_t{i} * s.BlockAlign);
-}
-
-void ReadStereo32(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right) {
-    left = right = 0;
-    if (!Inside(i, s.BlockAlign, 8, s.SampleBlock.size())) return;
-    const std::uint8_t* p = s.SampleBlock.data() + std::int64_t{i} * s.BlockAlign;
-    left = Le32(p);
-    right = Le32(p + 4);
-}
 
 LissajousScale::LissajousScale(int W, double F)
     : k(0.45 * W / F), c(static_cast<int>(std::nearbyint(W / 2.0))) {}
@@ -365,11 +381,11 @@ void ReplotLissajous(const AnalysisState& s, const Settings& o, const LissajousT
 bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
                        const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
-    // The frames the loader counted, never more than the block holds for this frame layout.
-    s.SampleCount = std::min(s.SampleCount,
-                             WholeFrames(s.SampleBlock.size(), s.BlockAlign, FrameReadBytes(16, s.Channels)));
-    const bool done = Extract(s, o, plot, progress, seps, Pcm16{s.SampleBlock.data(), s.BlockAlign},
-                              Pass{s.SampleCount, kFullScale16, true});
+    // The frames the loader counted, never more than the data holds for this frame layout.
+    const int need = FrameReadBytes(16, s.Channels);
+    s.SampleCount = std::min(s.SampleCount, WholeFrames(DataBytesOf(s), s.BlockAlign, need));
+    WaveRuns<Pcm16> decode(s.Wave.get(), Pcm16{nullptr, s.BlockAlign}, need, s.SampleCount);
+    const bool done = Extract(s, o, plot, progress, seps, decode, Pass{s.SampleCount, kFullScale16, true});
     if (done) progress.Show("Calcolo il massimo ...100% ");
     return done;
 }
@@ -378,13 +394,12 @@ bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarge
                        const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
     const int channels = s.Channels == 2 ? 2 : 1;
-    s.SampleCount = static_cast<std::int32_t>(s.TrackBytes.size() / 3 / static_cast<std::size_t>(channels));
+    s.SampleCount = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(DataBytesOf(s) / 3 / static_cast<std::uint64_t>(channels), 0x7FFFFFFF));
     const bool frame = IsTrue(o.FlagLissa) && channels == 2;
-    const bool done =
-        Extract(s, o, plot, progress, seps, Pcm24{s.TrackBytes.data(), s.Sign24Limit, s.Sign24Range},
-                Pass{s.SampleCount, kFullScale24, frame});
-    if (done) s.TrackBytes.Clear();
-    return done;
+    WaveRuns<Pcm24> decode(s.Wave.get(), Pcm24{nullptr, s.Sign24Limit, s.Sign24Range, 3 * channels},
+                           3 * channels, s.SampleCount);
+    return Extract(s, o, plot, progress, seps, decode, Pass{s.SampleCount, kFullScale24, frame});
 }
 
 bool ExtractChannelsDecoded(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
@@ -456,11 +471,11 @@ bool ExtractChannelsDecoded(AnalysisState& s, const Settings& o, const Lissajous
 bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
                        const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
-    s.SampleCount = std::min(s.SampleCount,
-                             WholeFrames(s.SampleBlock.size(), s.BlockAlign, FrameReadBytes(32, s.Channels)));
+    const int need = FrameReadBytes(32, s.Channels);
+    s.SampleCount = std::min(s.SampleCount, WholeFrames(DataBytesOf(s), s.BlockAlign, need));
     const bool frame = IsTrue(o.FlagLissa) && s.Channels == 2;
-    return Extract(s, o, plot, progress, seps, Pcm32{s.SampleBlock.data(), s.BlockAlign},
-                   Pass{s.SampleCount, kLissajousScale32, frame});
+    WaveRuns<Pcm32> decode(s.Wave.get(), Pcm32{nullptr, s.BlockAlign}, need, s.SampleCount);
+    return Extract(s, o, plot, progress, seps, decode, Pass{s.SampleCount, kLissajousScale32, frame});
 }
 
 }  // namespace zeva

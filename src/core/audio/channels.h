@@ -1,6 +1,7 @@
 #pragma once
-// Sample access and channel extraction: the raw data becomes ChannelSX and ChannelDX, with the
-// peaks, the progress texts, the stop request and the Lissajous figure plotted on the way.
+// Channel extraction: the track's data, read a run at a time from its file (or decoded a block at
+// a time), becomes ChannelSX and ChannelDX, with the peaks, the progress texts, the stop request
+// and the Lissajous figure plotted on the way.
 
 #include <cstdint>
 
@@ -11,14 +12,6 @@
 #include "core/state/surface.h"
 
 namespace zeva {
-
-// The six accessors. A frame that does not lie wholly inside the store reads as 0.
-std::int32_t ReadMono16(const AnalysisState& s, std::int32_t i);
-void ReadStereo16(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right);
-std::int32_t ReadMono24(const AnalysisState& s, std::int32_t i);
-void ReadStereo24(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right);
-std::int32_t ReadMono32(const AnalysisState& s, std::int32_t i);
-void ReadStereo32(const AnalysisState& s, std::int32_t i, std::int32_t& left, std::int32_t& right);
 
 // A 24-bit sample: three bytes, little-endian, sign-folded at 2^23.
 inline std::int32_t Decode24(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
@@ -54,8 +47,8 @@ void DrawLissajousFrame(Surface& picture, int W, Rgb red);
 // are not kept in a store.
 void ReplotLissajous(const AnalysisState& s, const Settings& o, const LissajousTarget& plot);
 
-// Each returns true when it ran to the end, false when there was no data or the stop request
-// ended it early.
+// Each returns true when it ran to the end, false when there was no data, the stop request ended
+// it early or a read failed (state.Wave then says so; the frames not read are zeros).
 bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
                        const Progress& progress, const Separators& seps);
 bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarget& plot,

@@ -19,8 +19,7 @@ LoadOutcome UseDecoder(AnalysisState& s, OpenedDecoder opened) {
     if ((f.channels == 2) != (s.Channels == 2) || f.bits != s.BitsPerSample || f.rate != s.SampleRate)
         return LoadOutcome{"Il formato del file è cambiato: selezionarlo di nuovo", true, true};
     // The store of a WAVE track analysed before is not needed any more.
-    FreeSampleBlock(s);
-    s.TrackBytes.Clear();
+    ReleaseWaveData(s);
     s.Decoder = std::move(opened.decoder);
     s.FlagCaricato = kTrue;
     return {};

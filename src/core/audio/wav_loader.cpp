@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
+#include <memory>
 
 #include "core/audio/chunk_walker.h"
+#include "core/audio/wave_data.h"
 
 namespace zeva {
 
@@ -37,29 +38,22 @@ std::int32_t WholeFrames(std::uint64_t bytes, int blockAlign, int readBytes) {
         std::min<std::uint64_t>(frames, std::numeric_limits<std::int32_t>::max()));
 }
 
-void FreeSampleBlock(AnalysisState& state) {
-    state.SampleBlock.Clear();
+void ReleaseWaveData(AnalysisState& state) {
+    state.Wave.reset();
 }
 
-LoadOutcome LoadWaveData(AnalysisState& state, const std::string& path) {
-    if (state.BitsPerSample == 24) {
-        LoadTrackBytes(state, path);
-        return {};
-    }
-    state.FlagCaricato = kFalse;
-    if (path.empty()) {
-        FreeSampleBlock(state);
-        return LoadOutcome{"", false, true};
-    }
-    FileSource file;
-    if (const int rc = file.Open(path); rc != 0)
-        return LoadOutcome{"Error opening input file, rc = " + std::to_string(rc), false, true};
-    return LoadWaveData(state, file, path);
+namespace {
+
+// A source the caller keeps: the pointer owns nothing.
+std::shared_ptr<ByteSource> Borrowed(ByteSource& source) {
+    return std::shared_ptr<ByteSource>(&source, [](ByteSource*) {});
 }
 
-LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::string& path) {
+LoadOutcome LoadWave(AnalysisState& state, const std::shared_ptr<ByteSource>& source,
+                     const std::string& path) {
     state.FlagCaricato = kFalse;
-    ChunkWalker walker(source);
+    ReleaseWaveData(state);
+    ChunkWalker walker(*source);
     if (!walker.DescendRiff(Fourcc("WAVE"), state.RiffChunkInfo))
         return Refuse("Formato File non valido, not a wave file..." + state.CrLf + path, false);
 
@@ -79,49 +73,53 @@ LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::st
     // A data chunk that claims more than the file holds is read as far as the file goes.
     const std::uint64_t held = walker.HeldBytes(state.DataChunkInfo);
     state.DataChunkInfo.size = static_cast<std::uint32_t>(held);
-    FreeSampleBlock(state);
-    state.SampleCount = 0;
-    try {
-        state.SampleBlock.AssignForOverwrite(static_cast<std::size_t>(held));
-    } catch (const std::bad_alloc&) {
-        return {};  // nothing loaded: the extraction says so
-    }
-    const long long read = walker.Read(state.SampleBlock.data(), state.SampleBlock.size());
-    const std::uint64_t usable = read > 0 ? static_cast<std::uint64_t>(read) : 0;
-    // What the read did not fill is zeros, as in a block allocated zero-filled.
-    std::fill(state.SampleBlock.begin() + usable, state.SampleBlock.end(), std::uint8_t{0});
+    state.Wave = std::make_shared<WaveData>(source, state.DataChunkInfo.dataOffset, held);
     state.SampleCount =
-        WholeFrames(usable, state.BlockAlign, FrameReadBytes(state.BitsPerSample, state.Channels));
+        WholeFrames(held, state.BlockAlign, FrameReadBytes(state.BitsPerSample, state.Channels));
     state.FlagCaricato = kTrue;
     return {};
 }
 
-void LoadTrackBytes(AnalysisState& state, const std::string& path) {
-    FileSource file;
-    if (file.Open(path) == 0) {
-        LoadTrackBytes(state, file);
-    } else {
-        state.TrackBytes.Clear();
-        state.FlagCaricato = kTrue;
+// The 24-bit data from DataStart on: nothing when the source does not reach it.
+void LocateTrackBytes(AnalysisState& state, const std::shared_ptr<ByteSource>& source) {
+    ReleaseWaveData(state);
+    const std::uint64_t start = state.DataStart > 0 ? static_cast<std::uint64_t>(state.DataStart) - 1 : 0;
+    if (state.DataStart > 0 && source && start < source->Size()) {
+        // DataBytes is the header's unsigned size; the data is what the source really has of it.
+        const std::uint64_t claimed = static_cast<std::uint32_t>(state.DataBytes);
+        const std::uint64_t bytes = std::min(claimed, source->Size() - start);
+        if (bytes > 0) state.Wave = std::make_shared<WaveData>(source, start, bytes);
     }
+    state.FlagCaricato = kTrue;
+}
+
+}  // namespace
+
+LoadOutcome LoadWaveData(AnalysisState& state, const std::string& path) {
+    if (state.BitsPerSample == 24) {
+        LoadTrackBytes(state, path);
+        return {};
+    }
+    state.FlagCaricato = kFalse;
+    ReleaseWaveData(state);
+    if (path.empty()) return LoadOutcome{"", false, true};
+    auto file = std::make_shared<FileSource>();
+    if (const int rc = file->Open(path); rc != 0)
+        return LoadOutcome{"Error opening input file, rc = " + std::to_string(rc), false, true};
+    return LoadWave(state, file, path);
+}
+
+LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::string& path) {
+    return LoadWave(state, Borrowed(source), path);
+}
+
+void LoadTrackBytes(AnalysisState& state, const std::string& path) {
+    auto file = std::make_shared<FileSource>();
+    LocateTrackBytes(state, file->Open(path) == 0 ? file : nullptr);
 }
 
 void LoadTrackBytes(AnalysisState& state, ByteSource& source) {
-    state.TrackBytes.Clear();
-    const std::uint64_t start = state.DataStart > 0 ? static_cast<std::uint64_t>(state.DataStart) - 1 : 0;
-    if (state.DataStart > 0 && start < source.Size()) {
-        // DataBytes is the header's unsigned size; the store holds what the source really has of it.
-        const std::uint64_t claimed = static_cast<std::uint32_t>(state.DataBytes);
-        const std::uint64_t bytes = std::min(claimed, source.Size() - start);
-        try {
-            state.TrackBytes.Assign(static_cast<std::size_t>(bytes));
-            const long long got = source.ReadAt(start, state.TrackBytes.data(), state.TrackBytes.size());
-            if (got < 0 || static_cast<std::uint64_t>(got) < bytes) state.TrackBytes.Clear();
-        } catch (const std::bad_alloc&) {
-            state.TrackBytes.Clear();
-        }
-    }
-    state.FlagCaricato = kTrue;
+    LocateTrackBytes(state, Borrowed(source));
 }
 
 }  // namespace zeva

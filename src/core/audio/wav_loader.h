@@ -1,6 +1,6 @@
 #pragma once
-// The WAVE loader: the data chunk of a 16- or 32-bit track into one block, the data bytes of a
-// 24-bit track into a byte store.
+// The WAVE loader: where the data chunk of a track lies (the chunk walk of a 16- or 32-bit track,
+// the header summary's data start of a 24-bit one), for the extraction to read a run at a time.
 
 #include <cstdint>
 #include <string>
@@ -17,17 +17,19 @@ struct LoadOutcome {
     bool restoreCommands = false;  // SetCommandState "SI"
 };
 
-// Loads the samples of the track at path, using BitsPerSample, Channels, DataStart and DataBytes
-// as the header summary left them.
+// Loads the track at path (its data stays in the file, which stays open in state.Wave), using
+// BitsPerSample, Channels, DataStart and DataBytes as the header summary left them.
 LoadOutcome LoadWaveData(AnalysisState& state, const std::string& path);
-// The chunk walk of a 16- or 32-bit track from any byte source (the path only appears in messages).
+// The chunk walk of a 16- or 32-bit track from any byte source, which must outlive the extraction
+// (the path only appears in messages).
 LoadOutcome LoadWaveData(AnalysisState& state, ByteSource& source, const std::string& path);
 
-// The 24-bit store: the data chunk's bytes, from DataStart on.
+// The 24-bit data: the bytes from DataStart on, as many as DataBytes says and the source holds.
 void LoadTrackBytes(AnalysisState& state, const std::string& path);
 void LoadTrackBytes(AnalysisState& state, ByteSource& source);
 
-void FreeSampleBlock(AnalysisState& state);
+// Lets the data chunk go (and its file close): once the channels are extracted, or for a new track.
+void ReleaseWaveData(AnalysisState& state);
 
 // Bytes of one frame that the sample accessors read (left and, for stereo, right sample).
 int FrameReadBytes(int bitsPerSample, int channels);

@@ -74,9 +74,6 @@ CompareSide AnalyseSide(const std::string& path, const Settings& settings) {
         side.error = loader.empty() ? "file non caricato" : loader;
         return side;
     }
-    // The comparison reads the channel arrays; the raw data is not needed any more.
-    z.state.SampleBlock.Clear();
-    z.state.TrackBytes.Clear();
     side.state = std::move(z.state);
     side.analysed = true;
     return side;

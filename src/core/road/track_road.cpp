@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/audio/track_reader.h"
+#include "core/audio/wave_data.h"
 #include "core/reports/report.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
@@ -24,7 +25,9 @@ namespace {
 // lends (or, without a caller's picture, in none). False when a pass did not run to its end.
 bool ExtractChannels(Zeva& z, const TrackHooks& h, const Separators& seps) {
     bool whole = true;
-    for (const LissajousPass& pass : LissajousPasses(z.state, z.settings)) {
+    AnalysisState& s = z.state;
+    if (s.Wave && h.dataBytes) s.Wave->Watch(h.dataBytes);
+    for (const LissajousPass& pass : LissajousPasses(s, z.settings)) {
         bool ran = false;
         auto run = [&](const LissajousTarget& plot) {
             ran = RunLissajousPass(z.state, z.settings, pass, plot, h.progress, seps);
@@ -36,6 +39,9 @@ bool ExtractChannels(Zeva& z, const TrackHooks& h, const Separators& seps) {
             run(LissajousTarget{});
         }
         whole = whole && ran;
+        // The first pass read the data through; whoever watches it sees the bytes after the last
+        // frame too (unless the user stopped the analysis).
+        if (s.Wave && s.FlagInterrompi != kTrue) s.Wave->EndWatch();
         if (pass.figure == LissajousFigure::Thumbnail) Call(h.repaint);
     }
     return whole;
@@ -49,7 +55,7 @@ std::string Mebibytes(std::uint64_t bytes) {
 RefusalText NotHeld(const AnalysisState& s, bool loaded, bool extracted) {
     if (s.FlagInterrompi == kTrue) return {"analisi interrotta....", "interrupted"};
     const std::string need = Mebibytes(TrackMemoryNeed(s, false));
-    if (!loaded)
+    if (!loaded || (s.Wave && s.Wave->Failed()))
         return {"campioni non caricati: memoria insufficiente o errore di lettura (servono " + need + ")....",
                 "the samples could not be loaded: not enough memory or a read error (" + need + " needed)"};
     if (!extracted)
@@ -58,13 +64,11 @@ RefusalText NotHeld(const AnalysisState& s, bool loaded, bool extracted) {
     return {};
 }
 
-// Whether the loader holds the data of the track: a block the size of the data it has (a 24-bit
-// track's byte store, or the block of the other sizes).
+// Whether the loader found the data of the track in its file.
 bool Loaded(const AnalysisState& s) {
     if (s.FlagCaricato != kTrue) return false;
     if (s.Decoder) return true;  // its samples come during the extraction
-    const std::size_t held = s.BitsPerSample == 24 ? s.TrackBytes.size() : s.SampleBlock.size();
-    return s.DataBytes <= 0 || held > 0;
+    return s.DataBytes <= 0 || (s.Wave && s.Wave->Bytes() > 0);
 }
 
 // The extraction holds every frame of the track in both channel arrays.
@@ -239,11 +243,11 @@ std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum) {
     const auto data = static_cast<std::uint64_t>(std::max(0, s.DataBytes));
     const int frameBytes = std::max(1, s.Channels * s.BitsPerSample / 8);
     const std::uint64_t frames = data / static_cast<std::uint64_t>(frameBytes);
-    // Both arrays are 32-bit, a mono track's right channel too.
+    // Both arrays are 32-bit, a mono track's right channel too; the data comes through one run.
     const std::uint64_t channels = 2 * 4 * frames;
-    std::uint64_t need = data + channels;
+    std::uint64_t need = channels + std::min<std::uint64_t>(data, kWaveRunBytes);
     if (spectrum && frames > 0) {
-        // The block is given back before the spectrum; its arrays stand beside one channel.
+        // The spectrum's arrays stand beside one channel.
         const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(frames, 0x7FFFFFFF));
         const int index = std::max(0, BitPerCampioni(n) - s.MinFftExponent);
         const SpectrumPlan plan = PlanSpectrum(n, index, true, s.MinFftExponent);
@@ -301,12 +305,11 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     Call(h.loaded, s);
     Call(h.chartNotice, "Estrazione canali....");
     const bool whole = ExtractChannels(z, h, seps);
-    if (!whole || !Extracted(s)) {
-        const RefusalText why = NotHeld(s, true, false);
+    const RefusalText why = whole && Extracted(s) ? RefusalText{} : NotHeld(s, true, false);
+    ReleaseWaveData(s);  // the channels hold the samples now
+    if (!why.text.empty()) {
         s.ChannelSX.Clear();
         s.ChannelDX.Clear();
-        FreeSampleBlock(s);
-        s.TrackBytes.Clear();
         return Refused(h, r, why);
     }
     if (const std::string note = SourceNote(s); !note.empty()) Call(h.summaryNote, note);

@@ -48,8 +48,9 @@ inline constexpr std::int64_t kMaxSampleRate = 768000;
 
 // ---- Memory ----
 
-// The bytes the road holds at its peak for the accepted track the state describes: the data block
-// beside the two channel arrays, or, with the spectrum, the channels beside its arrays.
+// The bytes the road holds at its peak for the accepted track the state describes: the two channel
+// arrays and the run of data being read into them, or, with the spectrum, the channels beside its
+// arrays.
 std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum);
 
 // A name as it stands on one line of a text: a TAB, a line break or another control character
@@ -97,10 +98,13 @@ struct TrackHooks {                                // what a caller lends the ro
     std::function<void(std::string_view)> crestText;    // the crest factors (Label2)
     Progress progress;                                  // progress and results (Label4) + yield
     std::function<void(std::string_view)> chartNotice;  // one line printed on the cleared chart
-    std::function<void(const AnalysisState&)> loaded;   // the data chunk is in memory, not yet extracted
-    DrawOn chart;                                       // the distribution chart (Picture2)
-    std::function<void(int)> chartHeight;               // the chart's new height, twips
-    std::function<void()> clearPictures;                // waveform and chart cleared at the start
+    std::function<void(const AnalysisState&)> loaded;   // the track is open, its channels not yet extracted
+    // A WAVE track's data chunk, every byte once and in order, as the extraction reads it (the bytes
+    // after the last whole frame too; not all of them when the user stops the analysis).
+    std::function<void(const std::uint8_t*, std::size_t)> dataBytes;
+    DrawOn chart;                          // the distribution chart (Picture2)
+    std::function<void(int)> chartHeight;  // the chart's new height, twips
+    std::function<void()> clearPictures;   // waveform and chart cleared at the start
     LissajousHook lissajous;
     std::function<void(std::string_view, bool warning)> message;  // the loader's message boxes
     std::function<void(std::string_view)> commandState;           // SetCommandState "SI"/"NO"

@@ -134,7 +134,6 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
     label1.Set("");
     Call(h.caption, s.TrackPath);
     Call(h.repaint);
-    s.SampleBlock.Clear();  // the track's raw samples are not needed any more
     Call(h.avanti, false);
     const SpectrumPlan plan = PlanSpectrum(s.SampleCount, lengthIndex, lastItem, s.MinFftExponent);
     sp.BitFFT = plan.bitFFT;

@@ -14,6 +14,7 @@
 namespace zeva {
 
 class TrackDecoder;  // core/audio: a track another library decodes
+class WaveData;      // core/audio: the data chunk of a WAVE track, read a run at a time
 
 // A RIFF chunk descriptor as the chunk walk leaves it.
 struct ChunkInfo {
@@ -58,11 +59,12 @@ struct AnalysisState {
     std::int16_t BlockAlign = 0;
     ChunkInfo RiffChunkInfo;
     ChunkInfo DataChunkInfo;
-    std::int32_t SampleCount = 0;         // sample frames (samples per channel)
-    double FullScale = kFullScale16;      // 2^(BitsPerSample - 1)
-    HugeArray<std::uint8_t> SampleBlock;  // the data chunk (16 and 32 bits)
-    HugeArray<std::uint8_t> TrackBytes;   // the data chunk's bytes (24 bits only)
-    Flag FlagCaricato = kFalse;           // the current track's samples are loaded
+    std::int32_t SampleCount = 0;     // sample frames (samples per channel)
+    double FullScale = kFullScale16;  // 2^(BitsPerSample - 1)
+    Flag FlagCaricato = kFalse;       // the current track's samples are loaded
+    // A WAVE track: where its data chunk lies, from the load until its channels are extracted (the
+    // extraction reads it a run at a time); empty for a decoded track.
+    std::shared_ptr<WaveData> Wave;
     // A track in another container than WAVE: its decoder, from the load on (the extraction
     // decodes it straight into the channel arrays); empty for a WAVE track.
     std::shared_ptr<TrackDecoder> Decoder;

@@ -80,6 +80,15 @@ Spares& TheSpares() {
     return spares;
 }
 
+// Unmaps every kept mapping; the caller holds the lock.
+void DropSpares(Spares& s) {
+    for (auto& [p, len] : s.kept) {
+        if (p) munmap(p, len);
+        p = nullptr;
+        len = 0;
+    }
+}
+
 void* TakeSpare(std::size_t length) {
     Spares& s = TheSpares();
     const std::lock_guard<std::mutex> guard(s.lock);
@@ -92,11 +101,7 @@ void* TakeSpare(std::size_t length) {
     if (best == Spares::kKept) {
         // None holds it: give them all back before fresh memory is mapped, so that kept mappings
         // never add to what the arrays themselves need.
-        for (auto& [p, len] : s.kept) {
-            if (p) munmap(p, len);
-            p = nullptr;
-            len = 0;
-        }
+        DropSpares(s);
         return nullptr;
     }
     auto [p, len] = s.kept[best];
@@ -231,3 +236,13 @@ void Release(void* p, std::size_t bytes) noexcept {
 }
 
 }  // namespace zeva::detail
+
+namespace zeva {
+
+void ReleaseSpareArrays() {
+    detail::Spares& s = detail::TheSpares();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    detail::DropSpares(s);
+}
+
+}  // namespace zeva

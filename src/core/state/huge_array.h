@@ -22,6 +22,9 @@ void Release(void* p, std::size_t bytes) noexcept;
 std::size_t HugeBytesLive();
 std::size_t HugeBytesPeak();
 void ResetHugeBytesPeak();
+// Gives back the mappings kept for the next large arrays (so that what the process maps is what
+// its arrays hold, say before a limit on it is set).
+void ReleaseSpareArrays();
 
 template <class T>
 class HugeArray {

@@ -10,11 +10,13 @@
 #include <array>
 #include <charconv>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/audio/track_decoder.h"
 #include "core/audio/track_reader.h"
 #include "core/audio/wav_loader.h"
+#include "core/audio/wave_data.h"
 #include "core/road/track_road.h"
 
 namespace zeva::store {
@@ -91,6 +93,30 @@ class DecodedHash {
 
 }  // namespace
 
+struct DataChunkHash::State {
+    Xxh3State h = NewState();
+};
+
+DataChunkHash::DataChunkHash(const AnalysisState& s)
+    : state_(std::make_unique<State>()), left_(s.Wave ? s.Wave->Bytes() : 0) {
+    if (!state_->h || left_ == 0) {
+        state_.reset();
+        return;
+    }
+    // The format first, so that the same bytes read as another format differ.
+    const std::array<unsigned char, 8> format = FormatBytes(s);
+    XXH3_128bits_update(state_->h.get(), format.data(), format.size());
+}
+
+DataChunkHash::~DataChunkHash() = default;
+
+std::string DataChunkHash::Take(const std::uint8_t* bytes, std::size_t n) {
+    if (!state_ || n > left_) return "";
+    XXH3_128bits_update(state_->h.get(), bytes, n);
+    left_ -= n;
+    return left_ == 0 ? HexDigest(XXH3_128bits_digest(state_->h.get())) : "";
+}
+
 std::string ContentHash(const AnalysisState& s) {
     if (s.Decoder) {
         // A decoded track: its channel arrays, once the extraction has filled them.
@@ -104,15 +130,22 @@ std::string ContentHash(const AnalysisState& s) {
         h.Take(s.ChannelSX.data(), stereo ? s.ChannelDX.data() : nullptr, n);
         return h.Digest(s);
     }
-    const HugeArray<std::uint8_t>& data = s.BitsPerSample == 24 ? s.TrackBytes : s.SampleBlock;
-    if (s.FlagCaricato != kTrue || data.size() == 0) return "";
-    const Xxh3State h = NewState();
-    if (!h) return "";
-    // The format first, so that the same bytes read as another format differ.
-    const std::array<unsigned char, 8> format = FormatBytes(s);
-    XXH3_128bits_update(h.get(), format.data(), format.size());
-    XXH3_128bits_update(h.get(), data.data(), data.size());
-    return HexDigest(XXH3_128bits_digest(h.get()));
+    if (s.FlagCaricato != kTrue || !s.Wave) return "";
+    // A WAVE track: its data chunk, read from its file a run at a time.
+    DataChunkHash h(s);
+    std::vector<std::uint8_t> run;
+    try {
+        run.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWaveRunBytes, s.Wave->Bytes())));
+    } catch (const std::bad_alloc&) {
+        return "";
+    }
+    for (std::uint64_t at = 0; at < s.Wave->Bytes();) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), s.Wave->Bytes() - at));
+        if (s.Wave->ReadAside(at, run.data(), n) != static_cast<long long>(n)) return "";
+        at += n;
+        if (std::string digest = h.Take(run.data(), n); !digest.empty()) return digest;
+    }
+    return "";
 }
 
 std::string HashTrackFile(const std::string& path) {

@@ -2,7 +2,9 @@
 // What identifies a result: the audio it was measured on (a content hash), the settings that change
 // the figures (a settings key), and the share of a library one machine takes (a shard by album).
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,8 +18,28 @@ namespace zeva::store {
 // (FLAC, AIFF, ...), whose samples exist only once the extraction has decoded them: the format and
 // the samples of each channel array. Tags, metadata blocks and other chunks do not count, so a
 // moved, renamed or re-tagged file keeps its hash; a re-ripped track (new samples) gets a new one.
-// "" when the audio is not in memory (a decoded track before its extraction).
+// "" when the audio is not at hand (a decoded track before its extraction, a WAVE track whose data
+// cannot be read or has been let go after the extraction).
 std::string ContentHash(const AnalysisState& s);
+
+// The hash of a loaded WAVE track taken as the extraction reads its data (the road's dataBytes
+// hook), so that the data is read once: the hash ContentHash gives, once every byte has come.
+class DataChunkHash {
+  public:
+    explicit DataChunkHash(const AnalysisState& s);  // the format, and how many bytes are to come
+    // Takes the next bytes of the data: the hash once the last has come, "" before (and for a track
+    // with no data).
+    std::string Take(const std::uint8_t* bytes, std::size_t n);
+
+    ~DataChunkHash();
+    DataChunkHash(const DataChunkHash&) = delete;
+    DataChunkHash& operator=(const DataChunkHash&) = delete;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;  // none when there is nothing to hash
+    std::uint64_t left_;
+};
 
 // The same hash, read from the file at path (a WAVE file is loaded, a decoded one decoded a block
 // at a time; nothing is analysed). Empty when the file is not a track the analysis accepts.

@@ -146,7 +146,7 @@ void Form1::ResetTrack(const std::string& path) {
     }
     DrawChartPlaceholder();
     // The samples and the spectrum's vectors are freed.
-    FreeSampleBlock(s);
+    ReleaseWaveData(s);
     LiberaVettori(zeva.spectrum, s);
     Label3->clear();
     Label4->clear();
