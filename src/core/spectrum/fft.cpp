@@ -478,9 +478,11 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
     double wr = 1.0 + wpr, wi = wpi;
     // The magnitudes are taken as each pair of bins is split, from the values just stored: the same
     // figures as a pass of their own over the finished spectrum, without reading it again.
+    // Every element is written below, so an array of the right size is reused as it stands and a
+    // new one need not be zeroed.
     bool magnitudes = true;
     try {
-        sp.ModuloSpettro.Assign(a);
+        if (sp.ModuloSpettro.size() != a) sp.ModuloSpettro.AssignForOverwrite(a);
     } catch (const std::bad_alloc&) {
         magnitudes = false;
     }
