@@ -1,9 +1,12 @@
 #include "core/spectrum/fft.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include <immintrin.h>
 // GCC 12's AVX-512 conversion intrinsics start from an undefined vector and then warn about it.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 // Both loop orders below must do exactly the same arithmetic, so this file is built without
@@ -149,6 +153,22 @@ struct Twiddle {
     }
 };
 
+// The twiddle of the real split, advanced by its own recurrence from e^{i pi/(n/2)}.
+struct SplitTwiddles {
+    double wr, wi, wpr, wpi;
+    static SplitTwiddles For(std::size_t n, double pi) {
+        const double theta = pi / static_cast<double>(n / 2);
+        const double s = std::sin(0.5 * theta);
+        const double wpr = -2.0 * s * s, wpi = std::sin(theta);
+        return {1.0 + wpr, wpi, wpr, wpi};
+    }
+    void Next() {
+        const double old = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + old * wpi + wi;
+    }
+};
+
 // Lets the window breathe about every `kYieldSteps` units of work; the window's own yield is
 // throttled by the clock, so calling it this often costs nothing measurable.
 class Yielder {
@@ -242,6 +262,69 @@ void FillTwiddles(Twiddle& w, double* twr, double* twi, std::size_t count) {
     }
 }
 
+// The twiddles of one stage as its recurrence gives them, kept for later transforms: a stage's
+// twiddles depend only on its span (and pi), so every transform that has the stage shares them, as
+// a planned transform keeps its tables. Stages up to kCachedSpan floats are kept (8 MiB in all), and
+// the twiddles of the real split up to kCachedSplit points (4 MiB for the largest); longer ones are
+// produced as the transform goes, a chunk at a time.
+struct TwiddleTable {
+    std::vector<double> wr, wi;
+};
+constexpr std::size_t kCachedSpan = std::size_t{1} << 19;
+constexpr std::size_t kCachedSplit = std::size_t{1} << 20;
+
+class TwiddleCache {
+  public:
+    // The twiddles of the stage of span mmax, or null when that stage is not kept.
+    const TwiddleTable* Stage(std::size_t mmax, double pi) {
+        if (mmax > kCachedSpan) return nullptr;
+        return Get(stages_, mmax, pi, [&](TwiddleTable& t) {
+            Twiddle w = Twiddle::ForStage(mmax, pi);
+            t.wr.resize(mmax / 2);
+            t.wi.resize(mmax / 2);
+            FillTwiddles(w, t.wr.data(), t.wi.data(), mmax / 2);
+        });
+    }
+    // The twiddles of the split of n real values into their spectrum, or null when not kept.
+    const TwiddleTable* Split(std::size_t n, double pi) {
+        if (n > kCachedSplit) return nullptr;
+        return Get(splits_, n, pi, [&](TwiddleTable& t) {
+            SplitTwiddles w = SplitTwiddles::For(n, pi);
+            t.wr.resize(n / 4);
+            t.wi.resize(n / 4);
+            for (std::size_t i = 0; i < n / 4; ++i) {
+                t.wr[i] = w.wr;
+                t.wi[i] = w.wi;
+                w.Next();
+            }
+        });
+    }
+
+  private:
+    using Tables = std::array<std::unique_ptr<TwiddleTable>, 64>;
+    template <class Build>
+    const TwiddleTable* Get(Tables& tables, std::size_t size, double pi, Build build) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (std::isnan(pi_)) pi_ = pi;
+        if (pi != pi_) return nullptr;  // only one value of pi is kept
+        std::unique_ptr<TwiddleTable>& t = tables[static_cast<std::size_t>(std::countr_zero(size))];
+        if (!t) {
+            t = std::make_unique<TwiddleTable>();
+            build(*t);
+        }
+        return t.get();
+    }
+
+    std::mutex lock_;
+    double pi_ = std::nan("");
+    Tables stages_, splits_;
+};
+
+TwiddleCache& Twiddles() {
+    static TwiddleCache cache;
+    return cache;
+}
+
 #if ZEVA_X86_KERNELS
 void FirstStagesAvx512(float* d, std::size_t n, const double* w2r, const double* w2i, const double* w4r,
                        const double* w4i);
@@ -254,15 +337,20 @@ void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Butterfl
     const std::size_t block = std::min(n, kBlockFloats);
     struct Table {
         std::size_t mmax;
-        std::vector<double> wr, wi;
+        const double *wr, *wi;
     };
+    std::vector<TwiddleTable> own;  // when the cache does not keep this value of pi
     std::vector<Table> tables;
     std::size_t last = mmax;
     for (; last < n && 2 * last <= block; last *= 2) {
-        Twiddle w = Twiddle::ForStage(last, pi);
-        Table t{last, std::vector<double>(last / 2), std::vector<double>(last / 2)};
-        FillTwiddles(w, t.wr.data(), t.wi.data(), last / 2);
-        tables.push_back(std::move(t));
+        const TwiddleTable* t = Twiddles().Stage(last, pi);
+        if (!t) {
+            Twiddle w = Twiddle::ForStage(last, pi);
+            own.push_back({std::vector<double>(last / 2), std::vector<double>(last / 2)});
+            FillTwiddles(w, own.back().wr.data(), own.back().wi.data(), last / 2);
+            t = &own.back();
+        }
+        tables.push_back({last, t->wr.data(), t->wi.data()});
     }
 #if ZEVA_X86_KERNELS
     const bool pairs = run == ButterflyRunAvx512;
@@ -278,7 +366,7 @@ void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Butterfl
             if (pairs && t.mmax == 2 && i + 1 < tables.size() && block >= 16) {
 #if ZEVA_X86_KERNELS
                 const Table& u = tables[i + 1];
-                FirstStagesAvx512(d + start, block, t.wr.data(), t.wi.data(), u.wr.data(), u.wi.data());
+                FirstStagesAvx512(d + start, block, t.wr, t.wi, u.wr, u.wi);
 #endif
                 ++i;
                 continue;
@@ -287,13 +375,12 @@ void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Butterfl
 #if ZEVA_X86_KERNELS
                 const Table& u = tables[i + 1];
                 const std::size_t h = t.mmax / 2;
-                TwoStagesAvx512(d + start, block, t.mmax, 0, h, t.wr.data(), t.wi.data(), u.wr.data(),
-                                u.wi.data(), u.wr.data() + h, u.wi.data() + h);
+                TwoStagesAvx512(d + start, block, t.mmax, 0, h, t.wr, t.wi, u.wr, u.wi, u.wr + h, u.wi + h);
 #endif
                 ++i;
                 continue;
             }
-            run(d, start, t.mmax, t.wr.data(), t.wi.data(), t.mmax / 2, block / (2 * t.mmax));
+            run(d, start, t.mmax, t.wr, t.wi, t.mmax / 2, block / (2 * t.mmax));
         }
         yielder.Steps(block / 2);
     }
@@ -302,12 +389,17 @@ void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Butterfl
 
 void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, ButterflyRun run, Yielder& yielder) {
     const std::size_t istep = 2 * mmax;
+    const TwiddleTable* table = Twiddles().Stage(mmax, pi);
     Twiddle w = Twiddle::ForStage(mmax, pi);
     double twr[kTwiddleChunk], twi[kTwiddleChunk];
     for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
         const std::size_t count = std::min(kTwiddleChunk, mmax / 2 - k0);
-        FillTwiddles(w, twr, twi, count);
-        run(d, 2 * k0, mmax, twr, twi, count, n / istep);
+        if (table) {
+            run(d, 2 * k0, mmax, table->wr.data() + k0, table->wi.data() + k0, count, n / istep);
+        } else {
+            FillTwiddles(w, twr, twi, count);
+            run(d, 2 * k0, mmax, twr, twi, count, n / istep);
+        }
         yielder.Steps(count);
     }
 }
@@ -390,6 +482,17 @@ __attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::
 // The stages of span mmax and 2 mmax in one sweep (the processor must have AVX-512).
 [[maybe_unused]] void SweepTwoStages(float* d, std::size_t n, double pi, std::size_t mmax, Yielder& yielder) {
 #if ZEVA_X86_KERNELS
+    const TwiddleTable *ta = Twiddles().Stage(mmax, pi), *tb = Twiddles().Stage(2 * mmax, pi);
+    if (ta && tb) {
+        const std::size_t h = mmax / 2;
+        for (std::size_t k0 = 0; k0 < h; k0 += kTwiddleChunk) {
+            const std::size_t count = std::min(kTwiddleChunk, h - k0);
+            TwoStagesAvx512(d, n, mmax, k0, count, ta->wr.data() + k0, ta->wi.data() + k0, tb->wr.data() + k0,
+                            tb->wi.data() + k0, tb->wr.data() + h + k0, tb->wi.data() + h + k0);
+            yielder.Steps(2 * count);
+        }
+        return;
+    }
     Twiddle a = Twiddle::ForStage(mmax, pi), b = Twiddle::ForStage(2 * mmax, pi), b2 = b;
     for (std::size_t k = 0; k < mmax / 2; ++k) b2.Next();  // the second half of the next stage
     double ar[kTwiddleChunk], ai[kTwiddleChunk], br[kTwiddleChunk], bi[kTwiddleChunk], b2r[kTwiddleChunk],
@@ -408,15 +511,16 @@ __attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::
 #endif
 }
 
-// |X_k| / half for bins first..end-1, from the packed spectrum: every lane rounds as the scalar
-// expression does (square roots and quotients are correctly rounded, nothing is fused).
+// |X_k| / half for bins first..end-1, from the packed spectrum, as |X_k| times the inverse of the
+// power of two `half` (the same double): every lane rounds as the scalar expression does (square
+// roots are correctly rounded, nothing is fused).
 #if ZEVA_X86_KERNELS
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
-void Magnitudes(const float* d, float* mod, std::size_t first, std::size_t end, double half) {
+void Magnitudes(const float* d, float* mod, std::size_t first, std::size_t end, double inverse) {
     for (std::size_t k = first; k < end; ++k) {
         const double re = d[2 * k], im = d[2 * k + 1];
-        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
+        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) * inverse);
     }
 }
 
@@ -462,39 +566,90 @@ void FFTComplessa(SpectrumState& sp, double pi, const Progress& progress) {
     ComplexTransformBlocked(sp.DatiFFT.span(), pi, progress);
 }
 
-bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Progress& progress) {
-    (void)direction;  // only the direct transform ("DIRETTA") is ever asked for
-    const std::size_t n = sp.DatiFFT.size();
-    if (!PowerOfTwoAtLeast4(n)) return false;
-    FFTComplessa(sp, pi, progress);
+namespace {
 
-    // Split the complex transform of the N/2 pairs into the spectrum of the N real values.
-    float* d = sp.DatiFFT.data();
+// Iterations i = first .. last of the split of the complex transform of n/2 pairs into the spectrum
+// of n real values, with the twiddles of those iterations; the magnitudes of the two bins each
+// iteration finishes are taken from the values just stored (mod null: none), the same figures as a
+// pass of their own over the finished spectrum, without reading it again. Dividing by the power of
+// two `half` and multiplying by its inverse give the same double.
+#if ZEVA_X86_KERNELS
+// sqrt(re^2 + im^2) times scale, rounded to single precision, in eight lanes.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline __m256 Magnitude8(__m256 re, __m256 im,
+                                                                                    __m512d scale) {
+    const __m512d r = _mm512_cvtps_pd(re), m = _mm512_cvtps_pd(im);
+    return _mm512_cvtpd_ps(
+        _mm512_mul_pd(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(r, r), _mm512_mul_pd(m, m))), scale));
+}
+
+// Iterations i .. i + 7 of the split in the lanes of AVX-512, every lane rounding as the scalar
+// iteration does (the two sets of bins must not meet: i + 7 <= n/4). The bins of the lower half are
+// read and written forwards, those of the upper half backwards.
+__attribute__((target("avx512f,avx512dq"))) void SplitEightAvx512(float* d, std::size_t n, std::size_t i,
+                                                                  const double* twr, const double* twi,
+                                                                  float* mod, double inverse) {
     const std::size_t a = n / 2;
-    const double theta = pi / static_cast<double>(a);
+    float* fw = d + 2 * i - 2;            // pairs i - 1 .. i + 6, lane j the pair i - 1 + j
+    float* bw = d + n + 2 - 2 * (i + 7);  // pairs a - i - 6 .. a + 1 - i, lane j the pair a + 1 - i - j
+    const __m512i apart = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i apartReversed = _mm512_set_epi32(1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14);
+    const __m512i together = _mm512_set_epi32(15, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i togetherReversed = _mm512_set_epi32(8, 0, 9, 1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7);
+    const __m512 f = _mm512_permutexvar_ps(apart, _mm512_loadu_ps(fw));
+    const __m512 g = _mm512_permutexvar_ps(apartReversed, _mm512_loadu_ps(bw));
+    const __m512d d1 = _mm512_cvtps_pd(_mm512_castps512_ps256(f)),
+                  d2 = _mm512_cvtps_pd(_mm512_extractf32x8_ps(f, 1));
+    const __m512d d3 = _mm512_cvtps_pd(_mm512_castps512_ps256(g)),
+                  d4 = _mm512_cvtps_pd(_mm512_extractf32x8_ps(g, 1));
+    const __m512d c1 = _mm512_set1_pd(0.5), c2 = _mm512_set1_pd(-0.5), minus = _mm512_set1_pd(-0.0);
+    const __m512d h1r = _mm512_mul_pd(c1, _mm512_add_pd(d1, d3)),
+                  h1i = _mm512_mul_pd(c1, _mm512_sub_pd(d2, d4));
+    const __m512d h2r = _mm512_mul_pd(c1, _mm512_add_pd(d2, d4)),
+                  h2i = _mm512_mul_pd(c2, _mm512_sub_pd(d1, d3));
+    const __m512d wr = _mm512_loadu_pd(twr), wi = _mm512_loadu_pd(twi);
+    const __m512d wrh2r = _mm512_mul_pd(wr, h2r), wih2i = _mm512_mul_pd(wi, h2i);
+    const __m512d wrh2i = _mm512_mul_pd(wr, h2i), wih2r = _mm512_mul_pd(wi, h2r);
+    const __m256 o1 = _mm512_cvtpd_ps(_mm512_sub_pd(_mm512_add_pd(h1r, wrh2r), wih2i));
+    const __m256 o2 = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(h1i, wrh2i), wih2r));
+    const __m256 o3 = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_sub_pd(h1r, wrh2r), wih2i));
+    const __m256 o4 = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(_mm512_xor_pd(h1i, minus), wrh2i), wih2r));
+    _mm512_storeu_ps(fw,
+                     _mm512_permutexvar_ps(together, _mm512_insertf32x8(_mm512_castps256_ps512(o1), o2, 1)));
+    _mm512_storeu_ps(
+        bw, _mm512_permutexvar_ps(togetherReversed, _mm512_insertf32x8(_mm512_castps256_ps512(o3), o4, 1)));
+    if (!mod) return;
+    const __m512d scale = _mm512_set1_pd(inverse);
+    _mm256_storeu_ps(mod + i - 1, Magnitude8(o1, o2, scale));
+    _mm256_storeu_ps(mod + a - i - 6, _mm256_permutexvar_ps(_mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                            Magnitude8(o3, o4, scale)));
+}
+#endif
+
+// Iterations i = first .. last of the split of the complex transform of n/2 pairs into the spectrum
+// of n real values, with the twiddles of those iterations; the magnitudes of the two bins each
+// iteration finishes are taken from the values just stored (mod null: none), the same figures as a
+// pass of their own over the finished spectrum, without reading it again. Dividing by the power of
+// two `half` and multiplying by its inverse give the same double. Each iteration touches only its own
+// four positions, so the order of the iterations does not matter.
+void SplitRange(float* d, std::size_t n, std::size_t first, std::size_t last, const double* twr,
+                const double* twi, float* mod, bool wide) {
     const double c1 = 0.5, c2 = -0.5;
-    const double s = std::sin(0.5 * theta);
-    const double wpr = -2.0 * s * s, wpi = std::sin(theta);
-    double wr = 1.0 + wpr, wi = wpi;
-    // The magnitudes are taken as each pair of bins is split, from the values just stored: the same
-    // figures as a pass of their own over the finished spectrum, without reading it again.
-    // Every element is written below, so an array of the right size is reused as it stands and a
-    // new one need not be zeroed.
-    bool magnitudes = true;
-    try {
-        if (sp.ModuloSpettro.size() != a) sp.ModuloSpettro.AssignForOverwrite(a);
-    } catch (const std::bad_alloc&) {
-        magnitudes = false;
-    }
-    float* mod = sp.ModuloSpettro.data();
-    const double half = static_cast<double>(a);
+    const std::size_t a = n / 2;
+    const double inverse = 1 / static_cast<double>(a);
     auto magnitude = [&](std::size_t k) {
         const double re = d[2 * k], im = d[2 * k + 1];
-        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / half);
+        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) * inverse);
     };
-    Yielder yielder(progress);
-    for (std::size_t i = 2; i <= a / 2 + 1; ++i) {
-        if ((i & 4095) == 0) yielder.Steps(4096);
+    std::size_t i = first;
+#if ZEVA_X86_KERNELS
+    if (wide)
+        for (; i + 7 <= last && i + 7 <= n / 4; i += 8)
+            SplitEightAvx512(d, n, i, twr + (i - first), twi + (i - first), mod, inverse);
+#else
+    (void)wide;
+#endif
+    for (; i <= last; ++i) {
+        const double wr = twr[i - first], wi = twi[i - first];
         // 1-based positions 2i-1, 2i and n+3-2i, n+4-2i; they meet for the last i.
         const std::size_t i1 = 2 * i - 2, i2 = 2 * i - 1, i3 = n + 2 - 2 * i, i4 = i3 + 1;
         const double d1 = d[i1], d2 = d[i2], d3 = d[i3], d4 = d[i4];
@@ -504,21 +659,61 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
         d[i2] = static_cast<float>(h1i + wr * h2i + wi * h2r);
         d[i3] = static_cast<float>(h1r - wr * h2r + wi * h2i);
         d[i4] = static_cast<float>(-h1i + wr * h2i + wi * h2r);
-        if (magnitudes) {
+        if (mod) {
             magnitude(i - 1);
             if (i > 2) magnitude(a - i + 1);  // bin a - 1, the last, is never computed
         }
-        const double old = wr;
-        wr = wr * wpr - wi * wpi + wr;
-        wi = wi * wpr + old * wpi + wi;
+    }
+}
+
+}  // namespace
+
+bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Progress& progress) {
+    (void)direction;  // only the direct transform ("DIRETTA") is ever asked for
+    const std::size_t n = sp.DatiFFT.size();
+    if (!PowerOfTwoAtLeast4(n)) return false;
+    FFTComplessa(sp, pi, progress);
+
+    // Every element of the magnitudes is written, so an array of the right size is reused as it
+    // stands and a new one need not be zeroed.
+    bool magnitudes = true;
+    try {
+        if (sp.ModuloSpettro.size() != n / 2) sp.ModuloSpettro.AssignForOverwrite(n / 2);
+    } catch (const std::bad_alloc&) {
+        magnitudes = false;
+    }
+    float* d = sp.DatiFFT.data();
+    float* mod = magnitudes ? sp.ModuloSpettro.data() : nullptr;
+    // Split the complex transform of the N/2 pairs into the spectrum of the N real values.
+    Yielder yielder(progress);
+    const std::size_t iterations = n / 4;  // i = 2 .. n/4 + 1
+    constexpr std::size_t kChunk = 4096;
+    const TwiddleTable* table = Twiddles().Split(n, pi);
+#if ZEVA_X86_KERNELS
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#else
+    constexpr bool wide = false;
+#endif
+    SplitTwiddles w = SplitTwiddles::For(n, pi);
+    double twr[kChunk], twi[kChunk];
+    for (std::size_t done = 0; done < iterations; done += kChunk) {
+        const std::size_t count = std::min(kChunk, iterations - done);
+        if (table) {
+            SplitRange(d, n, 2 + done, 1 + done + count, table->wr.data() + done, table->wi.data() + done,
+                       mod, wide);
+        } else {
+            for (std::size_t t = 0; t < count; ++t, w.Next()) twr[t] = w.wr, twi[t] = w.wi;
+            SplitRange(d, n, 2 + done, 1 + done + count, twr, twi, mod, wide);
+        }
+        yielder.Steps(count);
     }
     const float h = d[0];
     d[0] = h + d[1];
     d[1] = h - d[1];
     if (!magnitudes) return false;
-    sp.NumeroBin = static_cast<std::int32_t>(a);
+    sp.NumeroBin = static_cast<std::int32_t>(n / 2);
     mod[0] = 0;
-    mod[a - 1] = 0;
+    mod[n / 2 - 1] = 0;
     return true;
 }
 
@@ -533,11 +728,11 @@ bool CalcolaModulo(SpectrumState& sp, const Progress& progress) {
     sp.NumeroBin = static_cast<std::int32_t>(a);
     const float* d = sp.DatiFFT.data();
     float* mod = sp.ModuloSpettro.data();
-    const double half = static_cast<double>(a);
+    const double inverse = 1 / static_cast<double>(a);
     Yielder yielder(progress);
     constexpr std::size_t kSpan = 4096;
     for (std::size_t k = 1; k + 1 < a; k += kSpan) {
-        Magnitudes(d, mod, k, std::min(k + kSpan, a - 1), half);
+        Magnitudes(d, mod, k, std::min(k + kSpan, a - 1), inverse);
         yielder.Steps(kSpan);
     }
     mod[0] = 0;
