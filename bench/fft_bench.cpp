@@ -32,6 +32,11 @@ void BM_FFTReale(benchmark::State& bs) {
     const double pi = 4 * std::atan(1.0);
     zeva::SpectrumState sp;
     sp.DatiFFT.Assign(n);
+    // A first run, untimed, as FFTW's plan is made before its clock starts: the magnitudes' array and
+    // the kept twiddles are in place, and every run measured is a warm one (a run with fresh pages
+    // pays about 0.7 s per GB for the kernel's zeroing of them).
+    Fill(sp.DatiFFT.data(), n);
+    zeva::FFTReale(sp, "DIRETTA", pi, zeva::Progress{});
     for (auto _ : bs) {
         bs.PauseTiming();
         Fill(sp.DatiFFT.data(), n);
@@ -48,6 +53,8 @@ void BM_FFTW_r2c(benchmark::State& bs) {
     fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
     float* in = reinterpret_cast<float*>(out);
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
+    Fill(in, n);
+    fftwf_execute(plan);  // a first run, untimed, as for FFTReale
     for (auto _ : bs) {
         bs.PauseTiming();
         Fill(in, n);

@@ -210,17 +210,11 @@ std::size_t Reverse(std::size_t x, int bits) {
     return r;
 }
 
-inline void SwapPairs(float* d, std::size_t a, std::size_t b) {
-    std::uint64_t x, y;
-    std::memcpy(&x, d + 2 * a, 8);
-    std::memcpy(&y, d + 2 * b, 8);
-    std::memcpy(d + 2 * a, &y, 8);
-    std::memcpy(d + 2 * b, &x, 8);
-}
-
 // The same permutation, tile by tile: complex index [hi | mid | lo] goes to
-// [rev lo | rev mid | rev hi], so the tiles of mid and rev(mid) exchange their elements while both
-// stay in the first-level cache.
+// [rev lo | rev mid | rev hi], so the tiles of mid and rev(mid) exchange their elements. Both tiles
+// are first copied whole, row by row, into buffers in the first-level cache, then written back
+// transposed row by row: the rows of a tile lie a power of two apart in the array, and touching
+// them column by column would keep evicting one another from the cache.
 void BitReverseTiled(float* d, std::size_t n, Yielder& yielder) {
     constexpr int b = 5;
     constexpr std::size_t tile = std::size_t{1} << b;
@@ -234,16 +228,28 @@ void BitReverseTiled(float* d, std::size_t n, Yielder& yielder) {
     for (std::size_t x = 0; x < tile; ++x) revTile[x] = Reverse(x, b);
     const int midBits = bits - 2 * b;
     const int hiShift = bits - b;
+    std::uint64_t bufA[tile * tile], bufB[tile * tile];  // one pair (8 bytes) per element
+    auto row = [&](std::size_t r, std::size_t mid) { return d + 2 * (r << hiShift | mid << b); };
+    auto load = [&](std::uint64_t* buf, std::size_t mid) {
+        for (std::size_t r = 0; r < tile; ++r) std::memcpy(buf + r * tile, row(r, mid), tile * 8);
+    };
+    // Element [hi][lo] of the tile in buf goes to row rev lo, column rev hi of the tile of mid.
+    auto store = [&](const std::uint64_t* buf, std::size_t mid) {
+        for (std::size_t x = 0; x < tile; ++x) {
+            std::uint64_t out[tile];
+            for (std::size_t y = 0; y < tile; ++y) out[y] = buf[revTile[y] * tile + revTile[x]];
+            std::memcpy(row(x, mid), out, tile * 8);
+        }
+    };
     for (std::size_t mid = 0; mid < (std::size_t{1} << midBits); ++mid) {
         const std::size_t rmid = Reverse(mid, midBits);
         if (rmid < mid) continue;
-        for (std::size_t hi = 0; hi < tile; ++hi) {
-            for (std::size_t lo = 0; lo < tile; ++lo) {
-                const std::size_t src = hi << hiShift | mid << b | lo;
-                const std::size_t dst = revTile[lo] << hiShift | rmid << b | revTile[hi];
-                if (mid != rmid || src < dst) SwapPairs(d, src, dst);
-            }
+        load(bufA, mid);
+        if (rmid != mid) {
+            load(bufB, rmid);
+            store(bufB, mid);
         }
+        store(bufA, rmid);
         yielder.Steps(2 * tile * tile);
     }
 }
@@ -407,18 +413,35 @@ void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, ButterflyR
 #if ZEVA_X86_KERNELS
 // One butterfly stage on four butterflies held in double lanes (u the upper, v the lower
 // operands), each result rounded to single precision as a store into the array would round it.
-__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Stage4(__m512d& u, __m512d& v,
-                                                                              const double* twr,
-                                                                              const double* twi) {
+// w v for four twiddles and four butterflies' lower operands v, as Butterfly computes (tr, ti).
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d Twiddled4(__m512d v,
+                                                                                    const double* twr,
+                                                                                    const double* twi) {
     const __m512d sign = _mm512_set_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0);
     const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
     const __m512d wr = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twr)));
     const __m512d wi = _mm512_permutexvar_pd(pairs, _mm512_castpd256_pd512(_mm256_loadu_pd(twi)));
-    const __m512d tt = _mm512_add_pd(_mm512_mul_pd(wr, v),
-                                     _mm512_xor_pd(_mm512_mul_pd(wi, _mm512_permute_pd(v, 0x55)), sign));
+    return _mm512_add_pd(_mm512_mul_pd(wr, v),
+                         _mm512_xor_pd(_mm512_mul_pd(wi, _mm512_permute_pd(v, 0x55)), sign));
+}
+
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Stage4(__m512d& u, __m512d& v,
+                                                                              const double* twr,
+                                                                              const double* twi) {
+    const __m512d tt = Twiddled4(v, twr, twi);
     const __m512d hi = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(u, tt)));
     v = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(u, tt)));
     u = hi;
+}
+
+// The same stage as the last before a store: its results rounded to single precision and left there.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Stage4Last(__m512d u, __m512d v,
+                                                                                  const double* twr,
+                                                                                  const double* twi,
+                                                                                  __m256& hi, __m256& lo) {
+    const __m512d tt = Twiddled4(v, twr, twi);
+    hi = _mm512_cvtpd_ps(_mm512_add_pd(u, tt));
+    lo = _mm512_cvtpd_ps(_mm512_sub_pd(u, tt));
 }
 
 // Two stages in one sweep over the array: the stage of span mmax (twiddles a) and the next (twiddles
@@ -433,12 +456,10 @@ __attribute__((target("avx512f,avx512dq"))) void FirstStagesAvx512(float* d, std
                                                                    const double* w4i) {
     const double ar[4] = {w2r[0], w2r[0], w2r[0], w2r[0]}, ai[4] = {w2i[0], w2i[0], w2i[0], w2i[0]};
     const double br[4] = {w4r[0], w4r[1], w4r[0], w4r[1]}, bi[4] = {w4i[0], w4i[1], w4i[0], w4i[1]};
-    const __m512i evenPairs = _mm512_set_epi64(13, 12, 9, 8, 5, 4, 1, 0);    // c0 c2 c4 c6
-    const __m512i oddPairs = _mm512_set_epi64(15, 14, 11, 10, 7, 6, 3, 2);   // c1 c3 c5 c7
-    const __m512i upperIdx = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);     // u0 v0 u2 v2
-    const __m512i lowerIdx = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);   // u1 v1 u3 v3
-    const __m512i firstOut = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);     // up0 up1 lo0 lo1
-    const __m512i secondOut = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);  // up2 up3 lo2 lo3
+    const __m512i evenPairs = _mm512_set_epi64(13, 12, 9, 8, 5, 4, 1, 0);   // c0 c2 c4 c6
+    const __m512i oddPairs = _mm512_set_epi64(15, 14, 11, 10, 7, 6, 3, 2);  // c1 c3 c5 c7
+    const __m512i upperIdx = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);    // u0 v0 u2 v2
+    const __m512i lowerIdx = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);  // u1 v1 u3 v3
     for (std::size_t g = 0; g + 16 <= n; g += 16) {
         float* p = d + g;
         const __m512d lo = _mm512_cvtps_pd(_mm256_loadu_ps(p));      // c0..c3
@@ -448,9 +469,10 @@ __attribute__((target("avx512f,avx512dq"))) void FirstStagesAvx512(float* d, std
         Stage4(u, v, ar, ai);
         __m512d up = _mm512_permutex2var_pd(u, upperIdx, v);
         __m512d low = _mm512_permutex2var_pd(u, lowerIdx, v);
-        Stage4(up, low, br, bi);
-        _mm256_storeu_ps(p, _mm512_cvtpd_ps(_mm512_permutex2var_pd(up, firstOut, low)));
-        _mm256_storeu_ps(p + 8, _mm512_cvtpd_ps(_mm512_permutex2var_pd(up, secondOut, low)));
+        __m256 upper, lower;
+        Stage4Last(up, low, br, bi, upper, lower);
+        _mm256_storeu_ps(p, _mm256_permute2f128_ps(upper, lower, 0x20));      // up0 up1 lo0 lo1
+        _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(upper, lower, 0x31));  // up2 up3 lo2 lo3
     }
 }
 
@@ -468,12 +490,13 @@ __attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::
             __m512d x3 = _mm512_cvtps_pd(_mm256_loadu_ps(p0 + 3 * mmax));
             Stage4(x0, x1, ar + t, ai + t);
             Stage4(x2, x3, ar + t, ai + t);
-            Stage4(x0, x2, br + t, bi + t);
-            Stage4(x1, x3, b2r + t, b2i + t);
-            _mm256_storeu_ps(p0, _mm512_cvtpd_ps(x0));
-            _mm256_storeu_ps(p0 + mmax, _mm512_cvtpd_ps(x1));
-            _mm256_storeu_ps(p0 + 2 * mmax, _mm512_cvtpd_ps(x2));
-            _mm256_storeu_ps(p0 + 3 * mmax, _mm512_cvtpd_ps(x3));
+            __m256 y0, y1, y2, y3;
+            Stage4Last(x0, x2, br + t, bi + t, y0, y2);
+            Stage4Last(x1, x3, b2r + t, b2i + t, y1, y3);
+            _mm256_storeu_ps(p0, y0);
+            _mm256_storeu_ps(p0 + mmax, y1);
+            _mm256_storeu_ps(p0 + 2 * mmax, y2);
+            _mm256_storeu_ps(p0 + 3 * mmax, y3);
         }
     }
 }
