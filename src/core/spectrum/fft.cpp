@@ -476,11 +476,78 @@ __attribute__((target("avx512f,avx512dq"))) void FirstStagesAvx512(float* d, std
     }
 }
 
+// Eight pairs as two vectors of double: the real parts and the imaginary parts.
+struct Pairs8 {
+    __m512d re, im;
+};
+
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline Pairs8 LoadPairs8(const float* p) {
+    const __m512i apart = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512 f = _mm512_permutexvar_ps(apart, _mm512_loadu_ps(p));
+    return {_mm512_cvtps_pd(_mm512_castps512_ps256(f)), _mm512_cvtps_pd(_mm512_extractf32x8_ps(f, 1))};
+}
+
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void StorePairs8(float* p, __m256 re,
+                                                                                   __m256 im) {
+    const __m512i together = _mm512_set_epi32(15, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 0);
+    _mm512_storeu_ps(p,
+                     _mm512_permutexvar_ps(together, _mm512_insertf32x8(_mm512_castps256_ps512(re), im, 1)));
+}
+
+// Eight butterflies with the twiddles (twr[t], twi[t]), t < 8, real and imaginary parts apart: the
+// operations of Butterfly lane by lane. The results are rounded to single precision: left there
+// (Last) or brought back to double for the next stage.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Stage8Last(
+    const Pairs8& u, const Pairs8& v, const double* twr, const double* twi, __m256 out[4]) {
+    const __m512d wr = _mm512_loadu_pd(twr), wi = _mm512_loadu_pd(twi);
+    const __m512d tr = _mm512_sub_pd(_mm512_mul_pd(wr, v.re), _mm512_mul_pd(wi, v.im));
+    const __m512d ti = _mm512_add_pd(_mm512_mul_pd(wr, v.im), _mm512_mul_pd(wi, v.re));
+    out[0] = _mm512_cvtpd_ps(_mm512_add_pd(u.re, tr));
+    out[1] = _mm512_cvtpd_ps(_mm512_add_pd(u.im, ti));
+    out[2] = _mm512_cvtpd_ps(_mm512_sub_pd(u.re, tr));
+    out[3] = _mm512_cvtpd_ps(_mm512_sub_pd(u.im, ti));
+}
+
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void Stage8(Pairs8& u, Pairs8& v,
+                                                                              const double* twr,
+                                                                              const double* twi) {
+    __m256 out[4];
+    Stage8Last(u, v, twr, twi, out);
+    u = {_mm512_cvtps_pd(out[0]), _mm512_cvtps_pd(out[1])};
+    v = {_mm512_cvtps_pd(out[2]), _mm512_cvtps_pd(out[3])};
+}
+
+// TwoStagesAvx512 eight butterflies at a time (count a multiple of 8).
+__attribute__((target("avx512f,avx512dq"))) void TwoStagesApartAvx512(
+    float* d, std::size_t n, std::size_t mmax, std::size_t k0, std::size_t count, const double* ar,
+    const double* ai, const double* br, const double* bi, const double* b2r, const double* b2i) {
+    for (std::size_t g = 0; g < n; g += 4 * mmax) {
+        for (std::size_t t = 0; t < count; t += 8) {
+            float* p0 = d + g + 2 * (k0 + t);
+            Pairs8 x0 = LoadPairs8(p0), x1 = LoadPairs8(p0 + mmax), x2 = LoadPairs8(p0 + 2 * mmax),
+                   x3 = LoadPairs8(p0 + 3 * mmax);
+            Stage8(x0, x1, ar + t, ai + t);
+            Stage8(x2, x3, ar + t, ai + t);
+            __m256 y02[4], y13[4];
+            Stage8Last(x0, x2, br + t, bi + t, y02);
+            Stage8Last(x1, x3, b2r + t, b2i + t, y13);
+            StorePairs8(p0, y02[0], y02[1]);
+            StorePairs8(p0 + mmax, y13[0], y13[1]);
+            StorePairs8(p0 + 2 * mmax, y02[2], y02[3]);
+            StorePairs8(p0 + 3 * mmax, y13[2], y13[3]);
+        }
+    }
+}
+
 __attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::size_t n, std::size_t mmax,
                                                                  std::size_t k0, std::size_t count,
                                                                  const double* ar, const double* ai,
                                                                  const double* br, const double* bi,
                                                                  const double* b2r, const double* b2i) {
+    if (count % 8 == 0) {
+        TwoStagesApartAvx512(d, n, mmax, k0, count, ar, ai, br, bi, b2r, b2i);
+        return;
+    }
     for (std::size_t g = 0; g < n; g += 4 * mmax) {
         for (std::size_t t = 0; t < count; t += 4) {
             float* p0 = d + g + 2 * (k0 + t);
