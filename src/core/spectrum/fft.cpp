@@ -279,6 +279,89 @@ struct TwiddleTable {
 constexpr std::size_t kCachedSpan = std::size_t{1} << 19;
 constexpr std::size_t kCachedSplit = std::size_t{1} << 20;
 
+// Every kMarkStep-th twiddle of a stage or split too long to keep whole: from them the twiddles of
+// a chunk are made by eight runs of the same recurrence side by side, each from its mark, rather than
+// by one run that must wait for every step before it. The values are those of the single run.
+constexpr std::size_t kMarkStep = 64;
+struct TwiddleMarks {
+    std::vector<double> wr, wi;
+    double wpr = 0, wpi = 0;
+
+    static TwiddleMarks Build(double wr, double wi, double wpr, double wpi, std::size_t total) {
+        TwiddleMarks m;
+        m.wpr = wpr;
+        m.wpi = wpi;
+        m.wr.reserve(total / kMarkStep + 1);
+        m.wi.reserve(total / kMarkStep + 1);
+        for (std::size_t t = 0; t < total; ++t) {
+            if (t % kMarkStep == 0) m.wr.push_back(wr), m.wi.push_back(wi);
+            const double old = wr;
+            wr = wr * wpr - wi * wpi + wr;
+            wi = wi * wpr + old * wpi + wi;
+        }
+        return m;
+    }
+
+    // Twiddles first .. first + count - 1 (first a multiple of kMarkStep, within the total).
+    void Fill(std::size_t first, std::size_t count, double* twr, double* twi) const {
+#if ZEVA_X86_KERNELS
+        static const bool wide = __builtin_cpu_supports("avx512f");
+        if (wide && count % (8 * kMarkStep) == 0) {
+            FillAvx512(first, count, twr, twi);
+            return;
+        }
+#endif
+        constexpr std::size_t kLanes = 8;
+        for (std::size_t s0 = 0; s0 < count; s0 += kLanes * kMarkStep) {
+            double r[kLanes], i[kLanes];
+            std::size_t len[kLanes];
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const std::size_t at = s0 + l * kMarkStep;
+                len[l] = at < count ? std::min(kMarkStep, count - at) : 0;
+                const std::size_t m = (first + at) / kMarkStep;
+                r[l] = len[l] ? wr[m] : 0;
+                i[l] = len[l] ? wi[m] : 0;
+            }
+            for (std::size_t j = 0; j < kMarkStep; ++j) {
+                for (std::size_t l = 0; l < kLanes; ++l) {
+                    if (j < len[l]) {
+                        twr[s0 + l * kMarkStep + j] = r[l];
+                        twi[s0 + l * kMarkStep + j] = i[l];
+                    }
+                    const double old = r[l];
+                    r[l] = r[l] * wpr - i[l] * wpi + r[l];
+                    i[l] = i[l] * wpr + old * wpi + i[l];
+                }
+            }
+        }
+    }
+
+#if ZEVA_X86_KERNELS
+    // The same, the eight runs in the lanes of one vector (count a multiple of 8 kMarkStep).
+    __attribute__((target("avx512f"))) void FillAvx512(std::size_t first, std::size_t count, double* twr,
+                                                       double* twi) const {
+        const __m512d pr = _mm512_set1_pd(wpr), pi = _mm512_set1_pd(wpi);
+        alignas(64) double sr[8 * kMarkStep], si[8 * kMarkStep];  // step j of run l at 8 j + l
+        for (std::size_t s0 = 0; s0 < count; s0 += 8 * kMarkStep) {
+            const std::size_t m = (first + s0) / kMarkStep;
+            __m512d r = _mm512_loadu_pd(wr.data() + m), i = _mm512_loadu_pd(wi.data() + m);
+            for (std::size_t j = 0; j < kMarkStep; ++j) {
+                _mm512_store_pd(sr + 8 * j, r);
+                _mm512_store_pd(si + 8 * j, i);
+                const __m512d old = r;
+                r = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(r, pr), _mm512_mul_pd(i, pi)), r);
+                i = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(i, pr), _mm512_mul_pd(old, pi)), i);
+            }
+            for (std::size_t l = 0; l < 8; ++l)
+                for (std::size_t j = 0; j < kMarkStep; ++j) {
+                    twr[s0 + l * kMarkStep + j] = sr[8 * j + l];
+                    twi[s0 + l * kMarkStep + j] = si[8 * j + l];
+                }
+        }
+    }
+#endif
+};
+
 class TwiddleCache {
   public:
     // The twiddles of the stage of span mmax, or null when that stage is not kept.
@@ -306,16 +389,31 @@ class TwiddleCache {
         });
     }
 
+    // The marks of a stage or a split longer than those kept whole (a sixty-fourth of their size).
+    const TwiddleMarks* StageMarks(std::size_t mmax, double pi) {
+        return Get(stageMarks_, mmax, pi, [&](TwiddleMarks& m) {
+            const Twiddle w = Twiddle::ForStage(mmax, pi);
+            m = TwiddleMarks::Build(w.wr, w.wi, w.wpr, w.wpi, mmax / 2);
+        });
+    }
+    const TwiddleMarks* SplitMarks(std::size_t n, double pi) {
+        return Get(splitMarks_, n, pi, [&](TwiddleMarks& m) {
+            const SplitTwiddles w = SplitTwiddles::For(n, pi);
+            m = TwiddleMarks::Build(w.wr, w.wi, w.wpr, w.wpi, n / 4);
+        });
+    }
+
   private:
-    using Tables = std::array<std::unique_ptr<TwiddleTable>, 64>;
-    template <class Build>
-    const TwiddleTable* Get(Tables& tables, std::size_t size, double pi, Build build) {
+    template <class T>
+    using Tables = std::array<std::unique_ptr<T>, 64>;
+    template <class T, class Build>
+    const T* Get(Tables<T>& tables, std::size_t size, double pi, Build build) {
         const std::lock_guard<std::mutex> guard(lock_);
         if (std::isnan(pi_)) pi_ = pi;
         if (pi != pi_) return nullptr;  // only one value of pi is kept
-        std::unique_ptr<TwiddleTable>& t = tables[static_cast<std::size_t>(std::countr_zero(size))];
+        std::unique_ptr<T>& t = tables[static_cast<std::size_t>(std::countr_zero(size))];
         if (!t) {
-            t = std::make_unique<TwiddleTable>();
+            t = std::make_unique<T>();
             build(*t);
         }
         return t.get();
@@ -323,7 +421,8 @@ class TwiddleCache {
 
     std::mutex lock_;
     double pi_ = std::nan("");
-    Tables stages_, splits_;
+    Tables<TwiddleTable> stages_, splits_;
+    Tables<TwiddleMarks> stageMarks_, splitMarks_;
 };
 
 TwiddleCache& Twiddles() {
@@ -396,6 +495,8 @@ void BlockStages(float* d, std::size_t n, double pi, std::size_t& mmax, Butterfl
 void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, ButterflyRun run, Yielder& yielder) {
     const std::size_t istep = 2 * mmax;
     const TwiddleTable* table = Twiddles().Stage(mmax, pi);
+    const TwiddleMarks* marks =
+        table || mmax / 2 % kMarkStep != 0 ? nullptr : Twiddles().StageMarks(mmax, pi);
     Twiddle w = Twiddle::ForStage(mmax, pi);
     double twr[kTwiddleChunk], twi[kTwiddleChunk];
     for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
@@ -403,7 +504,11 @@ void SweepStage(float* d, std::size_t n, double pi, std::size_t mmax, ButterflyR
         if (table) {
             run(d, 2 * k0, mmax, table->wr.data() + k0, table->wi.data() + k0, count, n / istep);
         } else {
-            FillTwiddles(w, twr, twi, count);
+            if (marks) {
+                marks->Fill(k0, count, twr, twi);
+            } else {
+                FillTwiddles(w, twr, twi, count);
+            }
             run(d, 2 * k0, mmax, twr, twi, count, n / istep);
         }
         yielder.Steps(count);
@@ -583,10 +688,24 @@ __attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::
         }
         return;
     }
-    Twiddle a = Twiddle::ForStage(mmax, pi), b = Twiddle::ForStage(2 * mmax, pi), b2 = b;
-    for (std::size_t k = 0; k < mmax / 2; ++k) b2.Next();  // the second half of the next stage
     double ar[kTwiddleChunk], ai[kTwiddleChunk], br[kTwiddleChunk], bi[kTwiddleChunk], b2r[kTwiddleChunk],
         b2i[kTwiddleChunk];
+    const TwiddleMarks *ma = mmax / 2 % kMarkStep == 0 ? Twiddles().StageMarks(mmax, pi) : nullptr,
+                       *mb = ma ? Twiddles().StageMarks(2 * mmax, pi) : nullptr;
+    if (ma && mb) {
+        const std::size_t h = mmax / 2;
+        for (std::size_t k0 = 0; k0 < h; k0 += kTwiddleChunk) {
+            const std::size_t count = std::min(kTwiddleChunk, h - k0);
+            ma->Fill(k0, count, ar, ai);
+            mb->Fill(k0, count, br, bi);
+            mb->Fill(h + k0, count, b2r, b2i);  // the second half of the next stage
+            TwoStagesAvx512(d, n, mmax, k0, count, ar, ai, br, bi, b2r, b2i);
+            yielder.Steps(2 * count);
+        }
+        return;
+    }
+    Twiddle a = Twiddle::ForStage(mmax, pi), b = Twiddle::ForStage(2 * mmax, pi), b2 = b;
+    for (std::size_t k = 0; k < mmax / 2; ++k) b2.Next();  // the second half of the next stage
     for (std::size_t k0 = 0; k0 < mmax / 2; k0 += kTwiddleChunk) {
         const std::size_t count = std::min(kTwiddleChunk, mmax / 2 - k0);
         for (std::size_t t = 0; t < count; ++t) {
@@ -784,6 +903,7 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
 #else
     constexpr bool wide = false;
 #endif
+    const TwiddleMarks* marks = table || iterations % kMarkStep != 0 ? nullptr : Twiddles().SplitMarks(n, pi);
     SplitTwiddles w = SplitTwiddles::For(n, pi);
     double twr[kChunk], twi[kChunk];
     for (std::size_t done = 0; done < iterations; done += kChunk) {
@@ -792,7 +912,11 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
             SplitRange(d, n, 2 + done, 1 + done + count, table->wr.data() + done, table->wi.data() + done,
                        mod, wide);
         } else {
-            for (std::size_t t = 0; t < count; ++t, w.Next()) twr[t] = w.wr, twi[t] = w.wi;
+            if (marks) {
+                marks->Fill(done, count, twr, twi);
+            } else {
+                for (std::size_t t = 0; t < count; ++t, w.Next()) twr[t] = w.wr, twi[t] = w.wi;
+            }
             SplitRange(d, n, 2 + done, 1 + done + count, twr, twi, mod, wide);
         }
         yielder.Steps(count);
