@@ -8,67 +8,6 @@
 
 namespace zeva {
 
-namespace {
-
-// The largest magnitude of bins first..last, NaNs left out (minus infinity when there is none).
-ZEVA_WIDE_CLONES float TopMagnitude(const float* mod, std::int64_t first, std::int64_t last) {
-    float top[16];
-    for (float& t : top) t = -std::numeric_limits<float>::infinity();
-    std::int64_t k = first;
-    for (; k + 16 <= last + 1; k += 16)
-        for (int lane = 0; lane < 16; ++lane)
-            top[lane] = mod[k + lane] > top[lane] ? mod[k + lane] : top[lane];
-    for (; k <= last; ++k) top[0] = mod[k] > top[0] ? mod[k] : top[0];
-    float best = top[0];
-    for (float t : top) best = t > best ? t : best;
-    return best;
-}
-
-// Whether any of the 16 bins from k has sb mod[k] above the bound.
-ZEVA_WIDE_CLONES bool AnyAbove(const float* mod, std::int64_t k, double sb, double bound) {
-    bool any = false;
-    for (int lane = 0; lane < 16; ++lane) any |= sb * mod[k + lane] > bound;
-    return any;
-}
-
-// The same maximum for the bins first..last, one span of bins at a time, taking the square root only
-// where it can matter. Within a span from a to b the weight sqrt(k) lies between sqrt(a) and sqrt(b),
-// and rounding keeps that order: the span's largest magnitude `top` gives a weighted value of at
-// least L = sqrt(a) top, and a bin reaches above L only if sqrt(b) mod[k] does. The others are
-// passed over, in blocks of 16.
-double MaxWeightedRun(const float* mod, std::int64_t first, std::int64_t last) {
-    constexpr std::int64_t kSpan = 2048;
-    double best = -1;
-    for (std::int64_t a = first; a <= last; a += kSpan) {
-        const std::int64_t b = std::min(last, a + kSpan - 1);
-        const float top = TopMagnitude(mod, a, b);
-        double span;
-        if (a < 1 || !(top > 0) || std::isinf(top)) {
-            span = MaxWeightedPlain(mod, a, b, 1);
-        } else {
-            const double lower = std::sqrt(static_cast<double>(a)) * top,
-                         sb = std::sqrt(static_cast<double>(b));
-            span = lower;  // reached by the bin of the largest magnitude, or passed by a bin below
-            std::int64_t k = a;
-            for (; k + 16 <= b + 1; k += 16) {
-                if (!AnyAbove(mod, k, sb, lower)) continue;
-                for (std::int64_t i = k; i < k + 16; ++i) {
-                    const double p = std::sqrt(static_cast<double>(i)) * mod[i];
-                    if (p > span) span = p;
-                }
-            }
-            for (; k <= b; ++k) {
-                const double p = std::sqrt(static_cast<double>(k)) * mod[k];
-                if (p > span) span = p;
-            }
-        }
-        if (span > best) best = span;
-    }
-    return best;
-}
-
-}  // namespace
-
 double MaxWeightedPlain(const float* mod, std::int64_t first, std::int64_t last, std::int64_t step) {
     double m[4] = {-1, -1, -1, -1};
     std::int64_t k = first;
@@ -89,10 +28,57 @@ double MaxWeightedPlain(const float* mod, std::int64_t first, std::int64_t last,
     return best;
 }
 
+namespace {
+
+// The largest sqrt(k) mod[k] of bins a..b (1 <= a), taking the square root only where it can
+// matter. The weight sqrt(k) lies between sqrt(a) and sqrt(b), and rounding keeps that order: the
+// span's largest magnitude `top` gives a weighted value of at least L = sqrt(a) top, and a bin
+// reaches above L only if sqrt(b) mod[k] does. The others are passed over, in blocks of 16. Spans
+// whose largest magnitude is not a positive finite number are taken bin by bin.
+ZEVA_WIDE_CLONES double SpanMax(const float* mod, std::int64_t a, std::int64_t b) {
+    constexpr int kLanes = 16;
+    float tops[kLanes];
+    for (float& t : tops) t = -std::numeric_limits<float>::infinity();
+    std::int64_t k = a;
+    for (; k + kLanes <= b + 1; k += kLanes)
+        for (int lane = 0; lane < kLanes; ++lane)
+            tops[lane] = mod[k + lane] > tops[lane] ? mod[k + lane] : tops[lane];
+    for (; k <= b; ++k) tops[0] = mod[k] > tops[0] ? mod[k] : tops[0];
+    float top = tops[0];
+    for (const float t : tops) top = t > top ? t : top;  // NaNs never win
+    if (!(top > 0) || std::isinf(top)) return MaxWeightedPlain(mod, a, b, 1);
+
+    const double lower = std::sqrt(static_cast<double>(a)) * top, sb = std::sqrt(static_cast<double>(b));
+    double best = lower;  // reached by the bin of the largest magnitude, or passed by a bin below
+    auto take = [&](std::int64_t i) {
+        const double p = std::sqrt(static_cast<double>(i)) * mod[i];
+        if (p > best) best = p;
+    };
+    for (k = a; k + kLanes <= b + 1; k += kLanes) {
+        bool any = false;
+        for (int lane = 0; lane < kLanes; ++lane) any |= sb * mod[k + lane] > lower;
+        if (any)
+            for (std::int64_t i = k; i < k + kLanes; ++i) take(i);
+    }
+    for (; k <= b; ++k) take(k);
+    return best;
+}
+
+}  // namespace
+
 double MaxWeighted(const float* mod, std::int64_t first, std::int64_t last, std::int64_t step) {
-    constexpr std::int64_t kShort = 64;
+    constexpr std::int64_t kShort = 64, kSpan = 2048;
     if (step != 1 || last - first < kShort) return MaxWeightedPlain(mod, first, last, step);
-    return MaxWeightedRun(mod, first, last);
+    double best = -1;
+    if (first < 1) {  // bin 0 weighs nothing
+        best = MaxWeightedPlain(mod, first, 0, 1);
+        first = 1;
+    }
+    for (std::int64_t a = first; a <= last; a += kSpan) {
+        const double span = SpanMax(mod, a, std::min(last, a + kSpan - 1));
+        if (span > best) best = span;
+    }
+    return best;
 }
 
 }  // namespace zeva
