@@ -271,8 +271,9 @@ void FillTwiddles(Twiddle& w, double* twr, double* twi, std::size_t count) {
 // The twiddles of one stage as its recurrence gives them, kept for later transforms: a stage's
 // twiddles depend only on its span (and pi), so every transform that has the stage shares them, as
 // a planned transform keeps its tables. Stages up to kCachedSpan floats are kept (8 MiB in all), and
-// the twiddles of the real split up to kCachedSplit points (4 MiB for the largest); longer ones are
-// produced as the transform goes, a chunk at a time.
+// the twiddles of the real split up to kCachedSplit points (4 MiB for the largest); of longer ones
+// only marks are kept (below), and their twiddles are made as the transform goes, a chunk at a time.
+// What is kept stays for the life of the process.
 struct TwiddleTable {
     std::vector<double> wr, wi;
 };
