@@ -107,6 +107,61 @@ TEST(FFT, TheEngineIsBitIdenticalToThePlainLoopOrder) {
     }
 }
 
+// The real transform in its plain order: the complex transform, then the split of the N/2 pairs
+// into the spectrum of the N real values with its own twiddle recurrence, each magnitude |X_k| / (N/2).
+void RealTransformPlain(std::vector<float>& d, std::vector<float>& mod, double pi) {
+    const std::size_t n = d.size(), a = n / 2;
+    ComplexTransformPlain(d, pi);
+    const double theta = pi / static_cast<double>(a), c1 = 0.5, c2 = -0.5;
+    const double s = std::sin(0.5 * theta), wpr = -2.0 * s * s, wpi = std::sin(theta);
+    double wr = 1.0 + wpr, wi = wpi;
+    for (std::size_t i = 2; i <= a / 2 + 1; ++i) {
+        const std::size_t i1 = 2 * i - 2, i2 = 2 * i - 1, i3 = n + 2 - 2 * i, i4 = i3 + 1;
+        const double d1 = d[i1], d2 = d[i2], d3 = d[i3], d4 = d[i4];
+        const double h1r = c1 * (d1 + d3), h1i = c1 * (d2 - d4);
+        const double h2r = -c2 * (d2 + d4), h2i = c2 * (d1 - d3);
+        d[i1] = static_cast<float>(h1r + wr * h2r - wi * h2i);
+        d[i2] = static_cast<float>(h1i + wr * h2i + wi * h2r);
+        d[i3] = static_cast<float>(h1r - wr * h2r + wi * h2i);
+        d[i4] = static_cast<float>(-h1i + wr * h2i + wi * h2r);
+        const double old = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + old * wpi + wi;
+    }
+    const float h = d[0];
+    d[0] = h + d[1];
+    d[1] = h - d[1];
+    mod.assign(a, 0.0f);
+    for (std::size_t k = 1; k + 1 < a; ++k) {
+        const double re = d[2 * k], im = d[2 * k + 1];
+        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) / static_cast<double>(a));
+    }
+}
+
+// FFTReale gives the packed spectrum and the magnitudes of the plain order bit for bit, at every
+// size from 4 to 2^22 points (twiddles kept between transforms and twiddles made as it goes), twice
+// at each size (the second run on what the first kept), and with another value of pi, whose
+// twiddles are never kept.
+TEST(FFT, TheRealTransformIsBitIdenticalToThePlainOrder) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> dist(-32768, 32767);
+    for (int m = 2; m <= 22; ++m) {
+        const std::size_t n = std::size_t{1} << m;
+        for (const double pi : {kPi, kPi, 3.1415926}) {
+            SCOPED_TRACE("N = " + std::to_string(n) + " pi = " + std::to_string(pi));
+            std::vector<float> plain(n), mod;
+            for (float& v : plain) v = dist(rng);
+            SpectrumState sp;
+            sp.DatiFFT.Assign(n);
+            std::copy(plain.begin(), plain.end(), sp.DatiFFT.begin());
+            RealTransformPlain(plain, mod, pi);
+            ASSERT_TRUE(FFTReale(sp, "DIRETTA", pi, Progress{}));
+            ASSERT_EQ(std::memcmp(plain.data(), sp.DatiFFT.data(), n * sizeof(float)), 0);
+            ASSERT_EQ(std::memcmp(mod.data(), sp.ModuloSpettro.data(), n / 2 * sizeof(float)), 0);
+        }
+    }
+}
+
 TEST(FFT, TooShortAnArrayIsAFailureThatChangesNothing) {
     SpectrumState sp;
     sp.DatiFFT = {5.0f};

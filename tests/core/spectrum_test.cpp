@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
 #include "core/spectrum/spectrum_plot.h"
+#include "core/spectrum/weighted_max.h"
 #include "recording_surface.h"
 
 namespace zeva {
@@ -283,6 +287,38 @@ TEST_F(PlotTest, NothingToDrawOrAStopLeavesThePicture) {
     s.FlagInterrompi = kTrue;
     EXPECT_EQ(Draw(), PlotOutcome::Stopped);
     EXPECT_GT(sp.RiferimentoDB, 1);  // the new reference stays
+}
+
+// The tallest line of a run of bins, taken span by span with the square root only where it can
+// matter, against every bin in turn: spikes, plateaus of equal values, zeros, negative zero and NaN,
+// at the start of the array and far along it, with every step the plot uses.
+TEST(SpectrumPlot, TheTallestLineOfARunIsThatOfEveryBinInTurn) {
+    std::mt19937 rng(3);
+    std::exponential_distribution<float> noise(1.0f);
+    const std::size_t n = std::size_t{1} << 18;
+    std::vector<std::vector<float>> spectra(5, std::vector<float>(n));
+    for (std::size_t k = 0; k < n; ++k) {
+        spectra[0][k] = noise(rng) / (1 + static_cast<float>(k) / 1000);  // falling noise
+        spectra[1][k] = 1 / std::sqrt(static_cast<float>(k + 1));         // pink: near-ties everywhere
+        spectra[2][k] = k % 3 == 0 ? 0.0f : -0.0f;                        // silence
+        spectra[3][k] = k % 977 == 5 ? std::nanf("") : noise(rng);        // a NaN now and then
+        spectra[4][k] = 7.0f;                                             // one plateau
+    }
+    spectra[0][200000] = 1e4f;
+    spectra[3][100] = std::numeric_limits<float>::infinity();
+    const std::int64_t runs[][2] = {{0, 0},       {0, 70},          {1, 5000},        {1000, 1063},
+                                    {1000, 1064}, {131071, 262143}, {199990, 200010}, {3, 262143}};
+    for (std::size_t i = 0; i < spectra.size(); ++i) {
+        for (const auto& [first, last] : runs) {
+            for (const std::int64_t step : {1, 3, 9, 13}) {
+                SCOPED_TRACE(std::to_string(i) + ": " + std::to_string(first) + ".." + std::to_string(last) +
+                             " step " + std::to_string(step));
+                const double fast = MaxWeighted(spectra[i].data(), first, last, step);
+                const double plain = MaxWeightedPlain(spectra[i].data(), first, last, step);
+                EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << fast << " " << plain;
+            }
+        }
+    }
 }
 
 TEST(SpectrumControls, ReadOutAndRange) {

@@ -1,8 +1,10 @@
 #include "core/spectrum/spectrum_plot.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "core/spectrum/weighted_max.h"
 #include "core/stats/decibel.h"
 
 namespace zeva {
@@ -67,28 +69,6 @@ class Columns {
     SpectrumColumns* record_;
     double x_ = std::nan(""), v_ = 0;
 };
-
-// The largest pink-weighted magnitude sqrt(k) mod[k] of the bins first, first + step, ... <= last, in
-// four independent lanes (the maximum does not depend on the order; a NaN never wins).
-double MaxWeighted(const float* mod, std::int64_t first, std::int64_t last, std::int64_t step) {
-    double m[4] = {-1, -1, -1, -1};
-    std::int64_t k = first;
-    for (; k + 3 * step <= last; k += 4 * step) {
-        for (int lane = 0; lane < 4; ++lane) {
-            const std::int64_t b = k + lane * step;
-            const double p = std::sqrt(static_cast<double>(b)) * mod[b];
-            if (p > m[lane]) m[lane] = p;
-        }
-    }
-    for (; k <= last; k += step) {
-        const double p = std::sqrt(static_cast<double>(k)) * mod[k];
-        if (p > m[0]) m[0] = p;
-    }
-    double best = m[0];
-    for (int lane = 1; lane < 4; ++lane)
-        if (m[lane] > best) best = m[lane];
-    return best;
-}
 
 // The x of a bin, one logarithm per whole frequency (in units of 2 Hz) rather than per bin.
 class BinX {
