@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -109,10 +110,12 @@ int main(int argc, char** argv) {
     form.Dir1->SetPath((folder / "cd_da_analizzare" / "Album").string());
 
     GapProbe probe([&form] {
-        std::string t = (form.Label1->text() + " | " + form.Label4->text()).toStdString();
-        std::replace(t.begin(), t.end(), '\n', ' ');
-        std::replace(t.begin(), t.end(), '\r', ' ');
-        return t.size() > 110 ? t.substr(t.size() - 110) : t;
+        // The last line of each status label.
+        auto last = [](const QLabel* l) {
+            const QStringList lines = l->text().split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+            return lines.isEmpty() ? std::string() : lines.back().left(60).toStdString();
+        };
+        return last(form.Label1) + " | " + last(form.Label4);
     });
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d%s\n", round + 1, round == 0 ? " (the first track after start)" : "");

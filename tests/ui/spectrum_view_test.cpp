@@ -97,6 +97,11 @@ TEST_F(SpectrumViewTest, FftOnAShortTrackDrawsTheSpectrumAndReadsTheFrequency) {
     EXPECT_TRUE(form->Command10->isEnabled());   // "SI" after the run
     EXPECT_TRUE(form->Command1->isEnabled());
     EXPECT_EQ(zeva.state.ChannelSX.size(), 8192u);  // kept: the memory holds them beside the spectrum
+    // The provenance was taken beside the spectrum, and the window has it.
+    messages.clear();
+    form->MenuProvenienza->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.rfind("sine.wav\r\n\r\n", 0), 0u) << messages[0].text;
 
     // The read-out follows the mouse: the left and the right edge.
     const int w = form->ScopeFFT->width();

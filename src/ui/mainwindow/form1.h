@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/provenance/provenance.h"
@@ -220,6 +221,7 @@ class Form1 : public QMainWindow {
     // The provenance of the analysed track, from its channels while they are there (the spectrum
     // computes it first), and the "Provenienza" message box.
     void ComputeProvenance();
+    friend class ProvenanceBeside;
     void ShowProvenance();
     std::optional<Provenance> provenance_;
     std::string provenanceTrack_;  // the track provenance_ belongs to
@@ -247,6 +249,24 @@ class Form1 : public QMainWindow {
     bool scrollBusy_ = false;      // the waveform is being redrawn for the scroll bar
     bool rowJustChanged_ = false;
     int runningRow_ = -1;  // the entry of the track being analysed
+};
+
+// The provenance of the analysed track, computed on a thread of its own beside the spectrum (it
+// reads the channel arrays, which the spectrum only reads until it gives them back). Join, or the
+// end of its scope, waits for it and gives it to the window.
+class ProvenanceBeside {
+  public:
+    explicit ProvenanceBeside(Form1& form);
+    ~ProvenanceBeside();
+    ProvenanceBeside(const ProvenanceBeside&) = delete;
+    ProvenanceBeside& operator=(const ProvenanceBeside&) = delete;
+    void Join();
+
+  private:
+    Form1& form_;
+    std::string track_;
+    std::optional<Provenance> result_;
+    std::thread thread_;
 };
 
 }  // namespace zeva::ui

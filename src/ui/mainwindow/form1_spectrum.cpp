@@ -28,8 +28,11 @@ void Form1::Command10_Click() {
 }
 
 void Form1::CalcolaSpettro() {
-    ComputeProvenance();  // before the spectrum gives the channels back
+    // The provenance reads the channels beside the spectrum, on the second core; the spectrum
+    // waits for it before it gives them back.
+    ProvenanceBeside provenance(*this);
     SpectrumHooks h;
+    h.releasingChannels = [&provenance] { provenance.Join(); };
     h.status = [this](std::string_view t) {
         Label1->setText(Q(std::string(t)));
         Label1->repaint();
@@ -64,6 +67,7 @@ void Form1::CalcolaSpettro() {
     const int index = std::max(0, Combo2->currentIndex());
     zeva::CalcolaSpettro(zeva.state, zeva.spectrum, zeva.settings, index, index == Combo2->count() - 1, h,
                          UserSeparators());
+    provenance.Join();
 }
 
 void Form1::ScopeFFT_MouseMove(int xTwips) {
