@@ -313,6 +313,22 @@ TEST_F(TrackRoadTest, AnAnalysisRunsTheChainInOrderAndLeavesItsReportLine) {
     Analyse(path, "01 Brano.wav");
     EXPECT_EQ(z.ListaBuffa.size(), 2u);
     EXPECT_EQ(z.ListaBuffa[1], r.reportLine);
+
+    // The window's events get their turn after each Lissajous pass, after the report line and after
+    // the waveform, so no stretch of the end of an analysis holds the window.
+    events.clear();
+    TrackHooks h = Recorder();
+    h.progress.yield = [this] { events.push_back("yield"); };
+    ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
+    RunTrackRoad(z, "01 Brano.wav", h, kEnglish);
+    auto at = [&](const std::string& prefix) {
+        return std::find_if(events.begin(), events.end(),
+                            [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    };
+    auto yieldsBetween = [&](auto from, auto to) { return std::count(from, to, std::string("yield")); };
+    EXPECT_GT(yieldsBetween(at("lissajous 500"), at("chart Elaborazione")), 0);
+    EXPECT_GT(yieldsBetween(at("report "), at("waveform")), 0);
+    EXPECT_GT(yieldsBetween(at("waveform"), at("figures")), 0);
 }
 
 TEST_F(TrackRoadTest, SkippedStatisticsStillLeaveAReportLine) {

@@ -43,6 +43,7 @@ bool ExtractChannels(Zeva& z, const TrackHooks& h, const Separators& seps) {
         // frame too (unless the user stopped the analysis).
         if (s.Wave && s.FlagInterrompi != kTrue) s.Wave->EndWatch();
         if (pass.figure == LissajousFigure::Thumbnail) Call(h.repaint);
+        h.progress.Yield();  // the window's events between the passes and before the statistics
     }
     return whole;
 }
@@ -333,10 +334,12 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
              true);
     }
     Call(h.reportWritten, r.reportLine);
+    h.progress.Yield();  // the window's events between the report line and the waveform
     r.label1 += "statistica calcolata in " + SecondsText(t0.Seconds(), seps) + " sec." + s.CrLf + s.CrLf;
     Call(h.status, r.label1);
     s.FlagWaveReady = kTrue;
     Call(h.waveform);
+    h.progress.Yield();
     Call(h.caption, s.TrackPath);
     Call(h.status, "FFT... per l'analisi spettrale...");
     if (IsTrue(z.settings.FlagSoloZEVA)) {
