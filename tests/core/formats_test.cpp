@@ -184,6 +184,29 @@ TEST_F(FormatsTest, TheOtherLosslessContainersGiveTheSameFigures) {
         EXPECT_EQ(other.summary.substr(0, other.summary.find('\r')), c.firstLine);
         EXPECT_TRUE(other.note.empty());  // no MD5 to check, nothing damaged
     }
+    {
+        SCOPED_TRACE("RF64 with tags after its data");
+        const WavBuilder audio = test::TestSignal(44100, 16, 2, 9000);
+        std::vector<std::uint8_t> rf64 = test::EncodeSndfile(audio, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+        const std::uint8_t tags[] = {'L', 'I', 'S', 'T', 18, 0, 0, 0,   'I', 'N', 'F', 'O', 'I',
+                                     'N', 'A', 'M', 6,   0,  0, 0, 'P', 'r', 'o', 'v', 'a', 0};
+        rf64.insert(rf64.end(), std::begin(tags), std::end(tags));
+        const Figures tagged = Analyse(Put(rf64, "tags.rf64"));
+        ASSERT_EQ(tagged.frames, 9000);
+        ExpectSame(Analyse(Put(audio.Build(), "t.wav")), tagged);
+        // A LIST chunk that sent libsndfile round for ever (found by fuzzing): refused at once.
+        const std::vector<std::uint8_t> circular = {
+            0x52, 0x46, 0x36, 0x34, 0x56, 0x01, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x4C, 0x49,
+            0x53, 0x54, 0x1A, 0x00, 0x00, 0x00, 0x78, 0x78, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            0x21, 0x00, 0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF, 0x5C, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
+            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+            0x00, 0x00, 0x70, 0x17, 0x6C, 0x21, 0xA2, 0xE5, 0xA8, 0x24, 0x23, 0x28, 0x54, 0xE4,
+            0xAE, 0xE3, 0x80, 0x25, 0xB4, 0xE2, 0xAC, 0x26, 0xBA, 0xE1, 0x4C, 0x49,
+        };
+        std::string refusal;
+        Analyse(Put(circular, "circular.rf64"), &refusal);
+        EXPECT_FALSE(refusal.empty());
+    }
     SCOPED_TRACE("Ogg FLAC");
     const WavBuilder audio = test::TestSignal(48000, 16, 2, 9000);
     test::FlacOptions ogg;

@@ -5,6 +5,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/audio/track_decoder.h"
@@ -19,6 +21,40 @@ constexpr std::int32_t kBlockFrames = 4096;
 struct Cursor {
     ByteSource& source;
     std::uint64_t position = 0;
+    std::vector<std::uint64_t> hidden;  // where a LIST chunk's id stands: libsndfile reads "JUNK"
+
+    explicit Cursor(ByteSource& s) : source(s) { HideListChunks(); }
+
+  private:
+    // libsndfile's parser of LIST chunks (tags) can be sent round for ever by a damaged one, and the
+    // analysis needs no tags: in a RIFF-like file (RF64, BW64, RIFF) the top-level LIST chunks are
+    // shown to it as JUNK, which it skips by its size.
+    void HideListChunks() {
+        std::uint8_t head[12];
+        if (source.ReadAt(0, head, sizeof head) != static_cast<long long>(sizeof head)) return;
+        const std::string_view form(reinterpret_cast<const char*>(head), 4);
+        if (form != "RF64" && form != "BW64" && form != "RIFF") return;
+        const std::uint64_t size = source.Size();
+        std::uint64_t dataSize = 0;  // from the ds64 chunk, for a data chunk whose size is 0xFFFFFFFF
+        // The first chunks only: a real file has a handful before its data and a few after it.
+        int chunks = 0;
+        for (std::uint64_t at = 12; at + 8 <= size && ++chunks <= 1024;) {
+            std::uint8_t chunk[16];
+            if (source.ReadAt(at, chunk, 8) != 8) return;
+            const std::string_view id(reinterpret_cast<const char*>(chunk), 4);
+            std::uint64_t length =
+                static_cast<std::uint64_t>(chunk[4]) | static_cast<std::uint64_t>(chunk[5]) << 8 |
+                static_cast<std::uint64_t>(chunk[6]) << 16 | static_cast<std::uint64_t>(chunk[7]) << 24;
+            if (id == "LIST") hidden.push_back(at);
+            if (id == "ds64" && source.ReadAt(at + 8 + 8, chunk + 8, 8) == 8) {
+                dataSize = 0;
+                for (int k = 7; k >= 0; --k) dataSize = dataSize << 8 | chunk[8 + k];
+            }
+            if (id == "data" && length == 0xFFFFFFFF) length = dataSize;
+            if (length > size) return;  // beyond the file: nothing further can be placed
+            at += 8 + length + (length & 1);
+        }
+    }
 };
 
 sf_count_t Length(void* data) {
@@ -42,6 +78,14 @@ sf_count_t ReadBytes(void* buffer, sf_count_t count, void* data) {
     if (count <= 0) return 0;
     const long long got = c.source.ReadAt(c.position, buffer, static_cast<std::size_t>(count));
     if (got <= 0) return 0;
+    for (const std::uint64_t at : c.hidden) {
+        // The bytes of "JUNK" that fall in what was read.
+        for (std::uint64_t k = 0; k < 4; ++k) {
+            const std::uint64_t byte = at + k;
+            if (byte >= c.position && byte < c.position + static_cast<std::uint64_t>(got))
+                static_cast<char*>(buffer)[byte - c.position] = "JUNK"[k];
+        }
+    }
     c.position += static_cast<std::uint64_t>(got);
     return got;
 }
