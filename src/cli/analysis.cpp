@@ -141,25 +141,19 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
             failed = std::current_exception();
         }
     };
-    std::thread beside;
+    std::jthread beside;  // joined however the spectrum ends, a thrown error included
     if (figures.spectrum && cores > 1 && (extras & (kMeasures | kProvenance))) {
         try {
-            beside = std::thread(measure);
+            beside = std::jthread(measure);
         } catch (const std::system_error&) {
             // No thread to be had: one after the other.
         }
     }
-    auto join = [&beside] {
-        if (beside.joinable()) beside.join();
-    };
-    // Joined however the spectrum ends, a thrown error included.
-    const struct Joiner {
-        decltype(join)& j;
-        ~Joiner() { j(); }
-    } joiner{join};
     std::function<void()> releasing;
     if (beside.joinable()) {
-        releasing = join;
+        releasing = [&beside] {
+            if (beside.joinable()) beside.join();
+        };
     } else {
         measure();
     }
@@ -167,7 +161,7 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         std::vector<WriteFailure> written = figures.spectrum(t, z.state, z.spectrum, z.settings, releasing);
         f.failedWrites.insert(f.failedWrites.end(), written.begin(), written.end());
     }
-    join();
+    if (beside.joinable()) beside.join();
     if (failed) std::rethrow_exception(failed);
     f.analysed = true;
     const TrackSourceInfo source = DescribeSource(z.state);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/audio/chunk_walker.h"
 #include "core/audio/track_decoder.h"
 
 namespace zeva {
@@ -42,14 +43,10 @@ struct Cursor {
             std::uint8_t chunk[16];
             if (source.ReadAt(at, chunk, 8) != 8) return;
             const std::string_view id(reinterpret_cast<const char*>(chunk), 4);
-            std::uint64_t length =
-                static_cast<std::uint64_t>(chunk[4]) | static_cast<std::uint64_t>(chunk[5]) << 8 |
-                static_cast<std::uint64_t>(chunk[6]) << 16 | static_cast<std::uint64_t>(chunk[7]) << 24;
+            std::uint64_t length = ReadLE32(chunk, 4);
             if (id == "LIST") hidden.push_back(at);
-            if (id == "ds64" && source.ReadAt(at + 8 + 8, chunk + 8, 8) == 8) {
-                dataSize = 0;
-                for (int k = 7; k >= 0; --k) dataSize = dataSize << 8 | chunk[8 + k];
-            }
+            if (id == "ds64" && source.ReadAt(at + 8 + 8, chunk + 8, 8) == 8)
+                dataSize = ReadLE32(chunk, 8) | std::uint64_t{ReadLE32(chunk, 12)} << 32;
             if (id == "data" && length == 0xFFFFFFFF) length = dataSize;
             if (length > size) return;  // beyond the file: nothing further can be placed
             at += 8 + length + (length & 1);
