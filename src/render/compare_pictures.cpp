@@ -13,8 +13,6 @@ namespace zeva::render {
 
 namespace {
 
-const Separators kPoint{".", ","};
-
 void Save(const QImage& image, const std::string& path, std::vector<std::string>& failures) {
     std::string why;
     if (!SavePng(image, path, &why)) failures.push_back(path + ": " + why);
@@ -34,33 +32,33 @@ QImage Drawn(int w, int h, Draw draw) {
 
 void WriteComparisonPage(const std::string& dir, int index, const ComparedPair& p,
                          std::pair<CompareSide, CompareSide>& sides, const Settings& settings,
-                         std::vector<std::string>& failures) {
+                         std::vector<std::string>& failures, Language language) {
     const PageFiles files = PageFilesOf(index);
     for (auto [side, name] :
          {std::pair{&sides.first, files.chartA}, std::pair{&sides.second, files.chartB}}) {
         if (!side->analysed) continue;
         int height = 0;
         const QImage chart = Drawn(Px(kChartWidthTwips), Px(kChartHeightTwips), [&](Surface& s) {
-            height = DisegnaDistribuzione(s, side->state, settings, {}, kPoint);
+            height = DisegnaDistribuzione(s, side->state, settings, {}, WordsOf(language).separators);
         });
         if (height > 0) Save(chart.copy(0, 0, chart.width(), Px(height)), dir + "/" + name, failures);
     }
     const Match& m = p.comparison.match;
     if (m.valid) {
-        Save(Drawn(kSpectraWidth, kSpectraHeight, [&](Surface& s) { DrawSpectra(s, m); }),
+        Save(Drawn(kSpectraWidth, kSpectraHeight, [&](Surface& s) { DrawSpectra(s, m, language); }),
              dir + "/" + files.spectra, failures);
-        Save(Drawn(kResidualWidth, kResidualHeight, [&](Surface& s) { DrawResidual(s, m); }),
+        Save(Drawn(kResidualWidth, kResidualHeight, [&](Surface& s) { DrawResidual(s, m, language); }),
              dir + "/" + files.residual, failures);
     }
     std::string why;
-    if (!ReplaceFileContents(dir + "/" + files.page, ComparisonPage(p, files), &why))
+    if (!ReplaceFileContents(dir + "/" + files.page, ComparisonPage(p, files, language), &why))
         failures.push_back(dir + "/" + files.page + ": " + why);
 }
 
 void WriteComparisonIndex(const std::string& dir, const std::vector<ComparedPair>& pairs,
-                          const AlbumSummary* album, std::vector<std::string>& failures) {
+                          const AlbumSummary* album, std::vector<std::string>& failures, Language language) {
     std::string why;
-    if (!ReplaceFileContents(dir + "/index.html", IndexPage(pairs, album), &why))
+    if (!ReplaceFileContents(dir + "/index.html", IndexPage(pairs, album, language), &why))
         failures.push_back(dir + "/index.html: " + why);
 }
 

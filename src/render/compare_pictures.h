@@ -16,10 +16,11 @@ namespace zeva::render {
 // in `failures` with the reason. A QGuiApplication must exist (the pictures have texts).
 void WriteComparisonPage(const std::string& dir, int index, const ComparedPair& p,
                          std::pair<CompareSide, CompareSide>& sides, const Settings& settings,
-                         std::vector<std::string>& failures);
+                         std::vector<std::string>& failures, Language language = Language::English);
 
 // index.html: every pair with its verdict, linked to its page.
 void WriteComparisonIndex(const std::string& dir, const std::vector<ComparedPair>& pairs,
-                          const AlbumSummary* album, std::vector<std::string>& failures);
+                          const AlbumSummary* album, std::vector<std::string>& failures,
+                          Language language = Language::English);
 
 }  // namespace zeva::render

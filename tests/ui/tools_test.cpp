@@ -215,15 +215,21 @@ TEST_F(ToolsTest, TheComparisonDialogShowsEachPairAndWritesItsPage) {
     ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
     const std::string text = d.Testo->toPlainText().toStdString();
     EXPECT_NE(text.find("A: a.wav   B: b.wav"), std::string::npos) << text;
-    EXPECT_NE(text.find("gain -6.02 dB"), std::string::npos) << text;
+    // The window's words and numbers are Italian, the page's too.
+    EXPECT_NE(text.find("guadagno -6,02 dB"), std::string::npos) << text;
+    EXPECT_NE(text.find("B è A abbassata di 6,0 dB"), std::string::npos) << text;
     EXPECT_TRUE(d.ApriPagina->isEnabled());
+    const std::string page = ReadAll(dir.File("pagine/pair01.html"));
+    EXPECT_NE(page.find("<html lang=\"it\">"), std::string::npos);
+    EXPECT_NE(page.find("<th>guadagno</th><td>-6,02 dB</td>"), std::string::npos) << page;
     EXPECT_TRUE(fs::exists(dir.File("pagine/index.html")));
 
     // A track that is not there is said, and there is no page to open.
     d.PathB->setText(QString::fromStdString(dir.File("missing.wav")));
     d.Confronta->click();
     ASSERT_TRUE(finished.count() > 1 || finished.wait(60000));
-    EXPECT_FALSE(d.Testo->toPlainText().isEmpty());
+    EXPECT_NE(d.Testo->toPlainText().toStdString().find("missing.wav: file o cartella inesistente"),
+              std::string::npos);
     EXPECT_FALSE(d.ApriPagina->isEnabled());
 }
 

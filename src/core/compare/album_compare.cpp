@@ -44,17 +44,18 @@ std::vector<std::string> AlbumTracks(const std::string& folder) {
 }
 
 ComparePlan PlanComparison(const std::string& a, const std::string& b,
-                           const std::vector<std::pair<int, int>>& forced) {
+                           const std::vector<std::pair<int, int>>& forced, Language language) {
+    const CompareWords& w = WordsOf(language);
     ComparePlan plan;
     std::error_code ea, eb;
     const bool dirA = fs::is_directory(a, ea), dirB = fs::is_directory(b, eb);
     for (const std::string& p : {a, b})
         if (std::error_code e; !fs::exists(p, e)) {
-            plan.error = p + ": no such file or folder";
+            plan.error = Fill(w.noSuchPath, {p});
             return plan;
         }
     if (dirA != dirB) {
-        plan.error = "compare two tracks or two album folders, not a track with a folder";
+        plan.error = w.trackWithFolder;
         return plan;
     }
     if (!dirA) {
@@ -79,7 +80,7 @@ ComparePlan PlanComparison(const std::string& a, const std::string& b,
         p.pairedBy = user ? PairedBy::User : pairing.by;
         plan.pairs.push_back(std::move(p));
     }
-    if (ta.empty() && tb.empty()) plan.error = "neither folder holds a track";
+    if (ta.empty() && tb.empty()) plan.error = w.noTracks;
     return plan;
 }
 
@@ -140,17 +141,9 @@ AlbumSummary SummariseAlbum(const ComparePlan& plan, const std::vector<StandardM
         s.a = MeasureAlbum(va);
         s.b = MeasureAlbum(vb);
     }
-    char buf[256];
-    std::string v = std::to_string(s.compared) + " pairs compared: " + std::to_string(same) +
-                    " the same master, " + std::to_string(different) + " different mixes";
-    if (s.measured) {
-        std::snprintf(buf, sizeof buf, "; album B %+.1f dB louder than A, DR %d against %d",
-                      s.b.integrated - s.a.integrated, s.b.drRounded, s.a.drRounded);
-        v += buf;
-    }
-    if (!s.missingInB.empty()) v += "; " + std::to_string(s.missingInB.size()) + " missing from B";
-    if (!s.missingInA.empty()) v += "; " + std::to_string(s.missingInA.size()) + " missing from A";
-    s.verdict = v;
+    s.sameMaster = same;
+    s.differentMixes = different;
+    s.verdict = AlbumVerdict(s);
     return s;
 }
 

@@ -29,8 +29,10 @@ struct ComparePlan {
 std::vector<std::string> AlbumTracks(const std::string& folder);
 
 // Two files: one pair. Two folders: their tracks paired (forced: positions from 0, A's then B's).
+// The error, when nothing can be compared, is said in the language given.
 ComparePlan PlanComparison(const std::string& a, const std::string& b,
-                           const std::vector<std::pair<int, int>>& forced = {});
+                           const std::vector<std::pair<int, int>>& forced = {},
+                           Language language = Language::English);
 
 // Compares a planned pair: both tracks analysed, aligned and matched, their channels given back. The
 // sides stay with the caller for the pictures and the album's loudness.

@@ -68,7 +68,8 @@ std::string Fmt(const char* pattern, double v) {
 
 }  // namespace
 
-void DrawSpectra(Surface& s, const Match& m) {
+void DrawSpectra(Surface& s, const Match& m, Language language) {
+    const CompareWords& w = WordsOf(language);
     s.Clear();
     const double W = s.Width(), H = s.Height(), x0 = kMargin, x1 = W - 10 * kTwipsPerPixel;
     const double split = std::round(H * 0.62), lowTop = split + 10 * kTwipsPerPixel;
@@ -79,7 +80,7 @@ void DrawSpectra(Surface& s, const Match& m) {
     FrequencyGrid(s, x0, x1, 0, split, false);
     FrequencyGrid(s, x0, x1, lowTop, H, true);
     s.SetPen(kBlack, 1);
-    s.Text(x0 + 60, 30, "A (blue) and B (red), pink-weighted, dB");
+    s.Text(x0 + 60, 30, w.spectraLabel);
     const double dx = (x1 - x0) / columns;
     auto level = [&](double p) {
         if (p <= 0 || top <= 0) return std::nan("");
@@ -119,7 +120,7 @@ void DrawSpectra(Surface& s, const Match& m) {
     s.Text(30, mid - 100, "0");
     s.Text(30, lowTop, "+" + std::to_string(static_cast<int>(span)));
     s.Text(30, H - 220, "-" + std::to_string(static_cast<int>(span)));
-    s.Text(x0 + 60, lowTop + 20, "B/A, dB");
+    s.Text(x0 + 60, lowTop + 20, w.ratioLabel);
     s.SetPen(kGreen, 1);
     s.Line(x0, diffY(m.gainDb), x1, diffY(m.gainDb));
     std::vector<double> yd;
@@ -128,7 +129,8 @@ void DrawSpectra(Surface& s, const Match& m) {
     Polyline(s, yd, x0 + dx / 2, dx);
 }
 
-void DrawResidual(Surface& s, const Match& m) {
+void DrawResidual(Surface& s, const Match& m, Language language) {
+    const CompareWords& w = WordsOf(language);
     s.Clear();
     const double W = s.Width(), H = s.Height() - 20 * kTwipsPerPixel, x0 = kMargin,
                  x1 = W - 10 * kTwipsPerPixel;
@@ -151,7 +153,7 @@ void DrawResidual(Surface& s, const Match& m) {
                   static_cast<int>(k) == m.worstBlock ? Rgb{255, 90, 0} : kRed);
     }
     s.SetPen(kBlack, 1);
-    s.Text(x0 + 60, 30, "residual (red) over A's level (grey), dB, blocks of 3 s");
+    s.Text(x0 + 60, 30, w.residualLabel);
     const double seconds = static_cast<double>(n) * kResidualBlockSeconds;
     for (double t = 0; t<seconds; t += seconds> 600 ? 120 : seconds > 120 ? 30 : 10) {
         const double x = x0 + t / seconds * (x1 - x0);
@@ -202,70 +204,84 @@ const char* kStyle =
     ".side{display:flex;gap:2em;flex-wrap:wrap}.verdict{font-size:1.15em;font-weight:bold}"
     "img{border:1px solid #ccc;max-width:100%}";
 
-std::string Head(const std::string& title) {
-    return "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>" +
-           HtmlEscape(title) + "</title>\r\n<style>" + kStyle + "</style>\r\n</head>\r\n<body>\r\n";
+std::string Head(const std::string& title, const CompareWords& w) {
+    return "<!DOCTYPE html>\r\n<html lang=\"" + std::string(w.htmlLang) +
+           "\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>" + HtmlEscape(title) +
+           "</title>\r\n<style>" + kStyle + "</style>\r\n</head>\r\n<body>\r\n";
 }
 
-std::string Number(double v, const char* pattern) {
+std::string Number(double v, const char* pattern, const CompareWords& w) {
     if (std::isinf(v) && v < 0) return "null";
     if (!std::isfinite(v)) return "";
-    return Fmt(pattern, v);
+    return WithDecimal(Fmt(pattern, v), w);
+}
+
+std::string Row(const char* head, const std::string& value) {
+    return "<tr><th>" + std::string(head) + "</th><td>" + value + "</td></tr>\r\n";
+}
+
+std::string Missing(const ComparedPair& p, const CompareWords& w) {
+    return p.pathA.empty() ? w.missingFromA : w.missingFromB;
 }
 
 }  // namespace
 
-std::string ComparisonPage(const ComparedPair& p, const PageFiles& f) {
+std::string ComparisonPage(const ComparedPair& p, const PageFiles& f, Language language) {
+    const CompareWords& w = WordsOf(language);
     const std::string nameA = FileNamePart(p.pathA), nameB = FileNamePart(p.pathB);
-    std::string h = Head(nameA + " / " + nameB);
+    std::string h = Head(nameA + " / " + nameB, w);
     h += "<h1>" + HtmlEscape(nameA) + " / " + HtmlEscape(nameB) + "</h1>\r\n";
     h += "<p>A: " + HtmlEscape(p.pathA) + "<br>B: " + HtmlEscape(p.pathB) + "</p>\r\n";
     const Comparison& c = p.comparison;
-    h += "<p class=\"verdict\">" + HtmlEscape(c.verdict) + "</p>\r\n";
+    h += "<p class=\"verdict\">" + HtmlEscape(Verdict(c, language)) + "</p>\r\n";
     const Match& m = c.match;
     if (m.valid) {
-        h += "<table>\r\n<tr><th>offset</th><td>" + std::to_string(c.alignment.offset) + " samples (" +
-             Number(static_cast<double>(c.alignment.offset) / c.rate * 1000, "%.1f") + " ms)</td></tr>\r\n";
-        h += "<tr><th>gain</th><td>" + Number(m.gainDb, "%+.2f") + " dB</td></tr>\r\n";
-        h += "<tr><th>null residual</th><td>" + Number(m.residualDb, "%.1f") + " dB</td></tr>\r\n";
-        h += "<tr><th>after matching gain and tone</th><td>" + Number(m.unexplainedDb, "%.1f") +
-             " dB</td></tr>\r\n";
+        h += "<table>\r\n" +
+             Row(w.offset,
+                 Fill(w.offsetValue,
+                      {std::to_string(c.alignment.offset),
+                       Number(static_cast<double>(c.alignment.offset) / c.rate * 1000, "%.1f", w)})) +
+             Row(w.gain, Number(m.gainDb, "%+.2f", w) + " dB") +
+             Row(w.nullResidual, Number(m.residualDb, "%.1f", w) + " dB") +
+             Row(w.unexplained, Number(m.unexplainedDb, "%.1f", w) + " dB");
         if (m.worstBlock >= 0)
-            h += "<tr><th>worst 3-second block</th><td>" + HtmlEscape(BlockTime(m.worstBlock)) + ", " +
-                 Number(m.worstBlockDb, "%.1f") + " dB</td></tr>\r\n";
+            h += Row(w.worstBlock,
+                     HtmlEscape(BlockTime(m.worstBlock)) + ", " + Number(m.worstBlockDb, "%.1f", w) + " dB");
         h += "</table>\r\n";
     }
-    h += "<h2>Distribution</h2>\r\n<div class=\"side\"><figure><img src=\"" + f.chartA +
-         "\" alt=\"distribution of A\"><figcaption>A</figcaption></figure><figure><img src=\"" + f.chartB +
-         "\" alt=\"distribution of B\"><figcaption>B</figcaption></figure></div>\r\n";
+    h += "<h2>" + std::string(w.distribution) + "</h2>\r\n<div class=\"side\"><figure><img src=\"" +
+         f.chartA + "\" alt=\"" + Fill(w.distributionOf, {"A"}) +
+         "\"><figcaption>A</figcaption></figure><figure><img src=\"" + f.chartB + "\" alt=\"" +
+         Fill(w.distributionOf, {"B"}) + "\"><figcaption>B</figcaption></figure></div>\r\n";
     if (m.valid) {
-        h += "<h2>Spectra</h2>\r\n<img src=\"" + f.spectra + "\" alt=\"spectra of A and B and B/A\">\r\n";
-        h += "<h2>Residual over time</h2>\r\n<img src=\"" + f.residual +
-             "\" alt=\"residual level over time\">\r\n";
+        h += "<h2>" + std::string(w.spectra) + "</h2>\r\n<img src=\"" + f.spectra + "\" alt=\"" +
+             w.spectraAlt + "\">\r\n";
+        h += "<h2>" + std::string(w.residualOverTime) + "</h2>\r\n<img src=\"" + f.residual + "\" alt=\"" +
+             w.residualAlt + "\">\r\n";
     }
-    h +=
-        "<h2>Figures</h2>\r\n<table>\r\n<tr><th>figure</th><th>A</th><th>B</th><th>B &minus; A</th></tr>\r\n";
+    h += "<h2>" + std::string(w.figures) + "</h2>\r\n<table>\r\n<tr><th>" + w.figure +
+         "</th><th>A</th><th>B</th><th>B &minus; A</th></tr>\r\n";
     for (const FigureDelta& d : c.figures)
-        h += "<tr><td>" + HtmlEscape(d.name) + "</td><td>" + Number(d.a, "%.6g") + "</td><td>" +
-             Number(d.b, "%.6g") + "</td><td>" + Number(d.Delta(), "%+.6g") + "</td></tr>\r\n";
-    return h + "</table>\r\n<p><a href=\"index.html\">all pairs</a></p>\r\n</body>\r\n</html>\r\n";
+        h += "<tr><td>" + HtmlEscape(d.name) + "</td><td>" + Number(d.a, "%.6g", w) + "</td><td>" +
+             Number(d.b, "%.6g", w) + "</td><td>" + Number(d.Delta(), "%+.6g", w) + "</td></tr>\r\n";
+    return h + "</table>\r\n<p><a href=\"index.html\">" + w.allPairs + "</a></p>\r\n</body>\r\n</html>\r\n";
 }
 
-std::string IndexPage(const std::vector<ComparedPair>& pairs, const AlbumSummary* album) {
+std::string IndexPage(const std::vector<ComparedPair>& pairs, const AlbumSummary* album, Language language) {
+    const CompareWords& w = WordsOf(language);
     std::string h =
-        Head(album ? FileNamePart(album->folderA) + " / " + FileNamePart(album->folderB) : "comparison");
+        Head(album ? FileNamePart(album->folderA) + " / " + FileNamePart(album->folderB) : w.comparison, w);
     if (album)
         h += "<h1>" + HtmlEscape(FileNamePart(album->folderA)) + " / " +
              HtmlEscape(FileNamePart(album->folderB)) + "</h1>\r\n<p class=\"verdict\">" +
-             HtmlEscape(album->verdict) + "</p>\r\n";
-    h += "<table>\r\n<tr><th>A</th><th>B</th><th>verdict</th></tr>\r\n";
+             HtmlEscape(AlbumVerdict(*album, language)) + "</p>\r\n";
+    h += "<table>\r\n<tr><th>A</th><th>B</th><th>" + std::string(w.verdict) + "</th></tr>\r\n";
     int index = 0;
     for (const ComparedPair& p : pairs) {
         ++index;
-        const std::string a = p.pathA.empty() ? "(missing)" : HtmlEscape(FileNamePart(p.pathA));
-        const std::string b = p.pathB.empty() ? "(missing)" : HtmlEscape(FileNamePart(p.pathB));
-        const std::string v =
-            p.Missing() ? (p.pathA.empty() ? "missing from A" : "missing from B") : p.comparison.verdict;
+        const std::string a = p.pathA.empty() ? w.missingName : HtmlEscape(FileNamePart(p.pathA));
+        const std::string b = p.pathB.empty() ? w.missingName : HtmlEscape(FileNamePart(p.pathB));
+        const std::string v = p.Missing() ? Missing(p, w) : Verdict(p.comparison, language);
         const std::string link =
             p.Missing() ? HtmlEscape(v)
                         : "<a href=\"" + PageFilesOf(index).page + "\">" + HtmlEscape(v) + "</a>";

@@ -20,10 +20,10 @@ inline constexpr int kResidualWidth = 900, kResidualHeight = 220;
 // The averaged spectra of A (blue) and B (red), each bin's power times its number (pink weighting:
 // every octave then weighs the same, as in the program's plot), on 20 Hz to 20 kHz; under them
 // B/A in dB over frequency, with B's overall gain as a green line.
-void DrawSpectra(Surface& s, const Match& m);
+void DrawSpectra(Surface& s, const Match& m, Language language = Language::English);
 
 // The residual's level block by block (red) over A's own level (grey), dB against A's RMS.
-void DrawResidual(Surface& s, const Match& m);
+void DrawResidual(Surface& s, const Match& m, Language language = Language::English);
 
 // Text escaped for HTML.
 std::string HtmlEscape(const std::string& text);
@@ -35,8 +35,10 @@ struct PageFiles {
 PageFiles PageFilesOf(int index);
 
 // The page of one pair, in UTF-8 with CR LF line ends.
-std::string ComparisonPage(const ComparedPair& p, const PageFiles& files);
+std::string ComparisonPage(const ComparedPair& p, const PageFiles& files,
+                           Language language = Language::English);
 // The page that lists every pair with its verdict and links to its page.
-std::string IndexPage(const std::vector<ComparedPair>& pairs, const AlbumSummary* album);
+std::string IndexPage(const std::vector<ComparedPair>& pairs, const AlbumSummary* album,
+                      Language language = Language::English);
 
 }  // namespace zeva

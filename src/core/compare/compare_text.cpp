@@ -17,15 +17,16 @@ std::string Csv(const std::string& s) {
     return out + "\"";
 }
 
-std::string Fmt(const char* pattern, double v) {
+// A number by a printf pattern, with the language's decimal separator.
+std::string Fmt(const char* pattern, double v, const CompareWords& w = WordsOf(Language::English)) {
     if (std::isinf(v) && v < 0) return "null";
     char buf[64];
     std::snprintf(buf, sizeof buf, pattern, v);
-    return buf;
+    return WithDecimal(buf, w);
 }
 
-std::string Name(const std::string& path) {
-    return path.empty() ? "(missing)" : FileNamePart(path);
+std::string Name(const std::string& path, const CompareWords& w) {
+    return path.empty() ? w.missingName : FileNamePart(path);
 }
 
 std::string Clock(double seconds) {
@@ -78,36 +79,54 @@ std::string BlockTime(int block) {
     return Clock(start) + "\xE2\x80\x93" + Clock(start + kResidualBlockSeconds);
 }
 
-std::string PairTable(const ComparedPair& p) {
-    std::string t = "A: " + Name(p.pathA) + "   B: " + Name(p.pathB) + "\n";
-    if (p.Missing()) return t + "  " + (p.pathA.empty() ? "missing from A" : "missing from B") + "\n\n";
+std::string PairTable(const ComparedPair& p, Language language) {
+    const CompareWords& w = WordsOf(language);
+    std::string t = "A: " + Name(p.pathA, w) + "   B: " + Name(p.pathB, w) + "\n";
+    if (p.Missing()) return t + "  " + (p.pathA.empty() ? w.missingFromA : w.missingFromB) + "\n\n";
     const Comparison& c = p.comparison;
-    if (!c.match.valid) return t + "  " + c.verdict + "\n\n";
+    const std::string verdict = Verdict(c, language);
+    if (!c.match.valid) return t + "  " + verdict + "\n\n";
     const Match& m = c.match;
-    t += "  offset " + std::to_string(c.alignment.offset) + " samples (" +
-         Fmt("%.1f", static_cast<double>(c.alignment.offset) / c.rate * 1000) + " ms)   gain " +
-         Fmt("%+.2f", m.gainDb) + " dB   residual " + Fmt("%.1f", m.residualDb) + " dB";
-    if (m.worstBlock >= 0)
-        t += "   worst " + BlockTime(m.worstBlock) + " " + Fmt("%.1f", m.worstBlockDb) + " dB";
-    t += "\n  figure                       A              B          B - A\n";
+    t += "  " + Fill(w.tableLine, {std::to_string(c.alignment.offset),
+                                   Fmt("%.1f", static_cast<double>(c.alignment.offset) / c.rate * 1000, w),
+                                   Fmt("%+.2f", m.gainDb, w), Fmt("%.1f", m.residualDb, w)});
+    if (m.worstBlock >= 0) t += Fill(w.worst, {BlockTime(m.worstBlock), Fmt("%.1f", m.worstBlockDb, w)});
+    t += std::string("\n") + w.tableHead;
     for (const FigureDelta& f : c.figures) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "  %-18s %14.6g %14.6g %+14.6g\n", f.name.c_str(), f.a, f.b,
-                      f.Delta());
+        std::snprintf(buf, sizeof buf, "  %-18s %14s %14s %14s\n", f.name.c_str(),
+                      Fmt("%.6g", f.a, w).c_str(), Fmt("%.6g", f.b, w).c_str(),
+                      Fmt("%+.6g", f.Delta(), w).c_str());
         t += buf;
     }
-    return t + "  " + c.verdict + "\n\n";
+    return t + "  " + verdict + "\n\n";
 }
 
-std::string AlbumTable(const AlbumSummary& s) {
-    std::string t = "album A: " + Name(s.folderA) + "   B: " + Name(s.folderB) + "   paired by " +
-                    PairedByName(s.pairedBy) + ", " + std::to_string(s.compared) + " compared\n";
-    for (const std::string& n : s.missingInB) t += "  missing from B: " + n + "\n";
-    for (const std::string& n : s.missingInA) t += "  missing from A: " + n + "\n";
+std::string AlbumVerdict(const AlbumSummary& s, Language language) {
+    const CompareWords& w = WordsOf(language);
+    std::string v = Fill(w.albumPairs, {std::to_string(s.compared), std::to_string(s.sameMaster),
+                                        std::to_string(s.differentMixes)});
     if (s.measured)
-        t += "  loudness " + Fmt("%.1f", s.a.integrated) + " / " + Fmt("%.1f", s.b.integrated) +
-             " LUFS, DR " + std::to_string(s.a.drRounded) + " / " + std::to_string(s.b.drRounded) + "\n";
-    return t + "  " + s.verdict + "\n";
+        v += Fill(w.albumLouder, {Fmt("%+.1f", s.b.integrated - s.a.integrated, w),
+                                  std::to_string(s.b.drRounded), std::to_string(s.a.drRounded)});
+    if (!s.missingInB.empty()) v += Fill(w.albumMissingB, {std::to_string(s.missingInB.size())});
+    if (!s.missingInA.empty()) v += Fill(w.albumMissingA, {std::to_string(s.missingInA.size())});
+    return v;
+}
+
+std::string AlbumTable(const AlbumSummary& s, Language language) {
+    const CompareWords& w = WordsOf(language);
+    std::string t =
+        Fill(w.albumLine, {Name(s.folderA, w), Name(s.folderB, w), w.pairedBy[static_cast<int>(s.pairedBy)],
+                           std::to_string(s.compared)}) +
+        "\n";
+    for (const std::string& n : s.missingInB) t += Fill(w.missingFromBName, {n}) + "\n";
+    for (const std::string& n : s.missingInA) t += Fill(w.missingFromAName, {n}) + "\n";
+    if (s.measured)
+        t += Fill(w.loudness, {Fmt("%.1f", s.a.integrated, w), Fmt("%.1f", s.b.integrated, w),
+                               std::to_string(s.a.drRounded), std::to_string(s.b.drRounded)}) +
+             "\n";
+    return t + "  " + AlbumVerdict(s, language) + "\n";
 }
 
 std::string PairJson(const ComparedPair& p) {

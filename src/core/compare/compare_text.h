@@ -27,15 +27,18 @@ struct AlbumSummary {
     bool measured = false;
     AlbumMeasures a, b;
     double meanGainDb = 0, worstResidualDb = 0;
-    std::string verdict;
+    int sameMaster = 0, differentMixes = 0;  // pairs of each kind
+    std::string verdict;                     // in English
 };
 
 // The names of the figures, in the order of every output.
 const std::vector<std::string>& FigureNames();
 
 // The terminal's text of one pair (several lines, each ending in a line feed).
-std::string PairTable(const ComparedPair& p);
-std::string AlbumTable(const AlbumSummary& s);
+std::string PairTable(const ComparedPair& p, Language language = Language::English);
+std::string AlbumTable(const AlbumSummary& s, Language language = Language::English);
+// The album's verdict in one line.
+std::string AlbumVerdict(const AlbumSummary& s, Language language = Language::English);
 
 std::string PairJson(const ComparedPair& p);  // one line
 std::string AlbumJson(const AlbumSummary& s);

@@ -15,21 +15,21 @@ namespace {
 const Separators kPoint{".", ","};
 constexpr const char* kMinus = "\xE2\x88\x92";  // U+2212, the minus sign of the texts
 
-std::string Fixed(double v, int decimals) {
+std::string Fixed(double v, int decimals, const Separators& seps = kPoint) {
     const std::string pattern =
         decimals > 0 ? "#0." + std::string(static_cast<std::size_t>(decimals), '0') : "#0";
-    const std::string text = FormatNumber(std::fabs(v), pattern, kPoint);
+    const std::string text = FormatNumber(std::fabs(v), pattern, seps);
     const bool zero = text.find_first_not_of("0.") == std::string::npos;
     return (v < 0 && !zero ? kMinus : "") + text;
 }
 
-std::string Count(double v) {
-    return FormatNumber(std::fabs(v), "###,###,###,###,##0", kPoint);
+std::string Count(double v, const Separators& seps = kPoint) {
+    return FormatNumber(std::fabs(v), "###,###,###,###,##0", seps);
 }
 
-std::string Db(double v) {
+std::string Db(double v, const Separators& seps) {
     if (std::isinf(v) && v < 0) return "null";
-    return Fixed(v, 0) + " dB";
+    return Fixed(v, 0, seps) + " dB";
 }
 
 // Whether frames [first, first + count) of a track stay under -60 dBFS (a count of 0 or less: yes).
@@ -153,9 +153,9 @@ Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progre
         for (const auto& [nb, vb] : fb)
             if (nb == name) c.figures.push_back({name, va, vb});
     if (a.state.SampleRate != b.state.SampleRate) {
-        c.error = "different sample rates (" + std::to_string(a.state.SampleRate) + " and " +
-                  std::to_string(b.state.SampleRate) + " Hz): not compared sample by sample";
-        c.verdict = c.error;
+        c.rateA = a.state.SampleRate;
+        c.rateB = b.state.SampleRate;
+        c.verdict = c.error = Verdict(c);
         return c;
     }
     const StereoView va = ViewOf(a.state), vb = ViewOf(b.state);
@@ -179,103 +179,103 @@ namespace {
 // What was done to B: what moved it ("made 3.1 dB louder", "shifted by ...") and what it came
 // with ("2.4 dB less dynamic range", "1,204 clipped runs", ...).
 struct Changes {
-    std::vector<std::string> done, with;
-    bool Empty() const { return done.empty() && with.empty(); }
+    std::string level, levelMix;  // B's change of level, as done to A and as said of a different mix
+    std::vector<std::string> with;
+    bool Empty() const { return level.empty() && with.empty(); }
 };
 
 // A length of time: samples under a tenth of a second, seconds above.
-std::string Span(std::int64_t samples, double rate) {
+std::string Span(std::int64_t samples, double rate, const CompareWords& w) {
     const double seconds = static_cast<double>(std::llabs(samples)) / rate;
     if (seconds < 0.1)
-        return Count(static_cast<double>(std::llabs(samples))) +
-               (std::llabs(samples) == 1 ? " sample" : " samples");
-    return Fixed(seconds, 1) + " s";
+        return Fill(std::llabs(samples) == 1 ? w.sample : w.samples,
+                    {Count(static_cast<double>(std::llabs(samples)), w.separators)});
+    return Fill(w.seconds, {Fixed(seconds, 1, w.separators)});
 }
 
 // What B holds before and after A, or what of A it lacks.
-void Extra(const Comparison& c, Changes& out) {
+void Extra(const Comparison& c, const CompareWords& w, Changes& out) {
+    auto span = [&](std::int64_t n) { return Span(n, c.rate, w); };
     if (c.extraBefore > 0)
-        out.with.push_back(Span(c.extraBefore, c.rate) +
-                           (c.silentBefore ? " of silence before it" : " more before it"));
-    if (c.extraBefore < 0) out.with.push_back("its first " + Span(c.extraBefore, c.rate) + " missing");
+        out.with.push_back(Fill(c.silentBefore ? w.silenceBefore : w.moreBefore, {span(c.extraBefore)}));
+    if (c.extraBefore < 0) out.with.push_back(Fill(w.firstMissing, {span(c.extraBefore)}));
     if (c.extraAfter > 0)
-        out.with.push_back(Span(c.extraAfter, c.rate) +
-                           (c.silentAfter ? " of silence after it" : " more after it (a hidden track?)"));
-    if (c.extraAfter < 0) out.with.push_back("its last " + Span(c.extraAfter, c.rate) + " missing");
+        out.with.push_back(Fill(c.silentAfter ? w.silenceAfter : w.moreAfter, {span(c.extraAfter)}));
+    if (c.extraAfter < 0) out.with.push_back(Fill(w.lastMissing, {span(c.extraAfter)}));
 }
 
-Changes ChangesOf(const Comparison& c, bool mixes) {
+Changes ChangesOf(const Comparison& c, bool mixes, const CompareWords& w) {
     Changes out;
+    const Separators& seps = w.separators;
     const FigureDelta* lufs = c.Find("lufs");
     const double level = lufs ? lufs->Delta() : c.match.gainDb;
-    if (std::fabs(level) >= 0.05)
-        out.done.push_back("made " + Fixed(std::fabs(level), 1) + " dB " +
-                           (level > 0 ? "louder" : "quieter"));
+    if (std::fabs(level) >= 0.05) {
+        const std::string db = Fixed(std::fabs(level), 1, seps);
+        out.level = Fill(level > 0 ? w.louder : w.quieter, {db});
+        out.levelMix = Fill(level > 0 ? w.louderMix : w.quieterMix, {db});
+    }
     if (const FigureDelta* dr = c.Find("dr"); dr && std::fabs(dr->Delta()) >= 0.5)
-        out.with.push_back(Fixed(std::fabs(dr->Delta()), 1) + " dB " + (dr->Delta() < 0 ? "less" : "more") +
-                           " dynamic range");
+        out.with.push_back(
+            Fill(dr->Delta() < 0 ? w.lessRange : w.moreRange, {Fixed(std::fabs(dr->Delta()), 1, seps)}));
     const FigureDelta *sx = c.Find("clip_runs_sx"), *dx = c.Find("clip_runs_dx");
     if (sx && dx) {
         const double before = sx->a + dx->a, after = sx->b + dx->b;
         if (after > before)
-            out.with.push_back(before == 0 ? Count(after) + " clipped runs"
-                                           : Count(after - before) + " more clipped runs");
+            out.with.push_back(before == 0 ? Fill(w.clipRuns, {Count(after, seps)})
+                                           : Fill(w.moreClipRuns, {Count(after - before, seps)}));
         else if (after < before)
-            out.with.push_back(Count(before - after) + " fewer clipped runs");
+            out.with.push_back(Fill(w.fewerClipRuns, {Count(before - after, seps)}));
     }
     if (mixes) return out;  // the rest only means something for the same master
     if (std::fabs(c.tone.largestDb) >= 1)
-        out.with.push_back("its tone changed (" + std::string(c.tone.largestDb > 0 ? "+" : "") +
-                           Fixed(c.tone.largestDb, 1) + " dB around " + Count(c.tone.atHz) + " Hz)");
-    if (c.bandLimitHz > 0)
-        out.with.push_back("nothing above " + Fixed(c.bandLimitHz / 1000, 1) +
-                           " kHz, as after a lossy encoder");
-    if (c.match.gain < 0) out.with.push_back("its polarity inverted");
-    if (c.match.swapped) out.with.push_back("its channels swapped");
-    Extra(c, out);
+        out.with.push_back(
+            Fill(w.toneChanged, {(c.tone.largestDb > 0 ? "+" : "") + Fixed(c.tone.largestDb, 1, seps),
+                                 Count(c.tone.atHz, seps)}));
+    if (c.bandLimitHz > 0) out.with.push_back(Fill(w.bandLimit, {Fixed(c.bandLimitHz / 1000, 1, seps)}));
+    if (c.match.gain < 0) out.with.push_back(w.polarity);
+    if (c.match.swapped) out.with.push_back(w.swapped);
+    Extra(c, w, out);
     return out;
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
+std::string Joined(const std::vector<std::string>& parts, const CompareWords& w) {
     std::string s;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) s += i + 1 == parts.size() ? " and " : ", ";
+        if (i) s += i + 1 == parts.size() ? w.andWord : ", ";
         s += parts[i];
     }
     return s;
 }
 
-std::string Joined(const Changes& c) {
-    std::string s = Joined(c.done);
-    if (!c.with.empty()) s += (s.empty() ? "with " : ", with ") + Joined(c.with);
-    return s;
+std::string Joined(const std::string& level, const std::vector<std::string>& with, const CompareWords& w) {
+    if (with.empty()) return level;
+    return level + (level.empty() ? w.with : w.commaWith) + Joined(with, w);
 }
 
 }  // namespace
 
-std::string Verdict(const Comparison& c) {
+std::string Verdict(const Comparison& c, Language language) {
+    const CompareWords& w = WordsOf(language);
+    if (c.rateA != c.rateB) return Fill(w.rates, {std::to_string(c.rateA), std::to_string(c.rateB)});
     if (!c.error.empty()) return c.error;
-    if (!c.match.valid) return "B and A share no audio that lines up";
+    if (!c.match.valid) return w.noAudio;
     const Match& m = c.match;
+    const Separators& seps = w.separators;
     const bool mixes = m.unexplainedDb > kDifferentMixDb;
-    const Changes changes = ChangesOf(c, mixes);
-    const std::string residual = "residual " + Db(m.residualDb);
+    const Changes changes = ChangesOf(c, mixes, w);
+    const std::string residual = Fill(w.residual, {Db(m.residualDb, seps)});
     if (mixes) {
-        std::string level = Joined(changes);
-        if (level.rfind("made ", 0) == 0) level = level.substr(5);
-        return "different mixes (" + residual + ")" + (level.empty() ? "" : "; B is " + level);
+        const std::string level = Joined(changes.levelMix, changes.with, w);
+        return Fill(w.mixes, {residual}) + (level.empty() ? "" : Fill(w.mixesB, {level}));
     }
-    const std::string head = changes.Empty() ? "B is A" : "B is A " + Joined(changes);
+    const std::string head =
+        changes.Empty() ? w.isA : Fill(w.isAWith, {Joined(changes.level, changes.with, w)});
     if (m.residualDb <= kIdenticalDb)
-        return changes.Empty() ? "B is identical to A (" + residual + ")"
-                               : head + "; otherwise identical (" + residual + ")";
-    const std::string detail = residual + ", " + Db(m.unexplainedDb) + " once gain and tone are matched";
-    if (changes.Empty())
-        return std::string(m.unexplainedDb <= kSameMasterDb ? "B is the same master as A"
-                                                            : "B is the same mix as A") +
-               ", not bit for bit (" + detail + ")";
-    if (m.unexplainedDb <= kSameMasterDb) return head + "; the same master (" + detail + ")";
-    return head + "; the same mix, processed anew (" + detail + ")";
+        return changes.Empty() ? Fill(w.identical, {residual}) : Fill(w.otherwiseIdentical, {head, residual});
+    const std::string detail = Fill(w.detail, {residual, Db(m.unexplainedDb, seps)});
+    const bool sameMaster = m.unexplainedDb <= kSameMasterDb;
+    if (changes.Empty()) return Fill(sameMaster ? w.sameMaster : w.sameMix, {detail});
+    return Fill(sameMaster ? w.headSameMaster : w.headSameMix, {head, detail});
 }
 
 }  // namespace zeva

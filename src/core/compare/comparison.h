@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/compare/alignment.h"
+#include "core/compare/compare_words.h"
 #include "core/compare/match.h"
 #include "core/settings/settings.h"
 #include "core/state/analysis_state.h"
@@ -48,6 +49,7 @@ struct Comparison {
     std::string pathA, pathB;
     std::string error;  // why the two could not be compared (empty when they were)
     double rate = 0, secondsA = 0, secondsB = 0;
+    std::int32_t rateA = 0, rateB = 0;  // set only when they differ: not compared
     Alignment alignment;
     Match match;
     ToneChange tone;
@@ -65,7 +67,7 @@ struct Comparison {
 Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progress& progress = {});
 
 // How B differs from A, in one line.
-std::string Verdict(const Comparison& c);
+std::string Verdict(const Comparison& c, Language language = Language::English);
 
 // Where B stops sharing A's master: what gain and tone leave unexplained, against B's power. Under
 // kSameMasterDb the rest is the kind of error processing adds (a codec's noise, a limiter's

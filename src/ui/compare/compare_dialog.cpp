@@ -61,6 +61,8 @@ CompareDialog::~CompareDialog() {
 
 namespace {
 
+constexpr Language kLanguage = Language::Italian;  // the window's texts
+
 // The file dialog's filter: every track extension, in lower and upper case ("*.flac *.FLAC ...").
 QString TrackFilter() {
     QStringList patterns;
@@ -89,8 +91,8 @@ void CompareDialog::Run() {
     if (worker_.joinable()) worker_.join();
     Testo->clear();
     ApriPagina->setEnabled(false);
-    auto plan = std::make_shared<ComparePlan>(
-        PlanComparison(PathA->text().trimmed().toStdString(), PathB->text().trimmed().toStdString()));
+    auto plan = std::make_shared<ComparePlan>(PlanComparison(
+        PathA->text().trimmed().toStdString(), PathB->text().trimmed().toStdString(), {}, kLanguage));
     if (!plan->error.empty()) {
         Append(QString::fromStdString(plan->error));
         emit Finished();
@@ -109,13 +111,14 @@ void CompareDialog::Run() {
         const AlbumSummary album = CompareAll(
             *plan, settings_,
             [&](int index, const ComparedPair& p, std::pair<CompareSide, CompareSide>& sides) {
-                post(PairTable(p));
+                post(PairTable(p, kLanguage));
                 if (!p.Missing())
-                    render::WriteComparisonPage(pageFolder_, index, p, sides, settings_, failures);
+                    render::WriteComparisonPage(pageFolder_, index, p, sides, settings_, failures, kLanguage);
             },
             &stop_);
-        if (plan->albums) post(AlbumTable(album));
-        render::WriteComparisonIndex(pageFolder_, plan->pairs, plan->albums ? &album : nullptr, failures);
+        if (plan->albums) post(AlbumTable(album, kLanguage));
+        render::WriteComparisonIndex(pageFolder_, plan->pairs, plan->albums ? &album : nullptr, failures,
+                                     kLanguage);
         for (const std::string& f : failures) post("Non scritto: " + f);
         QMetaObject::invokeMethod(this, [this, ok = failures.empty()] {
             running_ = false;

@@ -1,0 +1,198 @@
+#include "core/compare/compare_words.h"
+
+namespace zeva {
+
+namespace {
+
+const CompareWords kEnglishWords{
+    .separators = kEnglish,
+    .louder = "made {} dB louder",
+    .quieter = "made {} dB quieter",
+    .louderMix = "{} dB louder",
+    .quieterMix = "{} dB quieter",
+    .lessRange = "{} dB less dynamic range",
+    .moreRange = "{} dB more dynamic range",
+    .clipRuns = "{} clipped runs",
+    .moreClipRuns = "{} more clipped runs",
+    .fewerClipRuns = "{} fewer clipped runs",
+    .toneChanged = "its tone changed ({} dB around {} Hz)",
+    .bandLimit = "nothing above {} kHz, as after a lossy encoder",
+    .polarity = "its polarity inverted",
+    .swapped = "its channels swapped",
+    .silenceBefore = "{} of silence before it",
+    .moreBefore = "{} more before it",
+    .firstMissing = "its first {} missing",
+    .silenceAfter = "{} of silence after it",
+    .moreAfter = "{} more after it (a hidden track?)",
+    .lastMissing = "its last {} missing",
+    .sample = "{} sample",
+    .samples = "{} samples",
+    .seconds = "{} s",
+    .andWord = " and ",
+    .with = "with ",
+    .commaWith = ", with ",
+    .noAudio = "B and A share no audio that lines up",
+    .residual = "residual {}",
+    .mixes = "different mixes ({})",
+    .mixesB = "; B is {}",
+    .isA = "B is A",
+    .isAWith = "B is A {}",
+    .identical = "B is identical to A ({})",
+    .otherwiseIdentical = "{}; otherwise identical ({})",
+    .detail = "{}, {} once gain and tone are matched",
+    .sameMaster = "B is the same master as A, not bit for bit ({})",
+    .sameMix = "B is the same mix as A, not bit for bit ({})",
+    .headSameMaster = "{}; the same master ({})",
+    .headSameMix = "{}; the same mix, processed anew ({})",
+    .rates = "different sample rates ({} and {} Hz): not compared sample by sample",
+    .missingFromA = "missing from A",
+    .missingFromB = "missing from B",
+    .missingName = "(missing)",
+    .tableLine = "offset {} samples ({} ms)   gain {} dB   residual {} dB",
+    .worst = "   worst {} {} dB",
+    .tableHead = "  figure                       A              B          B - A\n",
+    .albumLine = "album A: {}   B: {}   paired by {}, {} compared",
+    .missingFromAName = "  missing from A: {}",
+    .missingFromBName = "  missing from B: {}",
+    .loudness = "  loudness {} / {} LUFS, DR {} / {}",
+    .albumPairs = "{} pairs compared: {} the same master, {} different mixes",
+    .albumLouder = "; album B {} dB louder than A, DR {} against {}",
+    .albumMissingA = "; {} missing from A",
+    .albumMissingB = "; {} missing from B",
+    .pairedBy = {"user", "number", "order", "duration"},
+    .noSuchPath = "{}: no such file or folder",
+    .trackWithFolder = "compare two tracks or two album folders, not a track with a folder",
+    .noTracks = "neither folder holds a track",
+    .htmlLang = "en",
+    .offset = "offset",
+    .offsetValue = "{} samples ({} ms)",
+    .gain = "gain",
+    .nullResidual = "null residual",
+    .unexplained = "after matching gain and tone",
+    .worstBlock = "worst 3-second block",
+    .distribution = "Distribution",
+    .distributionOf = "distribution of {}",
+    .spectra = "Spectra",
+    .spectraAlt = "spectra of A and B and B/A",
+    .residualOverTime = "Residual over time",
+    .residualAlt = "residual level over time",
+    .figures = "Figures",
+    .figure = "figure",
+    .allPairs = "all pairs",
+    .verdict = "verdict",
+    .comparison = "comparison",
+    .spectraLabel = "A (blue) and B (red), pink-weighted, dB",
+    .ratioLabel = "B/A, dB",
+    .residualLabel = "residual (red) over A's level (grey), dB, blocks of 3 s",
+};
+
+const CompareWords kItalianWords{
+    .separators = kItalian,
+    .louder = "alzata di {} dB",
+    .quieter = "abbassata di {} dB",
+    .louderMix = "più forte di {} dB",
+    .quieterMix = "più piano di {} dB",
+    .lessRange = "{} dB di gamma dinamica in meno",
+    .moreRange = "{} dB di gamma dinamica in più",
+    .clipRuns = "{} tratti saturati",
+    .moreClipRuns = "{} tratti saturati in più",
+    .fewerClipRuns = "{} tratti saturati in meno",
+    .toneChanged = "il timbro cambiato ({} dB intorno a {} Hz)",
+    .bandLimit = "niente sopra {} kHz, come dopo un codificatore con perdita",
+    .polarity = "la polarità invertita",
+    .swapped = "i canali scambiati",
+    .silenceBefore = "{} di silenzio prima",
+    .moreBefore = "{} in più prima",
+    .firstMissing = "senza i primi {}",
+    .silenceAfter = "{} di silenzio dopo",
+    .moreAfter = "{} in più dopo (una traccia nascosta?)",
+    .lastMissing = "senza gli ultimi {}",
+    .sample = "{} campione",
+    .samples = "{} campioni",
+    .seconds = "{} s",
+    .andWord = " e ",
+    .with = "con ",
+    .commaWith = ", con ",
+    .noAudio = "B e A non hanno audio in comune che si possa allineare",
+    .residual = "residuo {}",
+    .mixes = "missaggi diversi ({})",
+    .mixesB = "; B è {}",
+    .isA = "B è A",
+    .isAWith = "B è A {}",
+    .identical = "B è identica ad A ({})",
+    .otherwiseIdentical = "{}; per il resto identica ({})",
+    .detail = "{}, {} a guadagno e timbro pareggiati",
+    .sameMaster = "B è lo stesso master di A, non bit per bit ({})",
+    .sameMix = "B è lo stesso missaggio di A, non bit per bit ({})",
+    .headSameMaster = "{}; lo stesso master ({})",
+    .headSameMix = "{}; lo stesso missaggio, rielaborato ({})",
+    .rates = "frequenze di campionamento diverse ({} e {} Hz): non confrontate campione per campione",
+    .missingFromA = "manca in A",
+    .missingFromB = "manca in B",
+    .missingName = "(manca)",
+    .tableLine = "scarto {} campioni ({} ms)   guadagno {} dB   residuo {} dB",
+    .worst = "   peggiore {} {} dB",
+    .tableHead = "  grandezza                    A              B          B - A\n",
+    .albumLine = "album A: {}   B: {}   appaiate per {}, {} confrontate",
+    .missingFromAName = "  manca in A: {}",
+    .missingFromBName = "  manca in B: {}",
+    .loudness = "  sonorità {} / {} LUFS, DR {} / {}",
+    .albumPairs = "{} coppie confrontate: {} stesso master, {} missaggi diversi",
+    .albumLouder = "; album B {} dB rispetto ad A, DR {} contro {}",
+    .albumMissingA = "; {} mancanti in A",
+    .albumMissingB = "; {} mancanti in B",
+    .pairedBy = {"utente", "numero", "ordine", "durata"},
+    .noSuchPath = "{}: file o cartella inesistente",
+    .trackWithFolder = "confronta due tracce o due cartelle di album, non una traccia con una cartella",
+    .noTracks = "nessuna delle due cartelle contiene tracce",
+    .htmlLang = "it",
+    .offset = "scarto",
+    .offsetValue = "{} campioni ({} ms)",
+    .gain = "guadagno",
+    .nullResidual = "residuo",
+    .unexplained = "a guadagno e timbro pareggiati",
+    .worstBlock = "blocco di 3 secondi peggiore",
+    .distribution = "Distribuzione",
+    .distributionOf = "distribuzione di {}",
+    .spectra = "Spettri",
+    .spectraAlt = "spettri di A e B e B/A",
+    .residualOverTime = "Residuo nel tempo",
+    .residualAlt = "livello del residuo nel tempo",
+    .figures = "Grandezze",
+    .figure = "grandezza",
+    .allPairs = "tutte le coppie",
+    .verdict = "giudizio",
+    .comparison = "confronto",
+    .spectraLabel = "A (blu) e B (rosso), pesati rosa, dB",
+    .ratioLabel = "B/A, dB",
+    .residualLabel = "residuo (rosso) sul livello di A (grigio), dB, blocchi di 3 s",
+};
+
+}  // namespace
+
+const CompareWords& WordsOf(Language language) {
+    return language == Language::Italian ? kItalianWords : kEnglishWords;
+}
+
+std::string WithDecimal(std::string number, const CompareWords& words) {
+    if (words.separators.decimal != ".")
+        for (std::size_t k = number.find('.'); k != std::string::npos; k = number.find('.', k))
+            number.replace(k, 1, words.separators.decimal);
+    return number;
+}
+
+std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    std::string out;
+    const std::string_view* next = args.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && next != args.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace zeva
