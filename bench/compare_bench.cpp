@@ -57,8 +57,8 @@ BENCHMARK(BM_AnalyseOneWithMeasures)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_CompareTwo(benchmark::State& bs) {
     const std::string a = zeva::bench::TrackFile(16), b = TrackB();
     for (auto _ : bs) {
-        auto sides = zeva::AnalyseSides(a, b, zeva::Settings{});
-        const zeva::Comparison c = zeva::CompareSides(sides.first, sides.second);
+        auto sides = zeva::AnalyseSides(a, b, zeva::Settings{}, false);
+        const zeva::Comparison c = zeva::MeasureAndCompare(sides.first, sides.second);
         if (c.alignment.offset != static_cast<std::int64_t>(kShift)) bs.SkipWithError("wrong offset");
         benchmark::DoNotOptimize(c.match.gainDb);
     }

@@ -86,8 +86,8 @@ ComparePlan PlanComparison(const std::string& a, const std::string& b,
 
 std::pair<CompareSide, CompareSide> ComparePlannedPair(ComparedPair& p, const Settings& settings,
                                                        const Progress& progress) {
-    std::pair<CompareSide, CompareSide> sides = AnalyseSides(p.pathA, p.pathB, settings);
-    p.comparison = CompareSides(sides.first, sides.second, progress);
+    std::pair<CompareSide, CompareSide> sides = AnalyseSides(p.pathA, p.pathB, settings, false);
+    p.comparison = MeasureAndCompare(sides.first, sides.second, progress);
     ReleaseChannels(sides.first);
     ReleaseChannels(sides.second);
     return sides;

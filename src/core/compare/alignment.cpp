@@ -31,23 +31,23 @@ constexpr std::int64_t kWindowBlocks = 3;
 constexpr std::size_t kSegment = 4096;  // samples of one stretch the refinement correlates
 constexpr std::size_t kSegments = 16;   // stretches, one in each sixteenth of the overlap
 
-// The mono sum averaged over blocks of kAlignDecimation samples, its mean taken away.
-std::vector<float> Decimated(const StereoView& v) {
+// The mono sum averaged over blocks of kAlignDecimation samples, its mean taken away, into every
+// other float from `out` on.
+void Decimate(const StereoView& v, float* out) {
     const std::size_t blocks = v.frames / kAlignDecimation;
-    std::vector<float> out(blocks);
     double total = 0;
     for (std::size_t j = 0; j < blocks; ++j) {
-        double sum = 0;
+        // Whole numbers: the sum is exact, in any order.
+        std::int64_t sum = 0;
         const std::size_t first = j * kAlignDecimation;
         for (std::size_t i = first; i < first + kAlignDecimation; ++i)
-            sum += static_cast<double>(v.left[i]) + v.right[i];
-        const double mean = sum / (2.0 * kAlignDecimation * v.fullScale);
-        out[j] = static_cast<float>(mean);
+            sum += static_cast<std::int64_t>(v.left[i]) + v.right[i];
+        const double mean = static_cast<double>(sum) / (2.0 * kAlignDecimation * v.fullScale);
+        out[2 * j] = static_cast<float>(mean);
         total += mean;
     }
     const float dc = blocks ? static_cast<float>(total / static_cast<double>(blocks)) : 0.0f;
-    for (float& x : out) x -= dc;
-    return out;
+    for (std::size_t j = 0; j < blocks; ++j) out[2 * j] -= dc;
 }
 
 // The cross spectrum conj(A) B of the two real signals packed as a + i b in the transform d, in d.
@@ -71,11 +71,16 @@ void CrossSpectrum(std::vector<float>& d, std::size_t n) {
 // it conjugated: the direct transform then gives the correlation, conj(F(conj C)), in its real parts.
 void PhaseWeight(std::vector<float>& d, std::size_t n) {
     double magnitudes = 0;
-    for (std::size_t k = 0; k < n; ++k) magnitudes += std::hypot(d[2 * k], d[2 * k + 1]);
+    // Single-precision values squared in double can neither overflow nor underflow: no hypot needed.
+    auto magnitude = [&](std::size_t k) {
+        const double cr = d[2 * k], ci = d[2 * k + 1];
+        return std::sqrt(cr * cr + ci * ci);
+    };
+    for (std::size_t k = 0; k < n; ++k) magnitudes += magnitude(k);
     const double floor = 1e-3 * magnitudes / static_cast<double>(n) + 1e-30;
     for (std::size_t k = 0; k < n; ++k) {
         const double cr = d[2 * k], ci = d[2 * k + 1];
-        const double w = 1 / (std::hypot(cr, ci) + floor);
+        const double w = 1 / (magnitude(k) + floor);
         d[2 * k] = static_cast<float>(cr * w);
         d[2 * k + 1] = static_cast<float>(-ci * w);
     }
@@ -155,19 +160,20 @@ Score Refine(const StereoView& a, const StereoView& b, std::int64_t centre, std:
 
 CoarseLags CoarseCorrelation(const StereoView& a, const StereoView& b, const Progress& progress) {
     CoarseLags out;
-    const std::vector<float> da = Decimated(a), db = Decimated(b);
-    if (da.size() < 4 || db.size() < 4) return out;
-    // The transform covers both tracks end to end, so no lag wraps onto another.
-    const std::size_t n = std::bit_ceil(da.size() + db.size());
+    const std::size_t blocksA = a.frames / kAlignDecimation, blocksB = b.frames / kAlignDecimation;
+    if (blocksA < 4 || blocksB < 4) return out;
+    // The transform covers both tracks end to end, so no lag wraps onto another; A's blocks are its
+    // real parts, B's its imaginary parts.
+    const std::size_t n = std::bit_ceil(blocksA + blocksB);
     std::vector<float> d(2 * n, 0.0f);
-    for (std::size_t j = 0; j < da.size(); ++j) d[2 * j] = da[j];
-    for (std::size_t j = 0; j < db.size(); ++j) d[2 * j + 1] = db[j];
+    Decimate(a, d.data());
+    Decimate(b, d.data() + 1);
     ComplexTransformBlocked(d, std::numbers::pi, progress);
     CrossSpectrum(d, n);
     PhaseWeight(d, n);
     // The inverse transform through the direct one: conj(F(conj C)); the real part is the correlation.
     ComplexTransformBlocked(d, std::numbers::pi, progress);
-    const auto ca = static_cast<std::int64_t>(da.size()), cb = static_cast<std::int64_t>(db.size());
+    const auto ca = static_cast<std::int64_t>(blocksA), cb = static_cast<std::int64_t>(blocksB);
     auto at = [&](std::int64_t lag) {
         const std::size_t k = static_cast<std::size_t>(lag >= 0 ? lag : static_cast<std::int64_t>(n) + lag);
         return std::fabs(static_cast<double>(d[2 * k]));

@@ -15,7 +15,7 @@
 
 namespace zeva {
 
-inline constexpr int kAlignDecimation = 16;
+inline constexpr int kAlignDecimation = 32;
 
 struct Alignment {
     bool found = false;       // false when either track is silent or too short

@@ -80,15 +80,19 @@ CompareSide AnalyseSide(const std::string& path, const Settings& settings) {
 }
 
 std::pair<CompareSide, CompareSide> AnalyseSides(const std::string& pathA, const std::string& pathB,
-                                                 const Settings& settings) {
+                                                 const Settings& settings, bool measure) {
     std::pair<CompareSide, CompareSide> sides;
-    sides.first = AnalyseSide(pathA, settings);
-    std::thread measureA;
-    if (sides.first.analysed)
-        measureA = std::thread([&] { sides.first.measures = MeasureTrack(sides.first.state); });
-    sides.second = AnalyseSide(pathB, settings);
-    if (sides.second.analysed) sides.second.measures = MeasureTrack(sides.second.state);
-    if (measureA.joinable()) measureA.join();
+    {
+        const std::jthread analyseA([&] { sides.first = AnalyseSide(pathA, settings); });
+        sides.second = AnalyseSide(pathB, settings);
+    }
+    if (!measure) return sides;
+    {
+        const std::jthread measureA([&] {
+            if (sides.first.analysed) sides.first.measures = MeasureTrack(sides.first.state, 1);
+        });
+        if (sides.second.analysed) sides.second.measures = MeasureTrack(sides.second.state, 1);
+    }
     return sides;
 }
 
@@ -136,7 +140,10 @@ const FigureDelta* Comparison::Find(const std::string& name) const {
     return nullptr;
 }
 
-Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progress& progress) {
+namespace {
+
+// Everything but the figures and the verdict: the alignment and the match.
+Comparison AlignAndMatch(const CompareSide& a, const CompareSide& b, const Progress& progress) {
     Comparison c;
     c.pathA = a.path;
     c.pathB = b.path;
@@ -147,15 +154,10 @@ Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progre
     c.rate = EffectiveRate(a.state.SampleRate);
     c.secondsA = a.Seconds();
     c.secondsB = b.Seconds();
-    const std::vector<std::pair<std::string, double>> fa = FigureValues(a.state, a.measures),
-                                                      fb = FigureValues(b.state, b.measures);
-    for (const auto& [name, va] : fa)
-        for (const auto& [nb, vb] : fb)
-            if (nb == name) c.figures.push_back({name, va, vb});
     if (a.state.SampleRate != b.state.SampleRate) {
         c.rateA = a.state.SampleRate;
         c.rateB = b.state.SampleRate;
-        c.verdict = c.error = Verdict(c);
+        c.error = Verdict(c);
         return c;
     }
     const StereoView va = ViewOf(a.state), vb = ViewOf(b.state);
@@ -170,7 +172,41 @@ Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progre
         c.tone = LargestToneChange(c.match);
         c.bandLimitHz = BandLimitHz(c.match);
     }
+    return c;
+}
+
+// The figures of both sides, with their measures, and the verdict.
+void Conclude(Comparison& c, const CompareSide& a, const CompareSide& b) {
+    if (!a.analysed || !b.analysed) return;
+    const std::vector<std::pair<std::string, double>> fa = FigureValues(a.state, a.measures),
+                                                      fb = FigureValues(b.state, b.measures);
+    for (const auto& [name, va] : fa)
+        for (const auto& [nb, vb] : fb)
+            if (nb == name) c.figures.push_back({name, va, vb});
     c.verdict = Verdict(c);
+}
+
+}  // namespace
+
+Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progress& progress) {
+    Comparison c = AlignAndMatch(a, b, progress);
+    Conclude(c, a, b);
+    return c;
+}
+
+Comparison MeasureAndCompare(CompareSide& a, CompareSide& b, const Progress& progress) {
+    Comparison c;
+    {
+        // Every stage on its own thread: the system keeps both cores busy until the last ends.
+        const std::jthread measureA([&] {
+            if (a.analysed) a.measures = MeasureTrack(a.state);
+        });
+        const std::jthread measureB([&] {
+            if (b.analysed) b.measures = MeasureTrack(b.state);
+        });
+        c = AlignAndMatch(a, b, progress);
+    }
+    Conclude(c, a, b);
     return c;
 }
 

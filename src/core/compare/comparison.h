@@ -30,10 +30,10 @@ struct CompareSide {
 // The statistics of the track at path, its channels kept and its raw data given back.
 CompareSide AnalyseSide(const std::string& path, const Settings& settings);
 
-// Both releases: A's statistics, then B's while A is measured, then B measured (the measures take
-// most of the time, so the two run side by side while only one raw data block is held at a time).
+// Both releases' statistics side by side, one on each core, then (when `measure`) their measures,
+// side by side too.
 std::pair<CompareSide, CompareSide> AnalyseSides(const std::string& pathA, const std::string& pathB,
-                                                 const Settings& settings);
+                                                 const Settings& settings, bool measure = true);
 
 // A figure of both releases; its delta is B - A.
 struct FigureDelta {
@@ -63,8 +63,12 @@ struct Comparison {
     const FigureDelta* Find(const std::string& name) const;
 };
 
-// Compares two analysed releases whose channels are still held.
+// Compares two analysed and measured releases whose channels are still held.
 Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progress& progress = {});
+
+// Measures two analysed releases and compares them, the measures of both beside the alignment and
+// the match. The same comparison as measuring first.
+Comparison MeasureAndCompare(CompareSide& a, CompareSide& b, const Progress& progress = {});
 
 // How B differs from A, in one line.
 std::string Verdict(const Comparison& c, Language language = Language::English);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/spectrum/fft.h"
+#include "core/state/simd.h"
 
 namespace zeva {
 
@@ -20,37 +21,67 @@ struct Overlap {
     std::int64_t first = 0, frames = 0, offset = 0;
 };
 
-Sums Accumulate(const StereoView& a, const StereoView& b, const Overlap& o) {
-    Sums s;
+// Sums over frames are kept in kLanes interleaved accumulators (frame n in lane n % kLanes), so
+// that the loops need not wait on one addition after another and vectorise; the lanes are added
+// at the end.
+constexpr std::size_t kLanes = 8;
+
+ZEVA_WIDE_CLONES Sums Accumulate(const StereoView& a, const StereoView& b, const Overlap& o) {
     const double fa = 1 / a.fullScale, fb = 1 / b.fullScale;
-    for (std::int64_t n = o.first; n < o.first + o.frames; ++n) {
-        const auto i = static_cast<std::size_t>(n), j = static_cast<std::size_t>(n + o.offset);
-        const double al = a.left[i] * fa, ar = a.right[i] * fa, bl = b.left[j] * fb, br = b.right[j] * fb;
-        s.aa += al * al + ar * ar;
-        s.bb += bl * bl + br * br;
-        s.ab += al * bl + ar * br;
-        s.abx += ar * bl + al * br;
+    double aa[kLanes] = {}, bb[kLanes] = {}, ab[kLanes] = {}, abx[kLanes] = {};
+    const std::int32_t *pal = a.left + o.first, *par = a.right + o.first;
+    const std::int32_t *pbl = b.left + o.first + o.offset, *pbr = b.right + o.first + o.offset;
+    const auto frames = static_cast<std::size_t>(o.frames);
+    for (std::size_t n0 = 0; n0 < frames; n0 += kLanes) {
+        const std::size_t lanes = std::min(kLanes, frames - n0);
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const std::size_t n = n0 + k;
+            const double al = pal[n] * fa, ar = par[n] * fa, bl = pbl[n] * fb, br = pbr[n] * fb;
+            aa[k] += al * al + ar * ar;
+            bb[k] += bl * bl + br * br;
+            ab[k] += al * bl + ar * br;
+            abx[k] += ar * bl + al * br;
+        }
     }
+    Sums s;
+    for (std::size_t k = 0; k < kLanes; ++k) s.aa += aa[k], s.bb += bb[k], s.ab += ab[k], s.abx += abx[k];
     return s;
+}
+
+// The residual power r and A's power e of frames [first, first + count) of the overlap, A's
+// channels taken as given (crossed beforehand when the channels are swapped).
+ZEVA_WIDE_CLONES void BlockPowers(const std::int32_t* al, const std::int32_t* ar, const std::int32_t* bl,
+                                  const std::int32_t* br, std::size_t count, double fa, double fb, double g,
+                                  double& r, double& e) {
+    double rs[kLanes] = {}, es[kLanes] = {};
+    for (std::size_t n0 = 0; n0 < count; n0 += kLanes) {
+        const std::size_t lanes = std::min(kLanes, count - n0);
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const std::size_t n = n0 + k;
+            const double l = al[n] * fa, rr = ar[n] * fa;
+            const double dl = bl[n] * fb - g * l, dr = br[n] * fb - g * rr;
+            rs[k] += dl * dl + dr * dr;
+            es[k] += l * l + rr * rr;
+        }
+    }
+    r = 0, e = 0;
+    for (std::size_t k = 0; k < kLanes; ++k) r += rs[k], e += es[k];
 }
 
 // The residual of each block, with A's own level beside it.
 void Residual(const StereoView& a, const StereoView& b, const Overlap& o, double aEnergy, Match& m) {
-    const double fa = 1 / a.fullScale, fb = 1 / b.fullScale, g = m.gain;
+    const double fa = 1 / a.fullScale, fb = 1 / b.fullScale;
     const auto block = std::max<std::int64_t>(1, static_cast<std::int64_t>(kResidualBlockSeconds * a.rate));
     const double meanA = aEnergy / static_cast<double>(o.frames);  // A's power per frame
+    const std::int32_t* al = m.swapped ? a.right : a.left;
+    const std::int32_t* ar = m.swapped ? a.left : a.right;
     double total = 0;
     for (std::int64_t start = o.first; start < o.first + o.frames; start += block) {
         const std::int64_t end = std::min(start + block, o.first + o.frames);
+        const auto i = static_cast<std::size_t>(start), j = static_cast<std::size_t>(start + o.offset);
         double r = 0, e = 0;
-        for (std::int64_t n = start; n < end; ++n) {
-            const auto i = static_cast<std::size_t>(n), j = static_cast<std::size_t>(n + o.offset);
-            const double al = (m.swapped ? a.right[i] : a.left[i]) * fa;
-            const double ar = (m.swapped ? a.left[i] : a.right[i]) * fa;
-            const double dl = b.left[j] * fb - g * al, dr = b.right[j] * fb - g * ar;
-            r += dl * dl + dr * dr;
-            e += al * al + ar * ar;
-        }
+        BlockPowers(al + i, ar + i, b.left + j, b.right + j, static_cast<std::size_t>(end - start), fa, fb,
+                    m.gain, r, e);
         total += r;
         const double frames = static_cast<double>(end - start);
         m.blockResidualDb.push_back(PowerDb(r / frames / meanA));
