@@ -332,7 +332,8 @@ TEST_F(AudioTest, ProgressEveryHalfMillionFramesAndTheStopRequest) {
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "Calcolo il massimo ...Attendere..0.00%", "Calcolo il massimo ...Attendere..50.00%",
                          "Calcolo il massimo ...Attendere..100.00%", "Calcolo il massimo ...100% "}));
-    EXPECT_EQ(yields, 3);
+    // One yield per step, and three within each whole step (every 131,072 frames).
+    EXPECT_EQ(yields, 3 + 2 * 3);
 
     state.FlagInterrompi = kTrue;
     EXPECT_FALSE(Extract());

@@ -141,8 +141,10 @@ void RealTransformPlain(std::vector<float>& d, std::vector<float>& mod, double p
 // FFTReale gives the packed spectrum and the magnitudes of the plain order bit for bit, at every
 // size from 4 to 2^22 points (twiddles kept between transforms and twiddles made as it goes), twice
 // at each size (the second run on what the first kept), and with another value of pi, whose
-// twiddles are never kept.
+// twiddles are never kept; the largest size's twiddles made beside beforehand.
 TEST(FFT, TheRealTransformIsBitIdenticalToThePlainOrder) {
+    // The largest size's twiddles are made beside, while the smaller sizes run.
+    PrepareTransformBeside(std::size_t{1} << 22, kPi);
     std::mt19937 rng(13);
     std::uniform_real_distribution<float> dist(-32768, 32767);
     for (int m = 2; m <= 22; ++m) {

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::int32_t kProgressFrames = 500000;
 constexpr std::int32_t kPeakBlock = 4096;
+constexpr std::int32_t kYieldFrames = 32 * kPeakBlock;  // a yield within a progress step, every ~3 ms of work
 
 inline std::int32_t Le16(const std::uint8_t* p) {
     return static_cast<std::int16_t>(p[0] | p[1] << 8);
@@ -279,6 +280,9 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
         if (ProgressStep(s, progress, seps, start, n)) return stop(start);
         const std::int32_t end = std::min(n - start, kProgressFrames) + start;
         for (std::int32_t first = start; first < end; first += kPeakBlock) {
+            // The window's events run within a step too: the first track's fresh pages can make a
+            // step several times longer than the others.
+            if (first != start && (first - start) % kYieldFrames == 0) progress.Yield();
             const std::int32_t count = std::min(kPeakBlock, end - first);
             if (!(stereo ? decode.Stereo(first, count, L + first, R + first)
                          : decode.Mono(first, count, L + first)))

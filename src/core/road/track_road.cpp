@@ -240,19 +240,40 @@ bool RunLissajousPass(AnalysisState& s, const Settings& o, const LissajousPass& 
     }
 }
 
-std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum) {
+namespace {
+
+std::uint64_t Frames(const AnalysisState& s) {
     const auto data = static_cast<std::uint64_t>(std::max(0, s.DataBytes));
     const int frameBytes = std::max(1, s.Channels * s.BitsPerSample / 8);
-    const std::uint64_t frames = data / static_cast<std::uint64_t>(frameBytes);
+    return data / static_cast<std::uint64_t>(frameBytes);
+}
+
+// The whole-track spectrum's plan for a track of that many frames.
+SpectrumPlan WholeTrackPlan(const AnalysisState& s, std::uint64_t frames) {
+    const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(frames, 0x7FFFFFFF));
+    const int index = std::max(0, BitPerCampioni(n) - s.MinFftExponent);
+    return PlanSpectrum(n, index, true, s.MinFftExponent);
+}
+
+}  // namespace
+
+std::size_t WholeTrackSpectrumPoints(const AnalysisState& s) {
+    const std::uint64_t frames = Frames(s);
+    return frames > 0 ? std::size_t{1} << WholeTrackPlan(s, frames).bitFFT : 0;
+}
+
+std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum) {
+    const auto data = static_cast<std::uint64_t>(std::max(0, s.DataBytes));
+    const std::uint64_t frames = Frames(s);
     // Both arrays are 32-bit, a mono track's right channel too; the data comes through one run.
     const std::uint64_t channels = 2 * 4 * frames;
     std::uint64_t need = channels + std::min<std::uint64_t>(data, kWaveRunBytes);
     if (spectrum && frames > 0) {
         // The spectrum's arrays stand beside one channel.
-        const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(frames, 0x7FFFFFFF));
-        const int index = std::max(0, BitPerCampioni(n) - s.MinFftExponent);
-        const SpectrumPlan plan = PlanSpectrum(n, index, true, s.MinFftExponent);
-        need = std::max(need, channels / 2 + SpectrumPeakBytes(plan, n));
+        const SpectrumPlan plan = WholeTrackPlan(s, frames);
+        need = std::max(
+            need, channels / 2 + SpectrumPeakBytes(plan, static_cast<std::int32_t>(
+                                                             std::min<std::uint64_t>(frames, 0x7FFFFFFF))));
     }
     return need;
 }
@@ -303,6 +324,9 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
         return Refused(h, r);
     }
     if (!Loaded(s)) return Refused(h, r, NotHeld(s, false, false));
+    // The spectrum's twiddles are made on the other core while the channels are extracted.
+    if (!IsTrue(z.settings.FlagSoloZEVA) || h.spectrumMayFollow)
+        PrepareTransformBeside(WholeTrackSpectrumPoints(s), s.Pi);
     Call(h.loaded, s);
     Call(h.chartNotice, "Estrazione canali....");
     const bool whole = ExtractChannels(z, h, seps);

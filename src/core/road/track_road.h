@@ -53,6 +53,10 @@ inline constexpr std::int64_t kMaxSampleRate = 768000;
 // arrays.
 std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum);
 
+// The points of the whole-track spectrum of the accepted track the state describes (0 when it
+// holds no frames).
+std::size_t WholeTrackSpectrumPoints(const AnalysisState& s);
+
 // A name as it stands on one line of a text: a TAB, a line break or another control character
 // written as \t, \n, \r or \xNN, so it never splits its line.
 std::string LineSafeName(std::string_view name);
@@ -99,6 +103,9 @@ struct TrackHooks {                                // what a caller lends the ro
     Progress progress;                                  // progress and results (Label4) + yield
     std::function<void(std::string_view)> chartNotice;  // one line printed on the cleared chart
     std::function<void(const AnalysisState&)> loaded;   // the track is open, its channels not yet extracted
+    // The user may ask for the spectrum after the analysis (the window): its twiddles are made
+    // beside the extraction, as when the road computes the spectrum itself.
+    bool spectrumMayFollow = false;
     // A WAVE track's data chunk, every byte once and in order, as the extraction reads it (the bytes
     // after the last whole frame too; not all of them when the user stops the analysis).
     std::function<void(const std::uint8_t*, std::size_t)> dataBytes;

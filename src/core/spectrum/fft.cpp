@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/state/simd.h"
@@ -739,6 +741,33 @@ bool PowerOfTwoAtLeast4(std::size_t n) {
 }
 
 }  // namespace
+
+void PrepareTransform(std::size_t n, double pi) {
+    if (!PowerOfTwoAtLeast4(n)) return;
+    TwiddleCache& cache = Twiddles();
+    // The stages of the complex transform of the n / 2 pairs, then the split into the real spectrum:
+    // whole tables where they are kept, marks where the transform will ask for marks.
+    for (std::size_t mmax = 2; mmax < n; mmax *= 2)
+        if (!cache.Stage(mmax, pi) && mmax / 2 % kMarkStep == 0) cache.StageMarks(mmax, pi);
+    if (!cache.Split(n, pi) && n / 4 % kMarkStep == 0) cache.SplitMarks(n, pi);
+}
+
+void PrepareTransformBeside(std::size_t n, double pi) {
+    if (!PowerOfTwoAtLeast4(n)) return;
+    Twiddles();  // made before the thread below, so that it is destroyed after the thread is joined
+    static std::mutex lock;
+    static std::jthread worker;
+    static std::size_t prepared = 0;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (n == prepared) return;
+    prepared = n;
+    if (worker.joinable()) worker.join();
+    try {
+        worker = std::jthread([n, pi] { PrepareTransform(n, pi); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the transform makes its twiddles as it goes.
+    }
+}
 
 void ComplexTransformPlain(std::span<float> data, double pi) {
     float* d = data.data();

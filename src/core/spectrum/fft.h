@@ -2,6 +2,7 @@
 // The FFT engine: in-place, single-precision transforms of real data of power-of-two length into
 // the magnitude spectrum, yielding to the window as it goes.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -31,6 +32,13 @@ int BitPerCampioni(std::int64_t count);
 // Gives the large arrays back: the channel arrays and ModuloSpettro shrink to two zeros,
 // VettoreTempo and DatiFFT to one.
 void LiberaVettori(SpectrumState& sp, AnalysisState& state);
+
+// Makes the twiddles a direct transform of n real values will use (n a power of two), so that the
+// first transform of that size does not stop to make them: PrepareTransform here, ...Beside on a
+// thread of its own (a transform that starts before they are made waits for them; a size asked for
+// twice in a row is made once). The transforms' results are the same either way.
+void PrepareTransform(std::size_t n, double pi);
+void PrepareTransformBeside(std::size_t n, double pi);
 
 // The complex transform in its plain loop order (each stage, each twiddle, every butterfly of
 // that twiddle), on n floats: the reference the engine is held to.

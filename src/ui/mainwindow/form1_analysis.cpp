@@ -43,6 +43,7 @@ TrackHooks Form1::WindowHooks() {
     };
     h.crestText = [this](std::string_view t) { Label2->setText(Q(std::string(t))); };
     h.progress = LabelProgress(Label4);
+    h.spectrumMayFollow = true;
     h.chartNotice = [this](std::string_view t) { PrintOnPicture2(t); };
     h.chart = [this](const std::function<void(Surface&)>& draw) {
         {
