@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace zeva {
@@ -40,6 +41,45 @@ double Db(double ratio) {
     return 10.0 * std::log10(std::max(ratio, 1e-30));
 }
 
+// The most a line whose strongest bin holds `peak` can leak into a bin `distance` bins away (3 or
+// more) through the Hann window: the window's transform falls as 1 / (pi d (d^2 - 1)) at d bins
+// from the tone, the tone lies within half a bin of its strongest bin, and that bin holds at least
+// 0.72 of the tone's power.
+double Leakage(double peak, int distance) {
+    const double d = distance - 0.5;
+    const double amplitude = std::numbers::pi * d * (d * d - 1);
+    return peak / (0.72 * amplitude * amplitude);
+}
+
+// The share of the bins [from, to) standing 10 dB over `floor` that no line explains. A line is a
+// local maximum whose spectrum 4 bins either side has fallen as a windowed tone's does (to within
+// 6 dB of the most it can leak there); its main lobe (2 bins either side) and every bin holding no
+// more than 6 dB over its leakage are its own. Music, noise and a coder's pass band hold their
+// power between the lines too; a test tone or a few of them hold none.
+double BroadbandShare(const std::vector<double>& x, int from, int to, double floor) {
+    const int n = static_cast<int>(x.size());
+    if (to <= from) return 0;
+    std::vector<bool> explained(static_cast<std::size_t>(to - from), false);
+    // A strong line leaks far: its peaks are looked for well beyond the bins judged.
+    constexpr int kReach = 128;
+    for (int p = std::max(4, from - kReach); p < std::min(n - 4, to + kReach); ++p) {
+        const double peak = x[static_cast<std::size_t>(p)];
+        const auto at = [&](int k) { return x[static_cast<std::size_t>(k)]; };
+        if (peak < at(p - 1) || peak < at(p + 1) || peak <= 10 * floor) continue;
+        const double skirt = 4 * Leakage(peak, 4);
+        if (at(p - 4) > skirt || at(p + 4) > skirt) continue;
+        for (int k = std::max(from, p - kReach); k < std::min(to, p + kReach + 1); ++k) {
+            const int d = std::abs(k - p);
+            if (d <= 2 || at(k) <= 4 * Leakage(peak, d)) explained[static_cast<std::size_t>(k - from)] = true;
+        }
+    }
+    int broad = 0;
+    for (int k = from; k < to; ++k)
+        broad +=
+            x[static_cast<std::size_t>(k)] >= 10 * floor && !explained[static_cast<std::size_t>(k - from)];
+    return static_cast<double>(broad) / (to - from);
+}
+
 }  // namespace
 
 WallEvidence FindWall(const ShortTimeSpectra& s) {
@@ -72,8 +112,13 @@ WallEvidence FindWall(const ShortTimeSpectra& s) {
     if (aboveTo - aboveFrom >= 5 * s.binHz) w.floorAbove = BandMedian(s, aboveFrom, aboveTo);
     w.depthDb = Db(w.levelBelow / std::max(w.floorAbove, 1e-3));
     w.widthHz = hz(edge) - hz(shoulder);
-    // A band limit: a drop of 20 dB or more, within 3.5 kHz, ending below the top of the band.
-    w.found = w.cutoffHz < 0.94 * nyquist && w.depthDb >= 20 && w.widthHz <= 3500;
+    // Under the rounding floor (1) lies nothing but the rounding error itself: for a periodic tone, a
+    // comb of lines under the last bit.
+    w.broadband = BroadbandShare(s.average, std::max(1, edge - span), edge + 1, std::max(w.floorAbove, 1.0));
+    // A band limit: a drop of 20 dB or more, within 3.5 kHz, ending below the top of the band, under
+    // a band that holds more than lines: at least a tenth of its bins (400 Hz of the 4 kHz) with
+    // power between them.
+    w.found = w.cutoffHz < 0.94 * nyquist && w.depthDb >= 20 && w.widthHz <= 3500 && w.broadband >= 0.1;
     return w;
 }
 

@@ -14,10 +14,13 @@ struct WallEvidence {
     double topFloor = 0;    // floor units, the top of the band (95.5 to 98.5 % of half the rate)
     double depthDb = 0;     // levelBelow over floorAbove
     double widthHz = 0;     // from 3 dB under levelBelow down to the cut-off
+    double broadband = 0;   // share of the 4 kHz below the edge holding more than a few lines
 };
 
 // Finds the highest frequency where the whole-track spectrum stands 10 dB over the floor at the top
-// of the band, ignoring lines a few bins wide (a pilot tone), and measures the wall there.
+// of the band, ignoring lines a few bins wide (a pilot tone), and measures the wall there. Below a
+// band limit lies a band: when the 4 kHz below the edge hold only lines (test tones) and the
+// leakage of the window around them, the edge is a line's skirt and no band limit is found.
 WallEvidence FindWall(const ShortTimeSpectra& s);
 
 struct HoleEvidence {
