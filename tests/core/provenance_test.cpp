@@ -114,6 +114,27 @@ TEST(Provenance, HolesAreBandsEmptyInSomeFramesAndFullInOthers) {
     EXPECT_EQ(FindHoles(steady, ws).holeFrames, 0);
 }
 
+TEST(Provenance, HolesReachTheTopOfTheBandWhereTheMusicFallsAway) {
+    // No wall: the music falls 20 dB per kHz above 20 kHz, every other frame 40 dB quieter. A coder
+    // empties everything from 21.1 kHz up in every fourth frame (a loud one): bands far below
+    // their neighbours but, by their usual relation to them, 30 dB over the floor in those frames.
+    const auto track = [](bool coder) {
+        return HandSpectra(300, 22050, 1e7, [coder](int t, double hz, double p) {
+            if (coder && t % 4 == 0 && hz >= 21100) return 1.0;
+            const double loudness = t % 2 == 0 ? 1.0 : 1e-4;
+            return std::max(1.0, p * loudness * std::pow(10.0, -std::max(0.0, hz - 20000) / 500));
+        });
+    };
+    const ShortTimeSpectra coder = track(true);
+    const WallEvidence w = FindWall(coder);
+    ASSERT_FALSE(w.found);
+    EXPECT_NEAR(FindHoles(coder, w).fraction, 0.25, 0.01);
+    // The same fall, steady: in the quiet frames the top bands reach the floor, as their relation
+    // to the bands below says they should.
+    const ShortTimeSpectra steady = track(false);
+    EXPECT_EQ(FindHoles(steady, FindWall(steady)).holeFrames, 0);
+}
+
 TEST(Provenance, TheWallIgnoresALineAboveTheBand) {
     // Music to 15 kHz, a noise floor over the dither above it and a 19 kHz pilot tone three bins wide.
     const ShortTimeSpectra fm = HandSpectra(200, 15000, 1e5, [](int, double hz, double p) {

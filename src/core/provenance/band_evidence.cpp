@@ -126,7 +126,10 @@ HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
     HoleEvidence h;
     if (s.frameCount == 0 || wall.cutoffHz <= 0) return h;
     constexpr int kBand = 8;  // bins per band, about 172 Hz
-    const int top = static_cast<int>(wall.cutoffHz / s.binHz);
+    // Without a wall the bands reach the top of the band, where the music falls away and a coder
+    // empties its highest bands in the frames it spends fewer bits on.
+    const double nyquist = s.binHz * s.bins;
+    const int top = static_cast<int>((wall.found ? wall.cutoffHz : 0.985 * nyquist) / s.binHz);
     const int first = std::max(2 * kBand, static_cast<int>(0.5 * wall.cutoffHz / s.binHz));
     const int bands = (top - first) / kBand;
     if (bands < 4) return h;
@@ -159,13 +162,35 @@ HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
         pass[static_cast<std::size_t>(b)] = fullBelow > 0 && alike * 5 >= fullBelow;
         if (pass[static_cast<std::size_t>(b)]) ++h.bandsExamined;
     }
+    // A band beyond the pass band (the music falling away towards the top) keeps a steady relation
+    // to the band two below in the frames where both hold music: its usual ratio, the median over
+    // those frames, looked at when they are a tenth of the frames or more. Where that ratio says the
+    // band should stand 30 dB over `empty` and it holds no more than `empty`, a quantiser emptied
+    // it: natural sound keeps its slope within a few dB from frame to frame, a steady filter keeps
+    // it exactly, and a band above a wall is never full.
+    std::vector<double> usual(static_cast<std::size_t>(total), 0.0);
+    std::vector<double> ratios;
+    for (int b = 2; b < total; ++b) {
+        if (pass[static_cast<std::size_t>(b)]) continue;
+        ratios.clear();
+        for (int t = 0; t < s.frameCount; ++t)
+            if (at(t, b) >= full && at(t, b - 2) >= full) ratios.push_back(at(t, b) / at(t, b - 2));
+        if (ratios.empty() || ratios.size() * 10 < static_cast<std::size_t>(s.frameCount)) continue;
+        usual[static_cast<std::size_t>(b)] = std::min(1.0, Median(ratios));
+        ++h.bandsExamined;
+    }
     for (int t = 0; t < s.frameCount; ++t) {
         bool content = false, hole = false;
         for (int b = 2; b < total; ++b) {
-            if (!pass[static_cast<std::size_t>(b)]) continue;
-            const double below = std::max(at(t, b - 1), at(t, b - 2));
-            if (below >= full) content = true;
-            if (below >= full && at(t, b) <= empty) hole = true;
+            if (pass[static_cast<std::size_t>(b)]) {
+                const double below = std::max(at(t, b - 1), at(t, b - 2));
+                if (below >= full) content = true;
+                if (below >= full && at(t, b) <= empty) hole = true;
+            } else if (usual[static_cast<std::size_t>(b)] > 0) {
+                const double expected = at(t, b - 2) * usual[static_cast<std::size_t>(b)];
+                if (expected >= 10 * full) content = true;
+                if (expected >= 10 * full && at(t, b) <= empty) hole = true;
+            }
         }
         h.contentFrames += content;
         h.holeFrames += hole;
