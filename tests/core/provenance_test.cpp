@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/provenance/band_evidence.h"
@@ -58,6 +61,13 @@ TEST(Provenance, ChannelsAreOneSignalOnlyWhenEverySampleSaysSo) {
     EXPECT_EQ(CompareChannels(l, {}), ChannelRelation::Silent);  // one channel: nothing to compare
 }
 
+TEST(Provenance, ThePaddedBitsReasonNamesTheConstantLowBits) {
+    const std::vector<std::int32_t> l = {0x15A, -0x2A6, 0x5A}, r = {0x35A, 0x45A, -0x5A6};
+    const Provenance p = AnalyseProvenance({l, r, 44100, 24});
+    ASSERT_EQ(p.findings.size(), 1u) << ProvenanceJson(p);
+    EXPECT_EQ(p.findings[0].reason, "the low 8 of 24 bits never change (always 0x5A)");
+}
+
 // ---- Holes, on spectra built by hand ----
 
 // Frames of `frames` rows at 21.5 Hz per bin: music at `level` up to `topHz`, the rounding floor
@@ -102,6 +112,27 @@ TEST(Provenance, HolesAreBandsEmptyInSomeFramesAndFullInOthers) {
     const WallEvidence ws = FindWall(steady);
     ASSERT_TRUE(ws.found);
     EXPECT_EQ(FindHoles(steady, ws).holeFrames, 0);
+}
+
+TEST(Provenance, HolesReachTheTopOfTheBandWhereTheMusicFallsAway) {
+    // No wall: the music falls 20 dB per kHz above 20 kHz, every other frame 40 dB quieter. A coder
+    // empties everything from 21.1 kHz up in every fourth frame (a loud one): bands far below
+    // their neighbours but, by their usual relation to them, 30 dB over the floor in those frames.
+    const auto track = [](bool coder) {
+        return HandSpectra(300, 22050, 1e7, [coder](int t, double hz, double p) {
+            if (coder && t % 4 == 0 && hz >= 21100) return 1.0;
+            const double loudness = t % 2 == 0 ? 1.0 : 1e-4;
+            return std::max(1.0, p * loudness * std::pow(10.0, -std::max(0.0, hz - 20000) / 500));
+        });
+    };
+    const ShortTimeSpectra coder = track(true);
+    const WallEvidence w = FindWall(coder);
+    ASSERT_FALSE(w.found);
+    EXPECT_NEAR(FindHoles(coder, w).fraction, 0.25, 0.01);
+    // The same fall, steady: in the quiet frames the top bands reach the floor, as their relation
+    // to the bands below says they should.
+    const ShortTimeSpectra steady = track(false);
+    EXPECT_EQ(FindHoles(steady, FindWall(steady)).holeFrames, 0);
 }
 
 TEST(Provenance, TheWallIgnoresALineAboveTheBand) {
@@ -249,34 +280,80 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
     }
 }
 
+// Ten seconds of sines at 44.1 kHz, each (Hz, dBFS), rounded to 16 bits: with TPDF dither drawn
+// apart for two channels, or plain in one.
+Track Tones(const std::vector<std::pair<double, double>>& lines, bool dither) {
+    Track t{44100, 16, {}, {}};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    for (int i = 0; i < 441000; ++i) {
+        double x = 0;
+        for (const auto& [hz, db] : lines)
+            x += 32766 * std::pow(10.0, db / 20) * std::sin(2 * std::numbers::pi * hz * i / 44100 + hz);
+        const auto sample = [&](double d) {
+            return static_cast<std::int32_t>(std::clamp(std::lround(x + d), -32768L, 32767L));
+        };
+        t.left.push_back(sample(dither ? u(rng) + u(rng) : 0));
+        if (dither) t.right.push_back(sample(u(rng) + u(rng)));
+    }
+    return t;
+}
+
 TEST_F(ProvenanceTracks, HardGenuineCasesAreNotCalledLossy) {
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-    const std::string src = "-i " + dir_->File("source.wav") + " ";
-    // A 32 kHz master brought to 44.1 kHz: a steady wall near 16 kHz, reported as a band limit.
-    Ffmpeg(src + "-ar 32000 -c:a pcm_s16le", "m32.wav");
-    Ffmpeg("-i " + dir_->File("m32.wav") + " -af aresample=44100:resampler=soxr -c:a pcm_s16le", "r32.wav");
-    // Old tape: a gentle roll-off and hiss above it.
-    Ffmpeg(src +
-               "-f lavfi -i anoisesrc=r=44100:c=white:a=0.003:d=10 -filter_complex "
-               "\"[0]lowpass=f=7000,lowpass=f=7000[a];[a][1]amix=inputs=2:normalize=0\" -c:a pcm_s16le",
-           "tape.wav");
-    // FM: band-limited at 15 kHz, a 19 kHz pilot and noise.
-    Ffmpeg(src +
-               "-f lavfi -i sine=f=19000:r=44100:d=10 -f lavfi -i anoisesrc=r=44100:a=0.0005:d=10 "
-               "-filter_complex \"[0]lowpass=f=15000:p=2,lowpass=f=15000,lowpass=f=15000,lowpass=f=15000[a];"
-               "[1]volume=0.03[b];[a][b][2]amix=inputs=3:normalize=0\" -c:a pcm_s16le",
-           "pilot.wav");
-    // Quiet music with little treble, dithered to 16 bits.
-    Ffmpeg(src +
-               "-af lowpass=f=3000,lowpass=f=3000,volume=0.01,aresample=osf=s16:dither_method=triangular "
-               "-c:a pcm_s16le",
-           "quiet.wav");
-    for (const char* name : {"r32.wav", "tape.wav", "pilot.wav", "quiet.wav"}) {
-        SCOPED_TRACE(name);
-        const Provenance p = Analyse(name);
+    struct Case {
+        std::string name;
+        Track track;
+        bool linesOnly = false;  // nothing but a few lines: too little to judge, no band limit
+    };
+    std::vector<std::pair<double, double>> buzz;
+    for (int k = 1; k < 40; ++k) buzz.emplace_back(220.0 * k, -32);
+    std::vector<Case> cases = {
+        {"full-scale 1 kHz test tone", Tones({{1000, 0}}, true), true},
+        {"full-scale 1 kHz sine, one channel, no dither", Tones({{1000, 0}}, false), true},
+        {"four tones from 440 Hz to 7 kHz", Tones({{440, -8}, {1000, -14}, {3500, -20}, {7000, -26}}, true),
+         true},
+        {"a buzz: 39 harmonics of 220 Hz", Tones(buzz, false), true},
+        // Its rounding error is a comb of lines under the last bit.
+        {"19 kHz sine at -20 dBFS, no dither", Tones({{19000, -20}}, false), true},
+    };
+    if (HaveFfmpeg()) {
+        const std::string src = "-i " + dir_->File("source.wav") + " ";
+        // A 32 kHz master brought to 44.1 kHz: a steady wall near 16 kHz, reported as a band limit.
+        Ffmpeg(src + "-ar 32000 -c:a pcm_s16le", "m32.wav");
+        Ffmpeg("-i " + dir_->File("m32.wav") + " -af aresample=44100:resampler=soxr -c:a pcm_s16le",
+               "r32.wav");
+        // Old tape: a gentle roll-off and hiss above it.
+        Ffmpeg(src +
+                   "-f lavfi -i anoisesrc=r=44100:c=white:a=0.003:d=10 -filter_complex "
+                   "\"[0]lowpass=f=7000,lowpass=f=7000[a];[a][1]amix=inputs=2:normalize=0\" -c:a pcm_s16le",
+               "tape.wav");
+        // FM: band-limited at 15 kHz, a 19 kHz pilot and noise.
+        Ffmpeg(
+            src +
+                "-f lavfi -i sine=f=19000:r=44100:d=10 -f lavfi -i anoisesrc=r=44100:a=0.0005:d=10 "
+                "-filter_complex \"[0]lowpass=f=15000:p=2,lowpass=f=15000,lowpass=f=15000,lowpass=f=15000[a];"
+                "[1]volume=0.03[b];[a][b][2]amix=inputs=3:normalize=0\" -c:a pcm_s16le",
+            "pilot.wav");
+        // Quiet music with little treble, dithered to 16 bits.
+        Ffmpeg(src +
+                   "-af lowpass=f=3000,lowpass=f=3000,volume=0.01,aresample=osf=s16:dither_method=triangular "
+                   "-c:a pcm_s16le",
+               "quiet.wav");
+        for (const char* name : {"r32.wav", "tape.wav", "pilot.wav", "quiet.wav"})
+            cases.push_back({name, ReadWave(dir_->File(name))});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Track& t = c.track;
+        const Provenance p = AnalyseProvenance({t.left, t.right, t.rate, t.bits});
         EXPECT_NE(p.verdict, Verdict::Suspect) << ProvenanceJson(p);
         EXPECT_LT(Lossy(p), kAssertedConfidence);
+        if (!c.linesOnly) continue;
+        EXPECT_EQ(p.verdict, Verdict::Uncertain) << ProvenanceJson(p);
+        EXPECT_FALSE(p.cutoffHz.has_value()) << ProvenanceJson(p);
+        EXPECT_EQ(ProvenanceMessage(p), "Incerto: troppo poco contenuto acuto per giudicare.");
     }
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed: only the tones were judged";
     const Provenance r32 = Analyse("r32.wav");
     ASSERT_TRUE(r32.cutoffHz.has_value());
     EXPECT_NEAR(*r32.cutoffHz, 15700, 700);

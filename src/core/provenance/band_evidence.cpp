@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace zeva {
@@ -40,6 +41,45 @@ double Db(double ratio) {
     return 10.0 * std::log10(std::max(ratio, 1e-30));
 }
 
+// The most a line whose strongest bin holds `peak` can leak into a bin `distance` bins away (3 or
+// more) through the Hann window: the window's transform falls as 1 / (pi d (d^2 - 1)) at d bins
+// from the tone, the tone lies within half a bin of its strongest bin, and that bin holds at least
+// 0.72 of the tone's power.
+double Leakage(double peak, int distance) {
+    const double d = distance - 0.5;
+    const double amplitude = std::numbers::pi * d * (d * d - 1);
+    return peak / (0.72 * amplitude * amplitude);
+}
+
+// The share of the bins [from, to) standing 10 dB over `floor` that no line explains. A line is a
+// local maximum whose spectrum 4 bins either side has fallen as a windowed tone's does (to within
+// 6 dB of the most it can leak there); its main lobe (2 bins either side) and every bin holding no
+// more than 6 dB over its leakage are its own. Music, noise and a coder's pass band hold their
+// power between the lines too; a test tone or a few of them hold none.
+double BroadbandShare(const std::vector<double>& x, int from, int to, double floor) {
+    const int n = static_cast<int>(x.size());
+    if (to <= from) return 0;
+    std::vector<bool> explained(static_cast<std::size_t>(to - from), false);
+    // A strong line leaks far: its peaks are looked for well beyond the bins judged.
+    constexpr int kReach = 128;
+    for (int p = std::max(4, from - kReach); p < std::min(n - 4, to + kReach); ++p) {
+        const double peak = x[static_cast<std::size_t>(p)];
+        const auto at = [&](int k) { return x[static_cast<std::size_t>(k)]; };
+        if (peak < at(p - 1) || peak < at(p + 1) || peak <= 10 * floor) continue;
+        const double skirt = 4 * Leakage(peak, 4);
+        if (at(p - 4) > skirt || at(p + 4) > skirt) continue;
+        for (int k = std::max(from, p - kReach); k < std::min(to, p + kReach + 1); ++k) {
+            const int d = std::abs(k - p);
+            if (d <= 2 || at(k) <= 4 * Leakage(peak, d)) explained[static_cast<std::size_t>(k - from)] = true;
+        }
+    }
+    int broad = 0;
+    for (int k = from; k < to; ++k)
+        broad +=
+            x[static_cast<std::size_t>(k)] >= 10 * floor && !explained[static_cast<std::size_t>(k - from)];
+    return static_cast<double>(broad) / (to - from);
+}
+
 }  // namespace
 
 WallEvidence FindWall(const ShortTimeSpectra& s) {
@@ -72,8 +112,13 @@ WallEvidence FindWall(const ShortTimeSpectra& s) {
     if (aboveTo - aboveFrom >= 5 * s.binHz) w.floorAbove = BandMedian(s, aboveFrom, aboveTo);
     w.depthDb = Db(w.levelBelow / std::max(w.floorAbove, 1e-3));
     w.widthHz = hz(edge) - hz(shoulder);
-    // A band limit: a drop of 20 dB or more, within 3.5 kHz, ending below the top of the band.
-    w.found = w.cutoffHz < 0.94 * nyquist && w.depthDb >= 20 && w.widthHz <= 3500;
+    // Under the rounding floor (1) lies nothing but the rounding error itself: for a periodic tone, a
+    // comb of lines under the last bit.
+    w.broadband = BroadbandShare(s.average, std::max(1, edge - span), edge + 1, std::max(w.floorAbove, 1.0));
+    // A band limit: a drop of 20 dB or more, within 3.5 kHz, ending below the top of the band, under
+    // a band that holds more than lines: at least a tenth of its bins (400 Hz of the 4 kHz) with
+    // power between them.
+    w.found = w.cutoffHz < 0.94 * nyquist && w.depthDb >= 20 && w.widthHz <= 3500 && w.broadband >= 0.1;
     return w;
 }
 
@@ -81,7 +126,10 @@ HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
     HoleEvidence h;
     if (s.frameCount == 0 || wall.cutoffHz <= 0) return h;
     constexpr int kBand = 8;  // bins per band, about 172 Hz
-    const int top = static_cast<int>(wall.cutoffHz / s.binHz);
+    // Without a wall the bands reach the top of the band, where the music falls away and a coder
+    // empties its highest bands in the frames it spends fewer bits on.
+    const double nyquist = s.binHz * s.bins;
+    const int top = static_cast<int>((wall.found ? wall.cutoffHz : 0.985 * nyquist) / s.binHz);
     const int first = std::max(2 * kBand, static_cast<int>(0.5 * wall.cutoffHz / s.binHz));
     const int bands = (top - first) / kBand;
     if (bands < 4) return h;
@@ -114,13 +162,35 @@ HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
         pass[static_cast<std::size_t>(b)] = fullBelow > 0 && alike * 5 >= fullBelow;
         if (pass[static_cast<std::size_t>(b)]) ++h.bandsExamined;
     }
+    // A band beyond the pass band (the music falling away towards the top) keeps a steady relation
+    // to the band two below in the frames where both hold music: its usual ratio, the median over
+    // those frames, looked at when they are a tenth of the frames or more. Where that ratio says the
+    // band should stand 30 dB over `empty` and it holds no more than `empty`, a quantiser emptied
+    // it: natural sound keeps its slope within a few dB from frame to frame, a steady filter keeps
+    // it exactly, and a band above a wall is never full.
+    std::vector<double> usual(static_cast<std::size_t>(total), 0.0);
+    std::vector<double> ratios;
+    for (int b = 2; b < total; ++b) {
+        if (pass[static_cast<std::size_t>(b)]) continue;
+        ratios.clear();
+        for (int t = 0; t < s.frameCount; ++t)
+            if (at(t, b) >= full && at(t, b - 2) >= full) ratios.push_back(at(t, b) / at(t, b - 2));
+        if (ratios.empty() || ratios.size() * 10 < static_cast<std::size_t>(s.frameCount)) continue;
+        usual[static_cast<std::size_t>(b)] = std::min(1.0, Median(ratios));
+        ++h.bandsExamined;
+    }
     for (int t = 0; t < s.frameCount; ++t) {
         bool content = false, hole = false;
         for (int b = 2; b < total; ++b) {
-            if (!pass[static_cast<std::size_t>(b)]) continue;
-            const double below = std::max(at(t, b - 1), at(t, b - 2));
-            if (below >= full) content = true;
-            if (below >= full && at(t, b) <= empty) hole = true;
+            if (pass[static_cast<std::size_t>(b)]) {
+                const double below = std::max(at(t, b - 1), at(t, b - 2));
+                if (below >= full) content = true;
+                if (below >= full && at(t, b) <= empty) hole = true;
+            } else if (usual[static_cast<std::size_t>(b)] > 0) {
+                const double expected = at(t, b - 2) * usual[static_cast<std::size_t>(b)];
+                if (expected >= 10 * full) content = true;
+                if (expected >= 10 * full && at(t, b) <= empty) hole = true;
+            }
         }
         h.contentFrames += content;
         h.holeFrames += hole;

@@ -14,10 +14,13 @@ struct WallEvidence {
     double topFloor = 0;    // floor units, the top of the band (95.5 to 98.5 % of half the rate)
     double depthDb = 0;     // levelBelow over floorAbove
     double widthHz = 0;     // from 3 dB under levelBelow down to the cut-off
+    double broadband = 0;   // share of the 4 kHz below the edge holding more than a few lines
 };
 
 // Finds the highest frequency where the whole-track spectrum stands 10 dB over the floor at the top
-// of the band, ignoring lines a few bins wide (a pilot tone), and measures the wall there.
+// of the band, ignoring lines a few bins wide (a pilot tone), and measures the wall there. Below a
+// band limit lies a band: when the 4 kHz below the edge hold only lines (test tones) and the
+// leakage of the window around them, the edge is a line's skirt and no band limit is found.
 WallEvidence FindWall(const ShortTimeSpectra& s);
 
 struct HoleEvidence {
@@ -27,10 +30,12 @@ struct HoleEvidence {
     double fraction = 0;  // holeFrames / contentFrames
 };
 
-// Looks at the bands between half the cut-off and the cut-off's own transition. A band counts as
-// empty in a frame when it holds no more than the floor above the cut-off while a band two below
-// it stands 20 dB higher; only bands that are as full as their neighbours in a good share of the
-// frames are looked at, so a steady filter slope is never read as holes.
+// Looks at the bands between half the cut-off and the cut-off's own transition (the top of the band
+// when there is no wall). A band counts as empty in a frame when it holds no more than the floor
+// above the cut-off while a band two below it stands 20 dB higher; only bands that are as full as
+// their neighbours in a good share of the frames are looked at, so a steady filter slope is never
+// read as holes. A band where the music falls away counts as empty when its usual relation to the
+// band two below says it should stand 30 dB over that floor.
 HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall);
 
 }  // namespace zeva

@@ -121,7 +121,11 @@ void SampleFindings(const ProvenanceInput& in, Provenance& p, double& step) {
             f.effectiveBits = bits.effectiveBits;
             f.reason = Format("the low %.0f of %.0f bits never change", bits.storedBits - bits.effectiveBits,
                               bits.storedBits);
-            if (bits.lowBits != 0) f.reason += Format(" (always 0x%X)", bits.lowBits);
+            if (bits.lowBits != 0) {
+                char hex[32];
+                std::snprintf(hex, sizeof hex, " (always 0x%X)", bits.lowBits);
+                f.reason += hex;
+            }
             p.findings.push_back(f);
         }
     }
