@@ -299,6 +299,34 @@ Track Tones(const std::vector<std::pair<double, double>>& lines, bool dither) {
     return t;
 }
 
+// Ten seconds of a synthesiser's melody written to 16 bits without dither: notes of 110 to 659 Hz,
+// each an eighth to half a second long and fading, with every partial up to 20 kHz at 1/k. Between
+// the partials the bands hold only the rounding error, next to bands that hold a line.
+Track Melody(unsigned seed) {
+    Track t{44100, 16, {}, {}};
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> pitch(110, 659), length(0.125, 0.5);
+    std::vector<double> x;
+    while (x.size() < 441000) {
+        const double f0 = pitch(rng);
+        const auto n = static_cast<std::size_t>(length(rng) * 44100);
+        for (std::size_t k0 = 0; k0 < n; ++k0) {
+            const auto i = static_cast<double>(k0);
+            double v = 0;
+            for (int k = 1; k * f0 < 20000; ++k) v += std::sin(2 * std::numbers::pi * k * f0 * i / 44100) / k;
+            x.push_back(v * std::min(1.0, i / 200.0) * std::exp(-2.0 * i / 44100));
+        }
+    }
+    x.resize(441000);
+    double peak = 0;
+    for (double v : x) peak = std::max(peak, std::fabs(v));
+    for (double v : x) {
+        t.left.push_back(static_cast<std::int32_t>(std::lround(v / peak * 0.8 * 32767)));
+        t.right.push_back(static_cast<std::int32_t>(std::lround(v / peak * 0.72 * 32767)));
+    }
+    return t;
+}
+
 TEST_F(ProvenanceTracks, HardGenuineCasesAreNotCalledLossy) {
     struct Case {
         std::string name;
@@ -315,6 +343,8 @@ TEST_F(ProvenanceTracks, HardGenuineCasesAreNotCalledLossy) {
         {"a buzz: 39 harmonics of 220 Hz", Tones(buzz, false), true},
         // Its rounding error is a comb of lines under the last bit.
         {"19 kHz sine at -20 dBFS, no dither", Tones({{19000, -20}}, false), true},
+        {"a synthesiser's melody without dither", Melody(1)},
+        {"another melody without dither", Melody(2)},
     };
     if (HaveFfmpeg()) {
         const std::string src = "-i " + dir_->File("source.wav") + " ";

@@ -139,16 +139,27 @@ HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
     // Band levels, frame by frame; band 0 and 1 reach below `first` to serve as the lower neighbours.
     const int lo = first - 2 * kBand;
     const int total = bands + 2;
+    // Beside each level, whether the band's sound is spread over its width (no bin 20 dB under the
+    // band's mean) rather than a lone line, whose window leaves its outer bins 30 dB or more down: a
+    // coder empties a band next to broad sound, while between the partials of a tone written without
+    // dither the bands sit at the rounding floor as they are.
     std::vector<float> level(static_cast<std::size_t>(s.frameCount) * static_cast<std::size_t>(total));
+    std::vector<bool> spread(level.size(), false);
     for (int t = 0; t < s.frameCount; ++t) {
         const std::span<const float> f = s.Frame(t);
         for (int b = 0; b < total; ++b) {
-            double sum = 0;
-            for (int i = 0; i < kBand; ++i) sum += f[static_cast<std::size_t>(lo + b * kBand + i)];
+            double sum = 0, least = f[static_cast<std::size_t>(lo + b * kBand)];
+            for (int i = 0; i < kBand; ++i) {
+                const double v = f[static_cast<std::size_t>(lo + b * kBand + i)];
+                sum += v;
+                least = std::min(least, v);
+            }
             level[static_cast<std::size_t>(t * total + b)] = static_cast<float>(sum / kBand);
+            spread[static_cast<std::size_t>(t * total + b)] = least * 100 * kBand >= sum;
         }
     }
     auto at = [&](int t, int b) { return level[static_cast<std::size_t>(t * total + b)]; };
+    auto broad = [&](int t, int b) { return spread[static_cast<std::size_t>(t * total + b)]; };
     // A band is in the pass band when, in at least a fifth of the frames where its neighbour two
     // below is full, it stands within 6 dB of that neighbour.
     std::vector<bool> pass(static_cast<std::size_t>(total), false);
@@ -185,11 +196,13 @@ HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
             if (pass[static_cast<std::size_t>(b)]) {
                 const double below = std::max(at(t, b - 1), at(t, b - 2));
                 if (below >= full) content = true;
-                if (below >= full && at(t, b) <= empty) hole = true;
+                const bool broadBelow =
+                    (at(t, b - 1) >= full && broad(t, b - 1)) || (at(t, b - 2) >= full && broad(t, b - 2));
+                if (broadBelow && at(t, b) <= empty) hole = true;
             } else if (usual[static_cast<std::size_t>(b)] > 0) {
                 const double expected = at(t, b - 2) * usual[static_cast<std::size_t>(b)];
                 if (expected >= 10 * full) content = true;
-                if (expected >= 10 * full && at(t, b) <= empty) hole = true;
+                if (expected >= 10 * full && broad(t, b - 2) && at(t, b) <= empty) hole = true;
             }
         }
         h.contentFrames += content;
