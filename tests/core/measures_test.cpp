@@ -145,6 +145,15 @@ TEST(Measures, TheSameFiguresOnOneCoreOrTwo) {
     EXPECT_EQ(one.clips[0].runs, 0);
     EXPECT_GT(two.clips[1].runs, 0);
     EXPECT_GT(two.overs[1].runs, 0);
+
+    // Without the reconstruction every other figure stays; the reconstruction's are left at 0.
+    const StandardMeasures lean = MeasureTrack(s, 2, MeasureSet::WithoutReconstruction);
+    ASSERT_TRUE(lean.valid);
+    EXPECT_EQ(lean.integrated, two.integrated);
+    EXPECT_EQ(lean.truePeak, two.truePeak);
+    EXPECT_EQ(lean.drChannel, two.drChannel);
+    EXPECT_EQ(lean.clips[1].runs, two.clips[1].runs);
+    EXPECT_EQ(lean.overs[1].runs, 0);
 }
 
 TEST(Measures, TruePeakIsTheLibrarysFilterOverTheWholeTrack) {

@@ -13,6 +13,8 @@ namespace zeva {
 namespace {
 
 const Separators kPoint{".", ","};
+// The comparison reports no figure of the ideal reconstruction (see FigureValues).
+constexpr MeasureSet kCompared = MeasureSet::WithoutReconstruction;
 constexpr const char* kMinus = "\xE2\x88\x92";  // U+2212, the minus sign of the texts
 
 std::string Fixed(double v, int decimals, const Separators& seps = kPoint) {
@@ -89,9 +91,9 @@ std::pair<CompareSide, CompareSide> AnalyseSides(const std::string& pathA, const
     if (!measure) return sides;
     {
         const std::jthread measureA([&] {
-            if (sides.first.analysed) sides.first.measures = MeasureTrack(sides.first.state, 1);
+            if (sides.first.analysed) sides.first.measures = MeasureTrack(sides.first.state, 1, kCompared);
         });
-        if (sides.second.analysed) sides.second.measures = MeasureTrack(sides.second.state, 1);
+        if (sides.second.analysed) sides.second.measures = MeasureTrack(sides.second.state, 1, kCompared);
     }
     return sides;
 }
@@ -199,10 +201,10 @@ Comparison MeasureAndCompare(CompareSide& a, CompareSide& b, const Progress& pro
     {
         // Every stage on its own thread: the system keeps both cores busy until the last ends.
         const std::jthread measureA([&] {
-            if (a.analysed) a.measures = MeasureTrack(a.state);
+            if (a.analysed) a.measures = MeasureTrack(a.state, 2, kCompared);
         });
         const std::jthread measureB([&] {
-            if (b.analysed) b.measures = MeasureTrack(b.state);
+            if (b.analysed) b.measures = MeasureTrack(b.state, 2, kCompared);
         });
         c = AlignAndMatch(a, b, progress);
     }

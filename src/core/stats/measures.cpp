@@ -400,17 +400,17 @@ struct ChannelMeasures {
     ClipRuns clips;
 };
 
-ChannelMeasures MeasureChannel(const std::int32_t* x, std::size_t n, const AnalysisState& s) {
+ChannelMeasures MeasureChannel(const std::int32_t* x, std::size_t n, const AnalysisState& s, MeasureSet set) {
     ChannelMeasures c;
     c.sample = static_cast<double>(MaxMagnitude(x, n)) / s.FullScale;
     c.truePeak = TruePeak(x, n, s.FullScale, s.SampleRate);
-    c.reconstruction = ReconstructChannel(x, n, s.FullScale);
+    if (set == MeasureSet::All) c.reconstruction = ReconstructChannel(x, n, s.FullScale);
     c.dr = DrChannel(x, n, s.FullScale, s.SampleRate);
     c.clips = FindClipRuns(x, n, s.FullScale);
     return c;
 }
 
-StandardMeasures Measure(const AnalysisState& s, int threads) {
+StandardMeasures Measure(const AnalysisState& s, int threads, MeasureSet set) {
     StandardMeasures m;
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, s.SampleCount)),
                                                 std::min(s.ChannelSX.size(), s.ChannelDX.size()));
@@ -422,7 +422,7 @@ StandardMeasures Measure(const AnalysisState& s, int threads) {
     std::future<ChannelMeasures> right;
     if (channels == 2 && threads > 1) {
         try {
-            right = std::async(std::launch::async, [&] { return MeasureChannel(ch[1], n, s); });
+            right = std::async(std::launch::async, [&] { return MeasureChannel(ch[1], n, s, set); });
         } catch (const std::system_error&) {
             // No thread to be had: the right channel after the left one.
         }
@@ -433,8 +433,8 @@ StandardMeasures Measure(const AnalysisState& s, int threads) {
     m.range = LoudnessRange(*blocks);
     m.loudness = std::move(blocks);
     std::array<ChannelMeasures, 2> per;
-    per[0] = MeasureChannel(ch[0], n, s);
-    if (channels == 2) per[1] = right.valid() ? right.get() : MeasureChannel(ch[1], n, s);
+    per[0] = MeasureChannel(ch[0], n, s, set);
+    if (channels == 2) per[1] = right.valid() ? right.get() : MeasureChannel(ch[1], n, s, set);
     double sample = 0, truePeak = 0, reconstruction = 0;
     for (unsigned c = 0; c < channels; ++c) {
         sample = std::max(sample, per[c].sample);
@@ -464,9 +464,9 @@ StandardMeasures Measure(const AnalysisState& s, int threads) {
 
 }  // namespace
 
-StandardMeasures MeasureTrack(const AnalysisState& s, int threads) {
+StandardMeasures MeasureTrack(const AnalysisState& s, int threads, MeasureSet set) {
     try {
-        return Measure(s, threads);
+        return Measure(s, threads, set);
     } catch (const std::bad_alloc&) {
         StandardMeasures m;
         m.error = "not enough memory for the measures";

@@ -53,10 +53,14 @@ struct StandardMeasures {
     std::shared_ptr<const LoudnessBlocks> loudness;
 };
 
+// Every measure, or all but the ideal reconstruction (reconstructionPeak and overs stay 0), for a
+// caller that reports none of it.
+enum class MeasureSet { All, WithoutReconstruction };
+
 // The measures of the track whose channels the state holds. Not valid without channels, nor when
 // the loudness meter or the memory fails (then `error` says so). With two threads or more, the
 // right channel is measured beside the left one; the figures are the same.
-StandardMeasures MeasureTrack(const AnalysisState& s, int threads = 2);
+StandardMeasures MeasureTrack(const AnalysisState& s, int threads = 2, MeasureSet set = MeasureSet::All);
 
 // The true peak of one channel (samples over full scale), 4x oversampled below 96 kHz with the
 // BS.1770 filter, the track taken between silences so that its first and last inter-sample values
