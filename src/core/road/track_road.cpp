@@ -331,6 +331,7 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     Call(h.chartNotice, "Estrazione canali....");
     const bool whole = ExtractChannels(z, h, seps);
     const RefusalText why = whole && Extracted(s) ? RefusalText{} : NotHeld(s, true, false);
+    h.progress.Yield();  // the window's events between the extraction and what follows it
     ReleaseWaveData(s);  // the channels hold the samples now
     if (!why.text.empty()) {
         s.ChannelSX.Clear();
@@ -339,10 +340,12 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     }
     if (const std::string note = SourceNote(s); !note.empty()) Call(h.summaryNote, note);
     Call(h.repaint);
+    h.progress.Yield();
     Call(h.chartNotice, "Elaborazione in corso....");
     r.label1 = "file caricato in " + SecondsText(t0.Seconds(), seps) + " sec." + s.CrLf;
     Call(h.status, r.label1);
     Call(h.repaint);
+    h.progress.Yield();
     Statistics(z, h, seps, r);
     Call(h.repaint);
     const std::string lineName = LineSafeName(fileName);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/state/background.h"
 #include "core/state/simd.h"
 
 #if ZEVA_X86_KERNELS
@@ -763,7 +764,10 @@ void PrepareTransformBeside(std::size_t n, double pi) {
     prepared = n;
     if (worker.joinable()) worker.join();
     try {
-        worker = std::jthread([n, pi] { PrepareTransform(n, pi); });
+        worker = std::jthread([n, pi] {
+            RunInBackground();
+            PrepareTransform(n, pi);
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the transform makes its twiddles as it goes.
     }

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/state/background.h"
+
 namespace zeva {
 
 namespace {
@@ -143,6 +145,7 @@ void StartPrefault(void* p, std::size_t length) {
     f.stop = std::make_unique<std::atomic<bool>>(false);
     try {
         f.thread = std::thread([p, length, stop = f.stop.get()] {
+            RunInBackground();
             auto* base = static_cast<char*>(p);
             for (std::size_t end = length; end > 0 && !stop->load(std::memory_order_relaxed);) {
                 const std::size_t begin = end > kPrefaultStep ? end - kPrefaultStep : 0;
