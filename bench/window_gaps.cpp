@@ -1,8 +1,9 @@
-// How long the window goes without its event loop while it works: the main window analyses the
-// benchmarks' five-minute track ("Avanti..."), then computes and plots its spectrum ("&FFT"), and
-// a timer that asks to run every millisecond records the time between its runs. Prints, for each
-// stage, the number of gaps, their median, 90th and 99th percentiles, the longest and how many
-// exceed 30 ms. Run it on a display (Xvfb and a window manager) or with QT_QPA_PLATFORM=offscreen:
+// How long the window goes without its event loop while it works: each round, the main window
+// analyses the benchmarks' five-minute track ("Avanti...") and computes and plots its spectrum
+// ("&FFT"); then it runs "Fai_Tutto" over two albums of that track. A timer that asks to run every
+// millisecond records the time between its runs. Prints, for each stage, the number of gaps, their
+// median, 90th and 99th percentiles, the longest and how many exceed 30 ms. Run it on a display
+// (Xvfb and a window manager) or with QT_QPA_PLATFORM=offscreen:
 //
 //   build/release/bench/zeva_window_gaps [ROUNDS]
 
@@ -128,6 +129,15 @@ int main(int argc, char** argv) {
         form.Command10->click();
         Report("spectrum (&FFT)", probe.Stop());
     }
+    // A batch run ("Fai_Tutto") over two albums of the same track, the first holding it twice: each
+    // track analysed with its figures, each album's page written.
+    fs::create_directories(folder / "cd_da_analizzare" / "Album 2");
+    fs::copy_file(zeva::bench::TrackFile(16), folder / "cd_da_analizzare" / "Album" / "02 Track.wav");
+    fs::copy_file(zeva::bench::TrackFile(16), folder / "cd_da_analizzare" / "Album 2" / "01 Track.wav");
+    std::printf("batch run (Fai_Tutto), three tracks in two albums\n");
+    probe.Start();
+    form.MenuFaitu->trigger();
+    Report("batch (Fai_Tutto)", probe.Stop());
     zeva::ui::SetMessageHandler({});
     fs::remove_all(folder);
     return 0;

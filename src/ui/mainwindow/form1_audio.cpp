@@ -67,6 +67,7 @@ bool Form1::LissajousPicture(const LissajousPass& pass, PictureBox* picture,
         }
         done = run(plot);
     }
+    YieldEvents();  // between the picture's last strokes and the window's repaint
     if (!done || !pass.drawn) return done;
     Picture8->show();
     Label2->show();
