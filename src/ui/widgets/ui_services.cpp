@@ -132,7 +132,7 @@ void ApplyProgramFont() {
 
 void YieldEvents() {
     static QElapsedTimer clock;
-    if (clock.isValid() && clock.elapsed() < 20) return;
+    if (clock.isValid() && clock.elapsed() < 10) return;
     clock.start();
     QCoreApplication::processEvents();
 }

@@ -49,7 +49,8 @@ Separators UserSeparators();
 // The small sans-serif face the windows are laid out for (their sizes are fixed in twips).
 void ApplyProgramFont();
 
-// Lets pending window events run, at most once every ~20 ms however often it is called.
+// Lets pending window events run, at most once every ~10 ms however often it is called: a pause
+// is then those 10 ms and the longest stretch of work between two calls.
 void YieldEvents();
 
 // Progress shown in a label, repainted at once, with the throttled yield.
