@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/state/background.h"
 #include "core/state/huge_array.h"
 #include "temp_dir.h"
 
@@ -71,6 +73,15 @@ TEST(HugeArrayTest, LargeArraysHoldWhatIsWrittenWhileTheirPagesComeInBesideIt) {
         HugeArray<std::uint32_t> zeros(kCount);
         EXPECT_EQ(std::count(zeros.begin(), zeros.end(), 0u), static_cast<std::ptrdiff_t>(kCount));
     }
+}
+
+TEST(BackgroundTest, SideBySideWorkHasEndedOnReturn) {
+    // The two parts run on two threads, each writing its own half; both halves are whole on return.
+    std::vector<int> halves(2'000'000, 0);
+    RunSideBySide([&] { std::fill(halves.begin(), halves.begin() + 1'000'000, 1); },
+                  [&] { std::fill(halves.begin() + 1'000'000, halves.end(), 2); });
+    EXPECT_EQ(std::count(halves.begin(), halves.end(), 1), 1'000'000);
+    EXPECT_EQ(std::count(halves.begin(), halves.end(), 2), 1'000'000);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "core/compare/comparison.h"
 
 #include <cmath>
-#include <thread>
 
 #include "core/road/track_road.h"
 #include "core/road/zeva.h"
+#include "core/state/background.h"
 #include "core/state/number_format.h"
 #include "core/state/paths.h"
 
@@ -84,17 +84,13 @@ CompareSide AnalyseSide(const std::string& path, const Settings& settings) {
 std::pair<CompareSide, CompareSide> AnalyseSides(const std::string& pathA, const std::string& pathB,
                                                  const Settings& settings, bool measure) {
     std::pair<CompareSide, CompareSide> sides;
-    {
-        const std::jthread analyseA([&] { sides.first = AnalyseSide(pathA, settings); });
-        sides.second = AnalyseSide(pathB, settings);
-    }
+    RunSideBySide([&] { sides.first = AnalyseSide(pathA, settings); },
+                  [&] { sides.second = AnalyseSide(pathB, settings); });
     if (!measure) return sides;
-    {
-        const std::jthread measureA([&] {
-            if (sides.first.analysed) sides.first.measures = MeasureTrack(sides.first.state, 1, kCompared);
-        });
-        if (sides.second.analysed) sides.second.measures = MeasureTrack(sides.second.state, 1, kCompared);
-    }
+    auto measure1 = [&](CompareSide& side) {
+        if (side.analysed) side.measures = MeasureTrack(side.state, 1, kCompared);
+    };
+    RunSideBySide([&] { measure1(sides.first); }, [&] { measure1(sides.second); });
     return sides;
 }
 
@@ -198,16 +194,12 @@ Comparison CompareSides(const CompareSide& a, const CompareSide& b, const Progre
 
 Comparison MeasureAndCompare(CompareSide& a, CompareSide& b, const Progress& progress) {
     Comparison c;
-    {
-        // Every stage on its own thread: the system keeps both cores busy until the last ends.
-        const std::jthread measureA([&] {
-            if (a.analysed) a.measures = MeasureTrack(a.state, 2, kCompared);
-        });
-        const std::jthread measureB([&] {
-            if (b.analysed) b.measures = MeasureTrack(b.state, 2, kCompared);
-        });
-        c = AlignAndMatch(a, b, progress);
-    }
+    auto measure = [](CompareSide& side) {
+        if (side.analysed) side.measures = MeasureTrack(side.state, 2, kCompared);
+    };
+    // Every stage on its own thread: the system keeps both cores busy until the last ends.
+    RunSideBySide([&] { measure(a); },
+                  [&] { RunSideBySide([&] { measure(b); }, [&] { c = AlignAndMatch(a, b, progress); }); });
     Conclude(c, a, b);
     return c;
 }

@@ -2,6 +2,9 @@
 
 #include <sys/resource.h>
 
+#include <system_error>
+#include <thread>
+
 namespace zeva {
 
 void RunInBackground() noexcept {
@@ -9,6 +12,16 @@ void RunInBackground() noexcept {
     constexpr int kBackgroundNice = 10;
     // Refused (a sandbox, a limit): the thread keeps its priority and only competes more.
     static_cast<void>(setpriority(PRIO_PROCESS, 0, kBackgroundNice));
+}
+
+void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here) {
+    std::jthread thread;
+    try {
+        thread = std::jthread(beside);
+    } catch (const std::system_error&) {
+        beside();  // no thread to be had: one after the other
+    }
+    here();
 }
 
 }  // namespace zeva
