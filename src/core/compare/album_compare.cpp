@@ -117,7 +117,6 @@ AlbumSummary SummariseAlbum(const ComparePlan& plan, const std::vector<StandardM
     s.folderA = plan.folderA;
     s.folderB = plan.folderB;
     s.pairedBy = plan.pairedBy;
-    int same = 0, different = 0;
     double gains = 0;
     s.worstResidualDb = -INFINITY;
     for (const ComparedPair& p : plan.pairs) {
@@ -128,7 +127,7 @@ AlbumSummary SummariseAlbum(const ComparePlan& plan, const std::vector<StandardM
         ++s.compared;
         gains += m.gainDb;
         s.worstResidualDb = std::max(s.worstResidualDb, m.residualDb);
-        (m.unexplainedDb > kDifferentMixDb ? different : same)++;
+        (m.unexplainedDb > kDifferentMixDb ? s.differentMixes : s.sameMaster)++;
     }
     if (s.compared) s.meanGainDb = gains / s.compared;
     std::vector<StandardMeasures> va, vb;
@@ -141,8 +140,6 @@ AlbumSummary SummariseAlbum(const ComparePlan& plan, const std::vector<StandardM
         s.a = MeasureAlbum(va);
         s.b = MeasureAlbum(vb);
     }
-    s.sameMaster = same;
-    s.differentMixes = different;
     s.verdict = AlbumVerdict(s);
     return s;
 }

@@ -32,7 +32,8 @@ struct HoleEvidence {
 
 // Looks at the bands between half the cut-off and the cut-off's own transition (the top of the band
 // when there is no wall). A band counts as empty in a frame when it holds no more than the floor
-// above the cut-off while a band two below it stands 20 dB higher; only bands that are as full as
+// above the cut-off while a neighbour below it, one or two bands down, stands 20 dB higher with its
+// sound spread over its width (not a lone line); only bands that are as full as
 // their neighbours in a good share of the frames are looked at, so a steady filter slope is never
 // read as holes. A band where the music falls away counts as empty when its usual relation to the
 // band two below says it should stand 30 dB over that floor.

@@ -248,9 +248,13 @@ std::uint64_t Frames(const AnalysisState& s) {
     return data / static_cast<std::uint64_t>(frameBytes);
 }
 
-// The whole-track spectrum's plan for a track of that many frames.
-SpectrumPlan WholeTrackPlan(const AnalysisState& s, std::uint64_t frames) {
-    const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(frames, 0x7FFFFFFF));
+// The frames as the spectrum counts them.
+std::int32_t SpectrumFrames(std::uint64_t frames) {
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(frames, 0x7FFFFFFF));
+}
+
+// The whole-track spectrum's plan for a track of n frames.
+SpectrumPlan WholeTrackPlan(const AnalysisState& s, std::int32_t n) {
     const int index = std::max(0, BitPerCampioni(n) - s.MinFftExponent);
     return PlanSpectrum(n, index, true, s.MinFftExponent);
 }
@@ -259,7 +263,7 @@ SpectrumPlan WholeTrackPlan(const AnalysisState& s, std::uint64_t frames) {
 
 std::size_t WholeTrackSpectrumPoints(const AnalysisState& s) {
     const std::uint64_t frames = Frames(s);
-    return frames > 0 ? std::size_t{1} << WholeTrackPlan(s, frames).bitFFT : 0;
+    return frames > 0 ? std::size_t{1} << WholeTrackPlan(s, SpectrumFrames(frames)).bitFFT : 0;
 }
 
 std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum) {
@@ -270,10 +274,8 @@ std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum) {
     std::uint64_t need = channels + std::min<std::uint64_t>(data, kWaveRunBytes);
     if (spectrum && frames > 0) {
         // The spectrum's arrays stand beside one channel.
-        const SpectrumPlan plan = WholeTrackPlan(s, frames);
-        need = std::max(
-            need, channels / 2 + SpectrumPeakBytes(plan, static_cast<std::int32_t>(
-                                                             std::min<std::uint64_t>(frames, 0x7FFFFFFF))));
+        const std::int32_t n = SpectrumFrames(frames);
+        need = std::max(need, channels / 2 + SpectrumPeakBytes(WholeTrackPlan(s, n), n));
     }
     return need;
 }
