@@ -21,7 +21,7 @@ std::string Fixed(double v, int decimals, const Separators& seps = kPoint) {
     const std::string pattern =
         decimals > 0 ? "#0." + std::string(static_cast<std::size_t>(decimals), '0') : "#0";
     const std::string text = FormatNumber(std::fabs(v), pattern, seps);
-    const bool zero = text.find_first_not_of("0.") == std::string::npos;
+    const bool zero = text.find_first_of("123456789") == std::string::npos;  // whatever the separators
     return (v < 0 && !zero ? kMinus : "") + text;
 }
 
