@@ -136,6 +136,8 @@ std::string ProgramFolder(const char* argv0) {
 int main(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    // A second Ctrl-C ends the program at once, as the first would without the handler.
+    action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     zeva::cli::Environment env;

@@ -16,7 +16,8 @@ const char* const kExitStatuses =
     "  0    every track analysed and every output written\n"
     "  1    a track refused, a path not found or without tracks, or an output not written\n"
     "  2    a usage error, or an output or a database that cannot be opened\n"
-    "  130  interrupted (Ctrl-C): the tracks in progress end, the outputs hold whole lines\n";
+    "  130  interrupted (Ctrl-C): the tracks in progress end, the outputs hold whole lines\n"
+    "       (a second Ctrl-C ends at once)\n";
 
 const char* const kTraversal =
     "Paths:\n"

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "core/audio/chunk_walker.h"
 #include "core/audio/track_decoder.h"
 
 namespace zeva {
@@ -22,35 +22,19 @@ constexpr std::int32_t kBlockFrames = 4096;
 struct Cursor {
     ByteSource& source;
     std::uint64_t position = 0;
-    std::vector<std::uint64_t> hidden;  // where a LIST chunk's id stands: libsndfile reads "JUNK"
+    // libsndfile's parser of LIST chunks (tags) can be sent round for ever by a damaged one, and its
+    // walk of a damaged header need not be the walk the chunk sizes describe (an RF64 ds64 table
+    // length moves it). The analysis needs no tags: while the header is parsed, every "LIST" its
+    // reads see is shown as "JUNK", a chunk it skips by its size, in a RIFF-like file (RF64, BW64,
+    // RIFF: other forms have no such chunk, and their headers may hold those bytes as numbers).
+    // The samples, read after, are given as they are.
+    bool parsingHeader = false;
 
-    explicit Cursor(ByteSource& s) : source(s) { HideListChunks(); }
-
-  private:
-    // libsndfile's parser of LIST chunks (tags) can be sent round for ever by a damaged one, and the
-    // analysis needs no tags: in a RIFF-like file (RF64, BW64, RIFF) the top-level LIST chunks are
-    // shown to it as JUNK, which it skips by its size.
-    void HideListChunks() {
-        std::uint8_t head[12];
-        if (source.ReadAt(0, head, sizeof head) != static_cast<long long>(sizeof head)) return;
-        const std::string_view form(reinterpret_cast<const char*>(head), 4);
-        if (form != "RF64" && form != "BW64" && form != "RIFF") return;
-        const std::uint64_t size = source.Size();
-        std::uint64_t dataSize = 0;  // from the ds64 chunk, for a data chunk whose size is 0xFFFFFFFF
-        // The first chunks only: a real file has a handful before its data and a few after it.
-        int chunks = 0;
-        for (std::uint64_t at = 12; at + 8 <= size && ++chunks <= 1024;) {
-            std::uint8_t chunk[16];
-            if (source.ReadAt(at, chunk, 8) != 8) return;
-            const std::string_view id(reinterpret_cast<const char*>(chunk), 4);
-            std::uint64_t length = ReadLE32(chunk, 4);
-            if (id == "LIST") hidden.push_back(at);
-            if (id == "ds64" && source.ReadAt(at + 8 + 8, chunk + 8, 8) == 8)
-                dataSize = ReadLE32(chunk, 8) | std::uint64_t{ReadLE32(chunk, 12)} << 32;
-            if (id == "data" && length == 0xFFFFFFFF) length = dataSize;
-            if (length > size) return;  // beyond the file: nothing further can be placed
-            at += 8 + length + (length & 1);
-        }
+    explicit Cursor(ByteSource& s) : source(s) {
+        char form[4];
+        parsingHeader = source.ReadAt(0, form, 4) == 4 &&
+                        (std::memcmp(form, "RF64", 4) == 0 || std::memcmp(form, "BW64", 4) == 0 ||
+                         std::memcmp(form, "RIFF", 4) == 0);
     }
 };
 
@@ -70,19 +54,31 @@ sf_count_t Seek(sf_count_t offset, int whence, void* data) {
     return to;
 }
 
+// Shows as "JUNK" every "LIST" of the source that overlaps the `got` bytes just read at the
+// cursor's position, also one begun or ended just outside them (a parser that steps back a few
+// bytes reads an id in two parts).
+void HideListIds(const Cursor& c, std::uint8_t* buffer, long long got) {
+    const std::uint64_t from = c.position >= 3 ? c.position - 3 : 0;
+    const std::uint64_t end = c.position + static_cast<std::uint64_t>(got);
+    std::vector<std::uint8_t> around(static_cast<std::size_t>(end + 3 - from));
+    const long long held = c.source.ReadAt(from, around.data(), around.size());
+    if (held < 4) return;
+    for (std::size_t i = 0; i + 4 <= static_cast<std::size_t>(held); ++i) {
+        if (std::memcmp(around.data() + i, "LIST", 4) != 0) continue;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint64_t byte = from + i + k;
+            if (byte >= c.position && byte < end)
+                buffer[byte - c.position] = static_cast<std::uint8_t>("JUNK"[k]);
+        }
+    }
+}
+
 sf_count_t ReadBytes(void* buffer, sf_count_t count, void* data) {
     auto& c = *static_cast<Cursor*>(data);
     if (count <= 0) return 0;
     const long long got = c.source.ReadAt(c.position, buffer, static_cast<std::size_t>(count));
     if (got <= 0) return 0;
-    for (const std::uint64_t at : c.hidden) {
-        // The bytes of "JUNK" that fall in what was read.
-        for (std::uint64_t k = 0; k < 4; ++k) {
-            const std::uint64_t byte = at + k;
-            if (byte >= c.position && byte < c.position + static_cast<std::uint64_t>(got))
-                static_cast<char*>(buffer)[byte - c.position] = "JUNK"[k];
-        }
-    }
+    if (c.parsingHeader) HideListIds(c, static_cast<std::uint8_t*>(buffer), got);
     c.position += static_cast<std::uint64_t>(got);
     return got;
 }
@@ -175,6 +171,7 @@ std::string SndfileDecoder::Open(const std::string& container) {
     format_.container = container;
     SF_INFO info{};
     file_ = sf_open_virtual(&io_, SFM_READ, &info, &cursor_);
+    cursor_.parsingHeader = false;
     if (!file_) return sf_strerror(nullptr);
     const Subtype t = Describe(info.format & SF_FORMAT_SUBMASK);
     format_.codec = t.codec;
