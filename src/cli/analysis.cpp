@@ -115,7 +115,11 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         f.reason = a.reason;
         return f;
     }
-    if (reserve) reserve(TrackMemoryNeed(z.state, static_cast<bool>(figures.spectrum)));
+    // Statistics alone need the samples only as they pass: the channels are not kept.
+    z.state.KeepChannels = figures.spectrum || figures.extracted || (extras & (kMeasures | kProvenance)) != 0;
+    if (reserve)
+        reserve(TrackMemoryNeed(z.state, static_cast<bool>(figures.spectrum),
+                                KeepsChannels(z.state, z.settings)));
     TrackHooks h;
     std::function<std::vector<WriteFailure>()> save;
     if (figures.prepare) figures.prepare(t, h, save);

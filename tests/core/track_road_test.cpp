@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "audio_encoders.h"
 #include "core/audio/byte_source.h"
 #include "core/state/file_write.h"
 #include "memory_limit.h"
@@ -415,6 +417,49 @@ TEST_F(TrackRoadTest, TheSamplesAtThePeakAreCountedWithoutAChart) {
     }
 }
 
+// Statistics alone need the samples only as they pass: a track whose channels are not kept is read
+// again through a block, with the same figures, texts, chart and Lissajous figure as when they are.
+TEST_F(TrackRoadTest, ChannelsNotKeptGiveTheSameFigures) {
+    struct Case {
+        std::uint16_t bits, channels;
+        int frames;
+        Flag saveLissa;
+        bool streamed;
+    } cases[] = {
+        {16, 2, 1100003, kFalse, true},  // over two progress steps of the extraction and the statistics
+        {16, 1, 450001, kFalse, true},  {24, 2, 450001, kFalse, true},
+        {32, 2, 450001, kTrue, true},   // the large figure: a second extraction, not kept either
+        {24, 2, 450001, kTrue, false},  // the large figure of 24 bits is plotted from the arrays
+    };
+    z.settings.FlagFaiZEVA = kTrue;
+    z.settings.FlagLissa = kTrue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bit, " + std::to_string(c.channels) + " channels");
+        const std::string path = Write(test::TestSignal(44100, c.bits, c.channels, c.frames), "t.wav");
+        z.settings.FlagSalvaLissa = c.saveLissa;
+        auto run = [&](bool keep) {
+            chart.calls.clear();
+            figure.calls.clear();
+            events.clear();
+            z.state.KeepChannels = keep;
+            const TrackResult r = Analyse(path, "t.wav");
+            const AnalysisState& s = z.state;
+            std::erase_if(events, [](const std::string& e) { return e.find(" sec.") != std::string::npos; });
+            return std::tuple{r.reportLine,       r.label4,    r.label2,     s.FullScaleCountSX,
+                              s.FullScaleCountDX, s.PrevSX,    s.PrevDX,     s.PeakIndexSX,
+                              s.PeakIndexDX,      chart.calls, figure.calls, events};
+        };
+        const auto kept = run(true);
+        ASSERT_EQ(z.state.ChannelSX.size(), static_cast<std::size_t>(c.frames));
+        const auto passing = run(false);
+        EXPECT_EQ(z.state.ChannelsStreamed, c.streamed);
+        EXPECT_EQ(z.state.ChannelSX.empty(), c.streamed);
+        EXPECT_FALSE(z.state.Wave);    // the file is let go after the statistics
+        EXPECT_TRUE(kept == passing);  // timings aside, every text and figure
+        EXPECT_EQ(std::get<0>(kept), std::get<0>(passing));
+    }
+}
+
 // A name with a TAB or a line break keeps its report line one line.
 TEST_F(TrackRoadTest, AReportLineIsOneLineWhateverTheName) {
     const std::string path = Write(Stereo(100, 1000), "a.wav");
@@ -494,6 +539,8 @@ TEST_F(TrackRoadTest, TheMemoryNeedIsTheChannelsAndOneRun) {
     z.state.BitsPerSample = 16;
     z.state.Channels = 2;
     z.state.DataBytes = 40 << 20;
+    // Channels not kept pass through blocks of at most a million frames.
+    EXPECT_EQ(TrackMemoryNeed(z.state, false, false), (8u << 20) + (1u << 20));
     EXPECT_GT(TrackMemoryNeed(z.state, true), (80u << 20) + (1u << 20));
 }
 

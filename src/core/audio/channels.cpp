@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
+#include <variant>
 #include <vector>
 
 #include "core/audio/track_decoder.h"
@@ -255,24 +257,37 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
              const Separators& seps, Decoder& decode, const Pass& pass) {
     const bool stereo = s.Channels == 2;
     const std::int32_t n = pass.frames;
+    // Streamed, the frames pass through one small block (it stays in the cache) and are not kept.
+    const bool streamed = s.ChannelsStreamed;
+    const auto held = static_cast<std::size_t>(streamed ? std::min(n, kPeakBlock) : n);
+    std::vector<std::int32_t> blockL, blockR;
     // Every frame is written below (a mono track's right channel and the frames a stop leaves
     // unread are zeroed), so the arrays need no zeroing first.
     try {
-        s.ChannelSX.AssignForOverwrite(static_cast<std::size_t>(n));
-        s.ChannelDX.AssignForOverwrite(static_cast<std::size_t>(n));
+        if (streamed) {
+            s.ChannelSX.Clear();
+            s.ChannelDX.Clear();
+            blockL.resize(held);
+            blockR.resize(held);
+        } else {
+            s.ChannelSX.AssignForOverwrite(held);
+            s.ChannelDX.AssignForOverwrite(held);
+        }
     } catch (const std::bad_alloc&) {
         s.ChannelSX.Clear();
         s.ChannelDX.Clear();
         return false;
     }
     BlockSink sink(s, o, plot, pass.F);
-    std::int32_t* L = s.ChannelSX.data();
-    std::int32_t* R = s.ChannelDX.data();
-    if (!stereo) std::fill(R, R + n, 0);
+    std::int32_t* L = streamed ? blockL.data() : s.ChannelSX.data();
+    std::int32_t* R = streamed ? blockR.data() : s.ChannelDX.data();
+    if (!stereo) std::fill(R, R + held, 0);
     // The frames not read (a stop request, a read that fails) are zeros.
     auto stop = [&](std::int32_t from) {
-        std::fill(L + from, L + n, 0);
-        std::fill(R + from, R + n, 0);
+        if (!streamed) {
+            std::fill(L + from, L + n, 0);
+            std::fill(R + from, R + n, 0);
+        }
         return false;
     };
     for (std::int32_t start = 0; start < n; start += kProgressFrames) {
@@ -284,14 +299,40 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
             // step several times longer than the others.
             if (first != start && (first - start) % kYieldFrames == 0) progress.Yield();
             const std::int32_t count = std::min(kPeakBlock, end - first);
-            if (!(stereo ? decode.Stereo(first, count, L + first, R + first)
-                         : decode.Mono(first, count, L + first)))
+            const std::int32_t at = streamed ? 0 : first;  // where the frame goes
+            if (!(stereo ? decode.Stereo(first, count, L + at, R + at) : decode.Mono(first, count, L + at)))
                 return stop(first);
-            sink.Take(L + first, R + first, first, count);
+            sink.Take(L + at, R + at, first, count);
         }
     }
     sink.Finish(s, plot, pass.drawFrame);
     return true;
+}
+
+std::uint64_t DataBytesOf(const AnalysisState& s) {
+    return s.Wave ? s.Wave->Bytes() : 0;
+}
+
+// The frame decoders of a loaded WAVE track, by sample size; the frames are those the loader
+// counted, never more than the data holds for the frame layout (SampleCount is set to them).
+WaveRuns<Pcm16> Runs16(AnalysisState& s) {
+    const int need = FrameReadBytes(16, s.Channels);
+    s.SampleCount = std::min(s.SampleCount, WholeFrames(DataBytesOf(s), s.BlockAlign, need));
+    return WaveRuns<Pcm16>(s.Wave.get(), Pcm16{nullptr, s.BlockAlign}, need, s.SampleCount);
+}
+
+WaveRuns<Pcm24> Runs24(AnalysisState& s) {
+    const int channels = s.Channels == 2 ? 2 : 1;
+    s.SampleCount = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(DataBytesOf(s) / 3 / static_cast<std::uint64_t>(channels), 0x7FFFFFFF));
+    return WaveRuns<Pcm24>(s.Wave.get(), Pcm24{nullptr, s.Sign24Limit, s.Sign24Range, 3 * channels},
+                           3 * channels, s.SampleCount);
+}
+
+WaveRuns<Pcm32> Runs32(AnalysisState& s) {
+    const int need = FrameReadBytes(32, s.Channels);
+    s.SampleCount = std::min(s.SampleCount, WholeFrames(DataBytesOf(s), s.BlockAlign, need));
+    return WaveRuns<Pcm32>(s.Wave.get(), Pcm32{nullptr, s.BlockAlign}, need, s.SampleCount);
 }
 
 // The plot's full scale and whether the red frame is drawn, by sample size, as each extraction
@@ -332,9 +373,6 @@ std::size_t Grown(std::size_t frames) {
 }
 
 // The bytes of a WAVE track's data chunk, 0 when there is none.
-std::uint64_t DataBytesOf(const AnalysisState& s) {
-    return s.Wave ? s.Wave->Bytes() : 0;
-}
 
 bool NotLoaded(AnalysisState& s, const Progress& progress) {
     ResetResults(s);
@@ -385,10 +423,7 @@ void ReplotLissajous(const AnalysisState& s, const Settings& o, const LissajousT
 bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
                        const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
-    // The frames the loader counted, never more than the data holds for this frame layout.
-    const int need = FrameReadBytes(16, s.Channels);
-    s.SampleCount = std::min(s.SampleCount, WholeFrames(DataBytesOf(s), s.BlockAlign, need));
-    WaveRuns<Pcm16> decode(s.Wave.get(), Pcm16{nullptr, s.BlockAlign}, need, s.SampleCount);
+    WaveRuns<Pcm16> decode = Runs16(s);
     const bool done = Extract(s, o, plot, progress, seps, decode, Pass{s.SampleCount, kFullScale16, true});
     if (done) progress.Show("Calcolo il massimo ...100% ");
     return done;
@@ -397,12 +432,8 @@ bool ExtractChannels16(AnalysisState& s, const Settings& o, const LissajousTarge
 bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
                        const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
-    const int channels = s.Channels == 2 ? 2 : 1;
-    s.SampleCount = static_cast<std::int32_t>(
-        std::min<std::uint64_t>(DataBytesOf(s) / 3 / static_cast<std::uint64_t>(channels), 0x7FFFFFFF));
-    const bool frame = IsTrue(o.FlagLissa) && channels == 2;
-    WaveRuns<Pcm24> decode(s.Wave.get(), Pcm24{nullptr, s.Sign24Limit, s.Sign24Range, 3 * channels},
-                           3 * channels, s.SampleCount);
+    WaveRuns<Pcm24> decode = Runs24(s);
+    const bool frame = IsTrue(o.FlagLissa) && s.Channels == 2;
     return Extract(s, o, plot, progress, seps, decode, Pass{s.SampleCount, kFullScale24, frame});
 }
 
@@ -475,11 +506,30 @@ bool ExtractChannelsDecoded(AnalysisState& s, const Settings& o, const Lissajous
 bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
                        const Progress& progress, const Separators& seps) {
     if (NotLoaded(s, progress)) return false;
-    const int need = FrameReadBytes(32, s.Channels);
-    s.SampleCount = std::min(s.SampleCount, WholeFrames(DataBytesOf(s), s.BlockAlign, need));
+    WaveRuns<Pcm32> decode = Runs32(s);
     const bool frame = IsTrue(o.FlagLissa) && s.Channels == 2;
-    WaveRuns<Pcm32> decode(s.Wave.get(), Pcm32{nullptr, s.BlockAlign}, need, s.SampleCount);
     return Extract(s, o, plot, progress, seps, decode, Pass{s.SampleCount, kLissajousScale32, frame});
+}
+
+struct ChannelBlocks::Runs {
+    std::variant<WaveRuns<Pcm16>, WaveRuns<Pcm24>, WaveRuns<Pcm32>> runs;
+};
+
+ChannelBlocks::ChannelBlocks(AnalysisState& s) : stereo_(s.Channels == 2) {
+    auto runs = [&]() -> decltype(Runs::runs) {
+        if (s.BitsPerSample == 24) return Runs24(s);
+        if (s.BitsPerSample == 32) return Runs32(s);
+        return Runs16(s);
+    };
+    runs_ = std::make_unique<Runs>(Runs{runs()});
+}
+
+ChannelBlocks::~ChannelBlocks() = default;
+
+bool ChannelBlocks::Read(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) {
+    return std::visit(
+        [&](auto& runs) { return stereo_ ? runs.Stereo(first, count, l, r) : runs.Mono(first, count, l); },
+        runs_->runs);
 }
 
 }  // namespace zeva

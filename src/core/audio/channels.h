@@ -4,6 +4,7 @@
 // and the Lissajous figure plotted on the way.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/settings/settings.h"
 #include "core/state/analysis_state.h"
@@ -55,6 +56,24 @@ bool ExtractChannels24(AnalysisState& s, const Settings& o, const LissajousTarge
                        const Progress& progress, const Separators& seps);
 bool ExtractChannels32(AnalysisState& s, const Settings& o, const LissajousTarget& plot,
                        const Progress& progress, const Separators& seps);
+
+// The frames of a loaded WAVE track whose extraction did not keep them (ChannelsStreamed), read
+// from its data again as the extraction read them, a block at a time and in order.
+class ChannelBlocks {
+  public:
+    explicit ChannelBlocks(AnalysisState& s);
+    ~ChannelBlocks();
+    ChannelBlocks(const ChannelBlocks&) = delete;
+    ChannelBlocks& operator=(const ChannelBlocks&) = delete;
+    // Frames [first, first + count) into l and (stereo) r; false when the data cannot be read
+    // (the file cut short since).
+    bool Read(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r);
+
+  private:
+    struct Runs;
+    std::unique_ptr<Runs> runs_;
+    bool stereo_;
+};
 
 // A track another library decodes (the state's Decoder): its frames straight into the channel
 // arrays, a block at a time, with the same peaks, progress, stop request and figure. The arrays

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "core/audio/track_reader.h"
 #include "core/audio/wave_data.h"
@@ -72,10 +73,12 @@ bool Loaded(const AnalysisState& s) {
     return s.DataBytes <= 0 || (s.Wave && s.Wave->Bytes() > 0);
 }
 
-// The extraction holds every frame of the track in both channel arrays.
+// The extraction holds every frame of the track in both channel arrays (or read every one, for
+// a track whose channels are not kept).
 bool Extracted(const AnalysisState& s) {
     const auto frames = static_cast<std::size_t>(std::max(0, s.SampleCount));
-    return frames > 0 && s.ChannelSX.size() >= frames && s.ChannelDX.size() >= frames;
+    return frames > 0 &&
+           (s.ChannelsStreamed || (s.ChannelSX.size() >= frames && s.ChannelDX.size() >= frames));
 }
 
 void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResult& r) {
@@ -89,11 +92,21 @@ void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResul
     r.label1 = "Inizio calcolo statistica: Attendere....";
     Call(h.status, r.label1);
     StatTexts texts;
+    // A track whose channels were not kept is read again from its file.
+    std::optional<ChannelBlocks> blocks;
+    FrameReader reread;
+    if (z.state.ChannelsStreamed) {
+        blocks.emplace(z.state);
+        reread = [&blocks](std::int32_t first, std::int32_t count, std::int32_t* left, std::int32_t* right) {
+            return blocks->Read(first, count, left, right);
+        };
+    }
     if (h.chart) {
-        h.chart(
-            [&](Surface& chart) { texts = a_CalcolaStat(z.state, z.settings, h.progress, &chart, seps); });
+        h.chart([&](Surface& chart) {
+            texts = a_CalcolaStat(z.state, z.settings, h.progress, &chart, seps, reread);
+        });
     } else {
-        texts = a_CalcolaStat(z.state, z.settings, h.progress, nullptr, seps);
+        texts = a_CalcolaStat(z.state, z.settings, h.progress, nullptr, seps, reread);
     }
     // The chart counts the samples at the peak when it shows them; otherwise count them here.
     if (!h.chart || !IsTrue(z.settings.FlagContaSaturazioni)) ContaSaturazioni(z.state, h.progress, seps);
@@ -266,11 +279,19 @@ std::size_t WholeTrackSpectrumPoints(const AnalysisState& s) {
     return frames > 0 ? std::size_t{1} << WholeTrackPlan(s, SpectrumFrames(frames)).bitFFT : 0;
 }
 
-std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum) {
+bool KeepsChannels(const AnalysisState& s, const Settings& o) {
+    if (s.KeepChannels || s.Decoder || !s.Wave) return true;
+    const std::vector<LissajousPass> passes = LissajousPasses(s, o);
+    return std::any_of(passes.begin(), passes.end(), [](const LissajousPass& p) { return p.fromArrays; });
+}
+
+std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum, bool keepsChannels) {
     const auto data = static_cast<std::uint64_t>(std::max(0, s.DataBytes));
     const std::uint64_t frames = Frames(s);
     // Both arrays are 32-bit, a mono track's right channel too; the data comes through one run.
-    const std::uint64_t channels = 2 * 4 * frames;
+    // Not kept, the channels pass through blocks of at most a million frames.
+    const std::uint64_t channels =
+        2 * 4 * (keepsChannels ? frames : std::min<std::uint64_t>(frames, 1u << 20));
     std::uint64_t need = channels + std::min<std::uint64_t>(data, kWaveRunBytes);
     if (spectrum && frames > 0) {
         // The spectrum's arrays stand beside one channel.
@@ -331,11 +352,13 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
         PrepareTransformBeside(WholeTrackSpectrumPoints(s), s.Pi);
     Call(h.loaded, s);
     Call(h.chartNotice, "Estrazione canali....");
+    s.ChannelsStreamed = !KeepsChannels(s, z.settings);
     const bool whole = ExtractChannels(z, h, seps);
     const RefusalText why = whole && Extracted(s) ? RefusalText{} : NotHeld(s, true, false);
     h.progress.Yield();  // the window's events between the extraction and what follows it
-    ReleaseWaveData(s);  // the channels hold the samples now
+    if (!s.ChannelsStreamed) ReleaseWaveData(s);  // the channels hold the samples now
     if (!why.text.empty()) {
+        ReleaseWaveData(s);
         s.ChannelSX.Clear();
         s.ChannelDX.Clear();
         return Refused(h, r, why);
@@ -349,6 +372,7 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     Call(h.repaint);
     h.progress.Yield();
     Statistics(z, h, seps, r);
+    ReleaseWaveData(s);
     Call(h.repaint);
     const std::string lineName = LineSafeName(fileName);
     if (z.writeReport) {

@@ -50,8 +50,13 @@ inline constexpr std::int64_t kMaxSampleRate = 768000;
 
 // The bytes the road holds at its peak for the accepted track the state describes: the two channel
 // arrays and the run of data being read into them, or, with the spectrum, the channels beside its
-// arrays.
-std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum);
+// arrays; the blocks they pass through when they are not kept.
+std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum, bool keepsChannels = true);
+
+// Whether the extraction of the loaded track keeps its frames in the channel arrays: unless the
+// caller lets them go (KeepChannels false), the track is a WAVE file the statistics can read
+// again and no Lissajous pass plots from the arrays.
+bool KeepsChannels(const AnalysisState& s, const Settings& o);
 
 // The points of the whole-track spectrum of the accepted track the state describes (0 when it
 // holds no frames).

@@ -72,6 +72,12 @@ struct AnalysisState {
     // Channel data and peaks.
     HugeArray<std::int32_t> ChannelSX;  // left (first) channel
     HugeArray<std::int32_t> ChannelDX;  // right (second) channel; all zero for mono
+    // Whether the caller needs the frames in the arrays after the statistics (the waveform, the
+    // spectrum, the measures read them). Without that need a WAVE track's extraction keeps only its
+    // peaks and figure and the statistics read the data again a block at a time (ChannelsStreamed):
+    // the memory of a block instead of the whole track twice over.
+    bool KeepChannels = true;
+    bool ChannelsStreamed = false;  // the extraction of the current track left the arrays empty
     double PeakSX = 0, PeakDX = 0;
     std::int32_t PeakIndexSX = 0, PeakIndexDX = 0;
 

@@ -7,8 +7,6 @@
 
 namespace zeva {
 
-namespace {
-
 // Samples whose magnitude equals the peak (a whole number below 2^31, as the limited peaks are).
 ZEVA_AVX2_CLONES std::int32_t CountAtPeak(const std::int32_t* x, std::size_t n, double peak) {
     if (peak != std::floor(peak) || peak < 0 || peak > 2147483647.0) return 0;
@@ -19,11 +17,13 @@ ZEVA_AVX2_CLONES std::int32_t CountAtPeak(const std::int32_t* x, std::size_t n, 
     return c;
 }
 
-}  // namespace
-
 void ContaSaturazioni(AnalysisState& s, const Progress& progress, const Separators& seps) {
-    s.FullScaleCountSX = s.FullScaleCountDX = 0;
     progress.Show("Conteggio saturazioni...Attendere.." + FormatNumber(0, "#0.00", seps) + "%");
+    if (s.ChannelsStreamed) {
+        progress.Show("");
+        return;
+    }
+    s.FullScaleCountSX = s.FullScaleCountDX = 0;
     auto count = [&](const HugeArray<std::int32_t>& x, double peak) {
         const auto n = std::min<std::size_t>(x.size(), static_cast<std::size_t>(std::max(0, s.SampleCount)));
         return CountAtPeak(x.data(), n, peak);

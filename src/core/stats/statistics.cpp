@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "core/state/simd.h"
 #include "core/stats/distribution_chart.h"
+#include "core/stats/full_scale_count.h"
 
 namespace zeva {
 
 namespace {
 
 constexpr std::int32_t kProgressSamples = 441000;
+// The frames of a track whose channels are not kept read at a time: a block that stays in the cache.
+constexpr std::int32_t kStreamedBlock = 16384;
 
 // What one pass gathers from one channel.
 struct ChannelSums {
@@ -123,14 +127,14 @@ class ChannelPass {
             t32_[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(thresholds_[k], -1, 1 << 20));
     }
 
-    void Run(const std::int32_t* x, std::int32_t first, std::int32_t n) {
-        const std::int32_t prev = first > 0 ? x[first - 1] : 0;
+    // A block of n samples; prev is the sample before it (0 before the first).
+    void Run(const std::int32_t* x, std::int32_t n, std::int32_t prev) {
         if (sixteen_) {
-            Pass16(x + first, n, prev, t32_, sums_);
+            Pass16(x, n, prev, t32_, sums_);
         } else {
-            PassWide(x + first, n, prev, thresholds_.data(), fullScale_, sums_);
+            PassWide(x, n, prev, thresholds_.data(), fullScale_, sums_);
         }
-        if (countBands_ && !ascending_) FirstMatchCounts(x + first, n, limits_, sums_.counts);
+        if (countBands_ && !ascending_) FirstMatchCounts(x, n, limits_, sums_.counts);
     }
 
     // The band counts, the mean, the RMS (over full scale) and the largest step of the channel.
@@ -185,7 +189,7 @@ void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits,
 }
 
 StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& progress, Surface* chart,
-                        const Separators& seps) {
+                        const Separators& seps, const FrameReader& reread) {
     s.PrevSX = s.PrevDX = s.MaxStep = 0;
     s.CountSX.fill(0);
     s.CountDX.fill(0);
@@ -200,15 +204,48 @@ StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& pro
         std::all_of(limits.begin(), limits.end(), [](double l) { return std::isfinite(l); });
 
     const bool stereo = s.Channels == 2;
-    std::int32_t n = std::min<std::int32_t>(s.SampleCount, static_cast<std::int32_t>(s.ChannelSX.size()));
-    if (stereo) n = std::min<std::int32_t>(n, static_cast<std::int32_t>(s.ChannelDX.size()));
+    const bool streamed = s.ChannelsStreamed;
+    std::int32_t n = streamed && !reread ? 0 : std::max(0, s.SampleCount);
+    if (!streamed) {
+        n = std::min<std::int32_t>(n, static_cast<std::int32_t>(s.ChannelSX.size()));
+        if (stereo) n = std::min<std::int32_t>(n, static_cast<std::int32_t>(s.ChannelDX.size()));
+    }
+    // A track whose channels were not kept is read again a block at a time; its samples at the peak
+    // are counted on the way.
+    std::vector<std::int32_t> blockL, blockR;
+    if (streamed) {
+        blockL.resize(static_cast<std::size_t>(std::min(n, kStreamedBlock)));
+        blockR.resize(blockL.size());
+        s.FullScaleCountSX = s.FullScaleCountDX = 0;
+    }
     ChannelPass left(s, limits, limitsValid), right(s, limits, limitsValid);
+    std::int32_t prevL = 0, prevR = 0;
+    // The samples of [first, first + count) through the passes (any split of a channel into runs
+    // gives the same sums, each run told the sample before it).
+    auto run = [&](std::int32_t first, std::int32_t count) {
+        const std::int32_t* l = s.ChannelSX.data() + first;
+        const std::int32_t* r = s.ChannelDX.data() + first;
+        if (streamed) {
+            if (!reread(first, count, blockL.data(), blockR.data())) {
+                std::fill_n(blockL.data(), count, 0);  // the frames not read (a file cut since) are zeros
+                std::fill_n(blockR.data(), count, 0);
+            }
+            l = blockL.data();
+            r = blockR.data();
+            s.FullScaleCountSX += CountAtPeak(l, static_cast<std::size_t>(count), s.PeakSX);
+            if (stereo) s.FullScaleCountDX += CountAtPeak(r, static_cast<std::size_t>(count), s.PeakDX);
+        }
+        if (stereo) right.Run(r, count, prevR);
+        left.Run(l, count, prevL);
+        prevL = l[count - 1];
+        if (stereo) prevR = r[count - 1];
+    };
     for (std::int32_t first = 0; first < n; first += kProgressSamples) {
         progress.Show("Statistica: Attendere.." +
                       FormatNumber(static_cast<double>(first) / n * 100, "#0.00", seps) + "%");
-        const std::int32_t count = std::min(kProgressSamples, n - first);
-        if (stereo) right.Run(s.ChannelDX.data(), first, count);
-        left.Run(s.ChannelSX.data(), first, count);
+        const std::int32_t end = first + std::min(kProgressSamples, n - first);
+        const std::int32_t step = streamed ? kStreamedBlock : kProgressSamples;
+        for (std::int32_t at = first; at < end; at += step) run(at, std::min(step, end - at));
     }
     left.Finish(n, s.CountSX, s.MeanSX, s.RmsSX, s.MaxStep);
     if (stereo) {
@@ -217,8 +254,8 @@ StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& pro
         s.MeanDX = s.RmsDX = 0;
     }
     if (n > 0) {
-        s.PrevSX = s.ChannelSX[static_cast<std::size_t>(n - 1)];
-        if (stereo) s.PrevDX = s.ChannelDX[static_cast<std::size_t>(n - 1)];
+        s.PrevSX = prevL;
+        if (stereo) s.PrevDX = prevR;
     }
     s.CrestSX = s.RmsSX > 0 ? s.PeakSX / s.RmsSX : 0;
     s.CrestDX = s.RmsDX > 0 ? s.PeakDX / s.RmsDX : 0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/settings/settings.h"
@@ -29,11 +30,17 @@ std::array<double, 8> ThresholdLimits(const Settings& o, double peakMax);
 void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits,
                  std::array<std::int32_t, 8>& counts);
 
+// Reads frames [first, first + count) of a track whose channels were not kept into l and (stereo) r.
+using FrameReader =
+    std::function<bool(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r)>;
+
 // One pass over both channels: counts, peaks (limited to 2^(bits-1) - 1), means, RMS, crest
 // factors, largest step and slew rate; then the chart on `chart` (when given) and the result
-// texts. `progress` shows the progress texts (the track-data label).
+// texts. `progress` shows the progress texts (the track-data label). A track whose channels were
+// not kept (ChannelsStreamed) is read again through `reread`, and its samples at the peak are
+// counted on the way.
 StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& progress, Surface* chart,
-                        const Separators& seps);
+                        const Separators& seps, const FrameReader& reread = {});
 
 // The result texts of the track-data label and of the crest-factor label.
 StatTexts ResultTexts(AnalysisState& s, const Progress& progress, const Separators& seps);
