@@ -115,12 +115,14 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         f.reason = a.reason;
         return f;
     }
-    // Statistics alone need the samples only as they pass: the channels are not kept.
-    z.state.KeepChannels = figures.spectrum || figures.extracted || (extras & (kMeasures | kProvenance)) != 0;
+    // Statistics and the spectrum need the samples only as they pass: the channels are kept only
+    // for the measures, the provenance and the store.
+    z.state.KeepChannels = figures.extracted || (extras & (kMeasures | kProvenance)) != 0;
     if (reserve)
         reserve(TrackMemoryNeed(z.state, static_cast<bool>(figures.spectrum),
                                 KeepsChannels(z.state, z.settings)));
     TrackHooks h;
+    h.spectrumMayFollow = static_cast<bool>(figures.spectrum);
     std::function<std::vector<WriteFailure>()> save;
     if (figures.prepare) figures.prepare(t, h, save);
     h.saveFigures = [&](const std::string&) {
@@ -166,6 +168,7 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         f.failedWrites.insert(f.failedWrites.end(), written.begin(), written.end());
     }
     if (beside.joinable()) beside.join();
+    z.state.Wave.reset();  // kept for the spectrum of a track whose channels were not
     if (failed) std::rethrow_exception(failed);
     f.analysed = true;
     const TrackSourceInfo source = DescribeSource(z.state);

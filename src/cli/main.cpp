@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cli/compare_command.h"
 #include "cli/run.h"
+#include "core/audio/channels.h"
 #include "core/reports/batch.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
@@ -110,6 +112,13 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
             SpectrumHooks h;
             h.keepChannels = static_cast<bool>(releasing);
             h.releasingChannels = releasing;
+            // Channels not kept: the spectrum reads its channel from the file again.
+            std::optional<ChannelBlocks> blocks;
+            if (s.ChannelsStreamed && s.Wave) {
+                blocks.emplace(s);
+                h.reread = [&blocks](std::int32_t first, std::int32_t count, std::int32_t* l,
+                                     std::int32_t* r) { return blocks->Read(first, count, l, r); };
+            }
             h.plot = [&](const std::function<bool(Surface&)>& draw) {
                 render::ImageSurface surface(image, face, QGuiApplication::font());
                 drawn = draw(surface);

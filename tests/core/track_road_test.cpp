@@ -13,6 +13,9 @@
 
 #include "audio_encoders.h"
 #include "core/audio/byte_source.h"
+#include "core/audio/channels.h"
+#include "core/spectrum/fft.h"
+#include "core/spectrum/spectrum_compute.h"
 #include "core/state/file_write.h"
 #include "memory_limit.h"
 #include "recording_surface.h"
@@ -457,6 +460,50 @@ TEST_F(TrackRoadTest, ChannelsNotKeptGiveTheSameFigures) {
         EXPECT_FALSE(z.state.Wave);    // the file is let go after the statistics
         EXPECT_TRUE(kept == passing);  // timings aside, every text and figure
         EXPECT_EQ(std::get<0>(kept), std::get<0>(passing));
+    }
+}
+
+// The spectrum of a track whose channels were not kept reads its channel from the file again: the
+// same magnitudes, bit for bit, for either channel of a stereo track and for a mono one.
+TEST_F(TrackRoadTest, TheSpectrumOfChannelsNotKeptIsTheSame) {
+    z.settings.FlagFaiZEVA = kTrue;
+    Settings spectrumOn = z.settings;
+    spectrumOn.FlagSoloZEVA = kFalse;
+    const struct {
+        std::uint16_t channels;
+        const char* fftChannel;
+    } cases[] = {{2, "SX"}, {2, "DX"}, {1, "SX"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " " + c.fftChannel);
+        const std::string path = Write(test::TestSignal(44100, 16, c.channels, 70001), "s.wav");
+        auto spectrum = [&](bool keep) {
+            z.state.KeepChannels = keep;
+            z.state.TrackPath = path;
+            EXPECT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
+            z.state.FftChannel = c.fftChannel;
+            TrackHooks h;
+            h.spectrumMayFollow = true;
+            EXPECT_TRUE(RunTrackRoad(z, "s.wav", h, kEnglish).analysed);
+            EXPECT_EQ(z.state.ChannelsStreamed, !keep);
+            SpectrumHooks sh;
+            std::optional<ChannelBlocks> blocks;
+            if (z.state.ChannelsStreamed) {
+                blocks.emplace(z.state);
+                sh.reread = [&blocks](std::int32_t first, std::int32_t count, std::int32_t* l,
+                                      std::int32_t* r) { return blocks->Read(first, count, l, r); };
+            }
+            std::vector<float> magnitudes;  // taken when the figures are saved, before the arrays go
+            sh.saveFigures = [&](const std::string&) {
+                magnitudes.assign(z.spectrum.ModuloSpettro.begin(), z.spectrum.ModuloSpettro.end());
+            };
+            const int index = BitPerCampioni(z.state.SampleCount) - z.state.MinFftExponent;
+            CalcolaSpettro(z.state, z.spectrum, spectrumOn, index, true, sh, kEnglish);
+            return magnitudes;
+        };
+        const std::vector<float> kept = spectrum(true);
+        const std::vector<float> passing = spectrum(false);
+        ASSERT_EQ(kept.size(), std::size_t{1} << 16);
+        EXPECT_TRUE(kept == passing);
     }
 }
 

@@ -294,9 +294,11 @@ std::uint64_t TrackMemoryNeed(const AnalysisState& s, bool spectrum, bool keepsC
         2 * 4 * (keepsChannels ? frames : std::min<std::uint64_t>(frames, 1u << 20));
     std::uint64_t need = channels + std::min<std::uint64_t>(data, kWaveRunBytes);
     if (spectrum && frames > 0) {
-        // The spectrum's arrays stand beside one channel.
+        // The spectrum's arrays stand beside one channel (or beside the blocks the channels pass
+        // through, when they are not kept).
         const std::int32_t n = SpectrumFrames(frames);
-        need = std::max(need, channels / 2 + SpectrumPeakBytes(WholeTrackPlan(s, n), n));
+        need = keepsChannels ? std::max(need, channels / 2 + SpectrumPeakBytes(WholeTrackPlan(s, n), n))
+                             : need + SpectrumPeakBytes(WholeTrackPlan(s, n), 0);
     }
     return need;
 }
@@ -372,7 +374,9 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     Call(h.repaint);
     h.progress.Yield();
     Statistics(z, h, seps, r);
-    ReleaseWaveData(s);
+    // Channels not kept come again from the file for a spectrum that may follow: its caller lets
+    // the file go.
+    if (!s.ChannelsStreamed || !h.spectrumMayFollow) ReleaseWaveData(s);
     Call(h.repaint);
     const std::string lineName = LineSafeName(fileName);
     if (z.writeReport) {

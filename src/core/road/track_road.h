@@ -108,8 +108,9 @@ struct TrackHooks {                                // what a caller lends the ro
     Progress progress;                                  // progress and results (Label4) + yield
     std::function<void(std::string_view)> chartNotice;  // one line printed on the cleared chart
     std::function<void(const AnalysisState&)> loaded;   // the track is open, its channels not yet extracted
-    // The user may ask for the spectrum after the analysis (the window): its twiddles are made
-    // beside the extraction, as when the road computes the spectrum itself.
+    // The user may ask for the spectrum after the analysis (the window, the runner's --spectrum):
+    // its twiddles are made beside the extraction, as when the road computes the spectrum itself,
+    // and a track whose channels are not kept keeps its file open (State.Wave) for it.
     bool spectrumMayFollow = false;
     // A WAVE track's data chunk, every byte once and in order, as the extraction reads it (the bytes
     // after the last whole frame too; not all of them when the user stops the analysis).

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <vector>
 
 #include "core/spectrum/fft.h"
 #include "core/state/hook.h"
@@ -76,21 +77,43 @@ void Allocating(const SpectrumHooks& h, const std::string& crlf, F stage) {
 }  // namespace
 
 void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumPlan& plan,
-                      const Progress& progress) {
+                      const Progress& progress, const FrameReader& reread) {
     const HugeArray<std::int32_t>& channel = s.FftChannel == "SX" ? s.ChannelSX : s.ChannelDX;
+    const bool streamed = s.ChannelsStreamed && reread;
     const auto n = static_cast<std::int64_t>(sp.VettoreTempo.size());
     // Padded, the track starts at InizioTraccia; otherwise at the first position.
     const std::int64_t offset = plan.wholeTrack && plan.padding > 0 ? plan.inizioTraccia - 1 : 0;
-    const std::int64_t samples =
-        std::min<std::int64_t>(static_cast<std::int64_t>(channel.size()),
-                               plan.wholeTrack ? std::int64_t{s.SampleCount} : std::int64_t{plan.puntiFFT});
+    const std::int64_t held =
+        streamed ? std::int64_t{std::max(0, s.SampleCount)} : static_cast<std::int64_t>(channel.size());
+    const std::int64_t samples = std::min<std::int64_t>(
+        held, plan.wholeTrack ? std::int64_t{s.SampleCount} : std::int64_t{plan.puntiFFT});
     float* v = sp.VettoreTempo.data();
     const std::int64_t count = std::min(samples, n - offset);
     const std::int32_t* c = channel.data();
+    // Not kept, the track's frames come again from its file a small block at a time (a mono track's
+    // right channel stays zeros, as its array would be).
+    constexpr std::int64_t kBlock = 16384;
+    std::vector<std::int32_t> left, right;
+    if (streamed) {
+        left.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kBlock)));
+        right.resize(left.size());
+    }
+    const std::int32_t* block = s.FftChannel == "SX" ? left.data() : right.data();
     constexpr auto kSpan = static_cast<std::int64_t>(kChunk);
     for (std::int64_t first = 0; first < count; first += kSpan) {
         const std::int64_t end = std::min(count, first + kSpan);
-        for (std::int64_t i = first; i < end; ++i) v[offset + i] = static_cast<float>(c[i]);
+        if (streamed) {
+            for (std::int64_t at = first; at < end; at += kBlock) {
+                const auto k = static_cast<std::int32_t>(std::min(kBlock, end - at));
+                if (!reread(static_cast<std::int32_t>(at), k, left.data(), right.data())) {
+                    std::fill_n(left.data(), k, 0);  // the frames not read (a file cut since) are zeros
+                    std::fill_n(right.data(), k, 0);
+                }
+                for (std::int32_t i = 0; i < k; ++i) v[offset + at + i] = static_cast<float>(block[i]);
+            }
+        } else {
+            for (std::int64_t i = first; i < end; ++i) v[offset + i] = static_cast<float>(c[i]);
+        }
         progress.Yield();
     }
 }
@@ -171,7 +194,7 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
 
     Stopwatch t4;
     sp.InizioTraccia = plan.inizioTraccia;
-    DefinisciVettore(s, sp, plan, h.progress);
+    DefinisciVettore(s, sp, plan, h.progress, h.reread);
     if (plan.wholeTrack && !keep) {
         s.ChannelSX.Assign(2);
         s.ChannelDX.Assign(2);

@@ -32,9 +32,10 @@ struct SpectrumPlan {
 SpectrumPlan PlanSpectrum(std::int32_t sampleCount, int lengthIndex, bool lastItem, int minExponent);
 
 // The selected channel into VettoreTempo as the plan places it: the first N samples, or the whole
-// track from InizioTraccia with zeros around it. Only positions 1..N are written.
+// track from InizioTraccia with zeros around it. Only positions 1..N are written. A track whose
+// channels were not kept is read again through `reread`.
 void DefinisciVettore(const AnalysisState& s, SpectrumState& sp, const SpectrumPlan& plan,
-                      const Progress& progress = {});
+                      const Progress& progress = {}, const FrameReader& reread = {});
 
 // The most the spectrum's stages hold at once, in bytes, for a channel of sampleCount frames: one
 // channel and the time vector, then the transform array (the time vector's own storage) and the
@@ -64,6 +65,8 @@ struct SpectrumHooks {  // what a caller lends the spectrum; every member may be
     // Called once the spectrum knows it will give the channel arrays back, before it touches them:
     // whoever else reads them finishes first.
     std::function<void()> releasingChannels;
+    // A track whose channels were not kept (ChannelsStreamed): its frames read again from its file.
+    FrameReader reread;
 };
 
 // CalcolaSpettro: the spectrum of the loaded track for the chosen length item. Does nothing in

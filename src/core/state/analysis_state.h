@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,11 @@ inline constexpr Rgb kColorRed{255, 0, 0}, kColorBlack{0, 0, 0}, kColorBlue{0, 0
 inline double EffectiveRate(std::int32_t sampleRate) {
     return sampleRate > 0 ? sampleRate : kDefaultSampleRate;
 }
+
+// Reads frames [first, first + count) of a track whose channels were not kept into l and (stereo)
+// r; false when they cannot be read.
+using FrameReader =
+    std::function<bool(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r)>;
 
 struct AnalysisState {
     // Track format and raw data.

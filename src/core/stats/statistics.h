@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/settings/settings.h"
@@ -29,10 +28,6 @@ std::array<double, 8> ThresholdLimits(const Settings& o, double peakMax);
 // its magnitude does not exceed; a magnitude above every limit counts nowhere.
 void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits,
                  std::array<std::int32_t, 8>& counts);
-
-// Reads frames [first, first + count) of a track whose channels were not kept into l and (stereo) r.
-using FrameReader =
-    std::function<bool(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r)>;
 
 // One pass over both channels: counts, peaks (limited to 2^(bits-1) - 1), means, RMS, crest
 // factors, largest step and slew rate; then the chart on `chart` (when given) and the result
