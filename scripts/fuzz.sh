@@ -25,6 +25,10 @@ mkdir -p build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/cha
 
 run() {
   local target=$1 corpus=$2
+  if [ ! -x "$out/$target" ]; then
+    echo "fuzzing: $out/$target was not built" >&2
+    exit 1
+  fi
   (cd build/fuzz && "../../$out/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 "corpus/$corpus" 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done") || true
   # libFuzzer leaves crash-*, leak-*, timeout-* or oom-* files behind when it finds something.

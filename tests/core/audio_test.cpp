@@ -332,8 +332,8 @@ TEST_F(AudioTest, ProgressEveryHalfMillionFramesAndTheStopRequest) {
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "Calcolo il massimo ...Attendere..0.00%", "Calcolo il massimo ...Attendere..50.00%",
                          "Calcolo il massimo ...Attendere..100.00%", "Calcolo il massimo ...100% "}));
-    // One yield per step, and three within each whole step (every 131,072 frames).
-    EXPECT_EQ(yields, 3 + 2 * 3);
+    // One yield per step, and one after each 4,096-frame block within a step (122 in a whole one).
+    EXPECT_EQ(yields, 3 + 2 * (500000 / 4096));
 
     state.FlagInterrompi = kTrue;
     EXPECT_FALSE(Extract());

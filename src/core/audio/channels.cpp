@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::int32_t kProgressFrames = 500000;
 constexpr std::int32_t kPeakBlock = 4096;
-constexpr std::int32_t kYieldFrames = 32 * kPeakBlock;  // a yield within a progress step, every ~3 ms of work
 
 inline std::int32_t Le16(const std::uint8_t* p) {
     return static_cast<std::int16_t>(p[0] | p[1] << 8);
@@ -295,9 +294,10 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
         if (ProgressStep(s, progress, seps, start, n)) return stop(start);
         const std::int32_t end = std::min(n - start, kProgressFrames) + start;
         for (std::int32_t first = start; first < end; first += kPeakBlock) {
-            // The window's events run within a step too: the first track's fresh pages can make a
-            // step several times longer than the others.
-            if (first != start && (first - start) % kYieldFrames == 0) progress.Yield();
+            // The window's events run within a step too, asked after every block: the first track's
+            // fresh pages can make a block far longer than the others, and the window's yield keeps
+            // its own clock (it runs the events every 10 ms), so asking costs a clock read.
+            if (first != start) progress.Yield();
             const std::int32_t count = std::min(kPeakBlock, end - first);
             const std::int32_t at = streamed ? 0 : first;  // where the frame goes
             if (!(stereo ? decode.Stereo(first, count, L + at, R + at) : decode.Mono(first, count, L + at)))

@@ -56,7 +56,7 @@ std::string Mebibytes(std::uint64_t bytes) {
 // Why the samples of an accepted track are not all in the channel arrays, or nothing when they are.
 RefusalText NotHeld(const AnalysisState& s, bool loaded, bool extracted) {
     if (s.FlagInterrompi == kTrue) return {"analisi interrotta....", "interrupted"};
-    const std::string need = Mebibytes(TrackMemoryNeed(s, false));
+    const std::string need = Mebibytes(TrackMemoryNeed(s, false, !s.ChannelsStreamed));
     if (!loaded || (s.Wave && s.Wave->Failed()))
         return {"campioni non caricati: memoria insufficiente o errore di lettura (servono " + need + ")....",
                 "the samples could not be loaded: not enough memory or a read error (" + need + " needed)"};
