@@ -12,6 +12,7 @@
 
 #include "cli/columns.h"
 #include "core/audio/track_reader.h"
+#include "core/audio/wave_data.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 #include "core/stats/threshold_rules.h"
@@ -168,8 +169,16 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         f.failedWrites.insert(f.failedWrites.end(), written.begin(), written.end());
     }
     if (beside.joinable()) beside.join();
-    z.state.Wave.reset();  // kept for the spectrum of a track whose channels were not
     if (failed) std::rethrow_exception(failed);
+    // Kept for the spectrum of a track whose channels were not: a file cut short since the
+    // statistics read it gave the spectrum zeros, and the track is refused.
+    const bool cut = z.state.ChannelsStreamed && z.state.Wave && z.state.Wave->Failed();
+    z.state.Wave.reset();
+    if (cut) {
+        f.refusal = "campioni non caricati: errore di lettura....";
+        f.reason = "the file was cut short while it was read";
+        return f;
+    }
     f.analysed = true;
     const TrackSourceInfo source = DescribeSource(z.state);
     f.md5Ok = source.md5Ok;

@@ -14,6 +14,7 @@
 #include "cli/compare_command.h"
 #include "cli/run.h"
 #include "core/audio/channels.h"
+#include "core/audio/wave_data.h"
 #include "core/reports/batch.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
@@ -126,7 +127,8 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
             const int index = std::max(0, BitPerCampioni(s.SampleCount) - s.MinFftExponent);
             CalcolaSpettro(s, sp, o2, index, true, h, Separators{".", ","});
             std::vector<WriteFailure> failed;
-            if (drawn) Save(image, Figures(t.path).spectrum, failed);
+            // A file cut short since its statistics read it gives no picture (the track is refused).
+            if (drawn && !(blocks && s.Wave->Failed())) Save(image, Figures(t.path).spectrum, failed);
             return failed;
         };
     }

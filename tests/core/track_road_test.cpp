@@ -559,6 +559,27 @@ TEST_F(TrackRoadTest, AFileCutShortBeforeItsDataIsReadIsRefused) {
     EXPECT_TRUE(z.state.ChannelSX.empty());
 }
 
+// A track whose channels are not kept is read twice: a file cut short between the reads refuses
+// the track for its read instead of counting zeros for what the file no longer holds.
+TEST_F(TrackRoadTest, AFileCutShortBetweenItsTwoReadsIsRefused) {
+    const std::string path = Write(Stereo(600000, 1000), "cut.wav");
+    z.settings.FlagFaiZEVA = kTrue;
+    z.state.KeepChannels = false;
+    z.state.TrackPath = path;
+    ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
+    TrackHooks h = Recorder();
+    h.chartNotice = [&](std::string_view text) {
+        if (text == "Elaborazione in corso....") fs::resize_file(path, 1u << 20);
+    };
+    const TrackResult r = RunTrackRoad(z, "cut.wav", h, kEnglish);
+    EXPECT_TRUE(z.state.ChannelsStreamed);
+    EXPECT_FALSE(r.analysed);
+    EXPECT_EQ(r.refusal.rfind("campioni non caricati: memoria insufficiente o errore di lettura", 0), 0u)
+        << r.refusal;
+    EXPECT_TRUE(r.reportLine.empty());
+    EXPECT_FALSE(z.state.Wave);
+}
+
 // What the road holds at its peak, by format and with the spectrum: the channels (32-bit, two of
 // them whatever the track) and one run of data, or the spectrum's arrays beside one channel.
 TEST_F(TrackRoadTest, TheMemoryNeedIsTheChannelsAndOneRun) {

@@ -374,6 +374,12 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     Call(h.repaint);
     h.progress.Yield();
     Statistics(z, h, seps, r);
+    // Channels not kept were read again: a file cut short since the extraction read it would have
+    // given the statistics zeros for what it no longer holds.
+    if (s.ChannelsStreamed && s.Wave && s.Wave->Failed()) {
+        ReleaseWaveData(s);
+        return Refused(h, r, NotHeld(s, false, false));
+    }
     // Channels not kept come again from the file for a spectrum that may follow: its caller lets
     // the file go.
     if (!s.ChannelsStreamed || !h.spectrumMayFollow) ReleaseWaveData(s);
