@@ -309,6 +309,7 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
     return true;
 }
 
+// The bytes of a WAVE track's data chunk, 0 when there is none.
 std::uint64_t DataBytesOf(const AnalysisState& s) {
     return s.Wave ? s.Wave->Bytes() : 0;
 }
@@ -371,8 +372,6 @@ std::size_t Grown(std::size_t frames) {
     constexpr std::size_t kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     return std::min(kMax, frames + std::max<std::size_t>(frames / 2, std::size_t{1} << 20));
 }
-
-// The bytes of a WAVE track's data chunk, 0 when there is none.
 
 bool NotLoaded(AnalysisState& s, const Progress& progress) {
     ResetResults(s);
