@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "cli/compare_command.h"
 #include "cli/run.h"
@@ -114,12 +113,7 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
             h.keepChannels = static_cast<bool>(releasing);
             h.releasingChannels = releasing;
             // Channels not kept: the spectrum reads its channel from the file again.
-            std::optional<ChannelBlocks> blocks;
-            if (s.ChannelsStreamed && s.Wave) {
-                blocks.emplace(s);
-                h.reread = [&blocks](std::int32_t first, std::int32_t count, std::int32_t* l,
-                                     std::int32_t* r) { return blocks->Read(first, count, l, r); };
-            }
+            h.reread = ReadAgain(s);
             h.plot = [&](const std::function<bool(Surface&)>& draw) {
                 render::ImageSurface surface(image, face, QGuiApplication::font());
                 drawn = draw(surface);
@@ -128,7 +122,7 @@ zeva::cli::FigureMakers Makers(const zeva::cli::Options& o) {
             CalcolaSpettro(s, sp, o2, index, true, h, Separators{".", ","});
             std::vector<WriteFailure> failed;
             // A file cut short since its statistics read it gives no picture (the track is refused).
-            if (drawn && !(blocks && s.Wave->Failed())) Save(image, Figures(t.path).spectrum, failed);
+            if (drawn && !(h.reread && s.Wave->Failed())) Save(image, Figures(t.path).spectrum, failed);
             return failed;
         };
     }

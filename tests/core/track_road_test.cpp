@@ -486,12 +486,7 @@ TEST_F(TrackRoadTest, TheSpectrumOfChannelsNotKeptIsTheSame) {
             EXPECT_TRUE(RunTrackRoad(z, "s.wav", h, kEnglish).analysed);
             EXPECT_EQ(z.state.ChannelsStreamed, !keep);
             SpectrumHooks sh;
-            std::optional<ChannelBlocks> blocks;
-            if (z.state.ChannelsStreamed) {
-                blocks.emplace(z.state);
-                sh.reread = [&blocks](std::int32_t first, std::int32_t count, std::int32_t* l,
-                                      std::int32_t* r) { return blocks->Read(first, count, l, r); };
-            }
+            sh.reread = ReadAgain(z.state);
             std::vector<float> magnitudes;  // taken when the figures are saved, before the arrays go
             sh.saveFigures = [&](const std::string&) {
                 magnitudes.assign(z.spectrum.ModuloSpettro.begin(), z.spectrum.ModuloSpettro.end());

@@ -525,6 +525,14 @@ ChannelBlocks::ChannelBlocks(AnalysisState& s) : stereo_(s.Channels == 2) {
 
 ChannelBlocks::~ChannelBlocks() = default;
 
+FrameReader ReadAgain(AnalysisState& s) {
+    if (!s.ChannelsStreamed || !s.Wave) return {};
+    auto blocks = std::make_shared<ChannelBlocks>(s);
+    return [blocks](std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) {
+        return blocks->Read(first, count, l, r);
+    };
+}
+
 bool ChannelBlocks::Read(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) {
     return std::visit(
         [&](auto& runs) { return stereo_ ? runs.Stereo(first, count, l, r) : runs.Mono(first, count, l); },

@@ -75,6 +75,10 @@ class ChannelBlocks {
     bool stereo_;
 };
 
+// A reader of the frames of a track whose extraction did not keep them (ChannelsStreamed), holding
+// its own ChannelBlocks; an empty reader when the channels were kept or there is no WAVE data.
+FrameReader ReadAgain(AnalysisState& s);
+
 // A track another library decodes (the state's Decoder): its frames straight into the channel
 // arrays, a block at a time, with the same peaks, progress, stop request and figure. The arrays
 // start at the size the header makes plausible and grow if the stream holds more; SampleCount is

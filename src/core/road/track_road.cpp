@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 
 #include "core/audio/track_reader.h"
 #include "core/audio/wave_data.h"
@@ -93,14 +92,7 @@ void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResul
     Call(h.status, r.label1);
     StatTexts texts;
     // A track whose channels were not kept is read again from its file.
-    std::optional<ChannelBlocks> blocks;
-    FrameReader reread;
-    if (z.state.ChannelsStreamed) {
-        blocks.emplace(z.state);
-        reread = [&blocks](std::int32_t first, std::int32_t count, std::int32_t* left, std::int32_t* right) {
-            return blocks->Read(first, count, left, right);
-        };
-    }
+    const FrameReader reread = ReadAgain(z.state);
     if (h.chart) {
         h.chart([&](Surface& chart) {
             texts = a_CalcolaStat(z.state, z.settings, h.progress, &chart, seps, reread);
