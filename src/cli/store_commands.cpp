@@ -310,6 +310,9 @@ bool ReadFiguresRecord(const std::string& record, TrackFigures& f) {
         std::string_view piece;
         ok = ok && NextPiece(r, at, piece) && Parse(piece, value);
     });
+    // The coder settings a wall matches are not stored: they follow from its cut-off.
+    if (f.provenance)
+        for (Finding& finding : f.provenance->findings) NameCoders(finding, f.state.SampleRate);
     return ok && at == r.size();
 }
 

@@ -18,6 +18,7 @@
 #include "audio_encoders.h"
 #include "cli/cli.h"
 #include "cli/store_commands.h"
+#include "core/provenance/provenance.h"
 #include "core/store/store.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -267,10 +268,17 @@ TEST(StoreRecordTest, TheRecordGivesBackEveryLine) {
     mono.Write(dir.File("t.wav"));
     cli::Track t{dir.File("t.wav"), dir.Str(), dir.Str(), true};
     Settings settings;
-    const cli::TrackFigures f = cli::AnalyseOne(t, settings, {}, cli::kMeasures | cli::kProvenance);
+    cli::TrackFigures f = cli::AnalyseOne(t, settings, {}, cli::kMeasures | cli::kProvenance);
     ASSERT_TRUE(f.analysed);
     ASSERT_TRUE(f.provenance);
     ASSERT_FALSE(f.provenance->findings.empty());
+    // And a wall at a cut-off some coders share: the settings it names come back with it.
+    Finding wall;
+    wall.cutoffHz = 16645;
+    NameCoders(wall, 44100);
+    ASSERT_EQ(wall.matches.size(), 3u);
+    f.state.SampleRate = 44100;
+    f.provenance->findings.push_back(wall);
     cli::TrackFigures back;
     ASSERT_TRUE(cli::ReadFiguresRecord(cli::FiguresRecord(f), back));
     back.track = t;

@@ -264,12 +264,13 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
         const char* codec;
         const char* ext;
         double lowHz, highHz;
+        CoderMatch coder;  // among the settings the cut-off names
     };
-    for (const Case& c :
-         {Case{"-c:a libmp3lame -b:a 128k", "mp3", 15500, 17600},
-          Case{"-c:a libmp3lame -b:a 320k", "mp3", 19500, 20700},
-          Case{"-c:a aac -b:a 128k", "m4a", 15000, 19000}, Case{"-c:a libvorbis -q:a 2", "ogg", 15000, 19000},
-          Case{"-c:a libopus -b:a 96k", "opus", 19500, 20600}}) {
+    for (const Case& c : {Case{"-c:a libmp3lame -b:a 128k", "mp3", 15500, 17600, {"MP3", 128, ""}},
+                          Case{"-c:a libmp3lame -b:a 320k", "mp3", 19500, 20700, {"MP3", 320, ""}},
+                          Case{"-c:a aac -b:a 128k", "m4a", 15000, 19000, {"AAC", 128, ""}},
+                          Case{"-c:a libvorbis -q:a 2", "ogg", 15000, 19000, {"Vorbis", 0, "q2"}},
+                          Case{"-c:a libopus -b:a 96k", "opus", 19500, 20600, {"Opus", 0, ""}}}) {
         SCOPED_TRACE(c.codec);
         const Provenance p = RoundTrip(c.codec, c.ext);
         EXPECT_EQ(p.verdict, Verdict::Suspect) << ProvenanceJson(p);
@@ -277,6 +278,14 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
         ASSERT_TRUE(p.cutoffHz.has_value());
         EXPECT_GE(*p.cutoffHz, c.lowHz);
         EXPECT_LE(*p.cutoffHz, c.highHz);
+        const Finding* f = Find(p, FindingKind::LossySource);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(std::find(f->matches.begin(), f->matches.end(), c.coder), f->matches.end())
+            << ProvenanceJson(p);
+        // Another coder's name is never given alone.
+        if (!f->codec.empty()) {
+            EXPECT_EQ(f->codec, c.coder.codec);
+        }
     }
 }
 
@@ -422,6 +431,23 @@ TEST_F(ProvenanceTracks, UpsampledPaddedAndMonoCopiesAreExact) {
 
 // ---- The object other tools read ----
 
+// A cut-off names a coder only where no other coder's low-pass lies: most are shared.
+TEST(Provenance, ACutOffNamesEveryCoderSettingThatCutsThere) {
+    struct Case {
+        double hz;
+        int rate;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{15289, 44100, "MP3 ~96 kbps"}, Case{16645, 44100, "AAC ~96 kbps, MP3 ~128 kbps or Vorbis q2"},
+          Case{17300, 44100, "AAC ~128 kbps or MP3 ~160 kbps"}, Case{18755, 44100, "MP3 ~192 kbps"},
+          Case{19423, 44100, "AAC ~160 kbps, AAC ~192 kbps, Vorbis q4, MP3 ~224 kbps or MP3 ~256 kbps"},
+          Case{20134, 44100, "MP3 ~320 kbps or Opus"}, Case{18000, 44100, ""}, Case{16645, 48000, ""}}) {
+        SCOPED_TRACE(c.hz);
+        EXPECT_EQ(CoderMatchesText(CoderMatches(c.hz, c.rate), " or "), c.text);
+    }
+}
+
 TEST(Provenance, JsonObjectHasExactlyTheAgreedShape) {
     Provenance p;
     p.verdict = Verdict::Suspect;
@@ -432,13 +458,15 @@ TEST(Provenance, JsonObjectHasExactlyTheAgreedShape) {
     f.confidence = 0.934;
     f.reason = "wall \"steep\"";
     f.cutoffHz = 16950.4;
+    f.matches = {{"MP3", 128, ""}, {"Vorbis", 0, "q2"}, {"Opus", 0, ""}};
     f.codec = "MP3";
     f.bitrateKbps = 128;
     p.findings.push_back(f);
     EXPECT_EQ(ProvenanceJson(p),
               "{\"verdict\":\"suspect\",\"cutoff_hz\":16950,\"effective_bits\":16,\"findings\":[{\"kind\":"
               "\"lossy_source\",\"confidence\":0.93,\"reason\":\"wall \\\"steep\\\"\",\"cutoff_hz\":16950,"
-              "\"codec\":\"MP3\",\"bitrate_kbps\":128}]}");
+              "\"matches\":[{\"codec\":\"MP3\",\"kbps\":128},{\"codec\":\"Vorbis\",\"quality\":\"q2\"},"
+              "{\"codec\":\"Opus\"}],\"codec\":\"MP3\",\"bitrate_kbps\":128}]}");
     EXPECT_EQ(FindingsCell(p), "lossy_source:0.93");
     EXPECT_EQ(ProvenanceJson(Provenance{}),
               "{\"verdict\":\"uncertain\",\"cutoff_hz\":null,\"effective_bits\":null,\"findings\":[]}");
@@ -451,12 +479,16 @@ TEST(Provenance, TheWindowSaysItInItalian) {
     f.kind = FindingKind::LossySource;
     f.confidence = 0.9;
     f.cutoffHz = 16950;
-    f.codec = "MP3";
-    f.bitrateKbps = 128;
+    f.matches = {{"MP3", 128, ""}};
     p.findings = {f};
     EXPECT_EQ(
         ProvenanceMessage(p),
         "Probabile origine con perdita (MP3 ~128 kbps): taglio netto a 16.950 Hz, nessun contenuto sopra.");
+    p.findings[0].matches = CoderMatches(16645, 44100);
+    EXPECT_EQ(
+        ProvenanceMessage(p),
+        "Probabile origine con perdita (AAC ~96 kbps, MP3 ~128 kbps o Vorbis q2): taglio netto a 16.950 Hz, "
+        "nessun contenuto sopra.");
     p.verdict = Verdict::Uncertain;
     p.findings[0].confidence = 0.3;
     p.cutoffHz = 15600;

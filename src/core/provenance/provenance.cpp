@@ -27,27 +27,73 @@ bool NaturalBandLimit(double cutoffHz, int sampleRate) {
     });
 }
 
-struct CodecGuess {
-    std::string codec;
-    int kbps = 0;
-};
+}  // namespace
 
-// LAME's low-pass at each constant bit rate of 44.1 kHz stereo; Opus cuts its full band at 20 kHz.
-CodecGuess GuessCodec(double cutoffHz, int sampleRate, double holes) {
+// Where the wall's cut-off (the last frequency within 20 dB of the music) falls for each setting,
+// 44.1 kHz stereo: the lowest and highest read over round trips of 32 different tracks through
+// ffmpeg 5.1's coders (libmp3lame CBR, the VBR preset V2 reading as 192 kbps; the native AAC coder;
+// libvorbis; libopus, which cuts its full band at 20 kHz at every rate from 64 to 160 kbps), each
+// widened by 100 Hz. A coder's low-pass depends on its setting, not on the music, so the reading
+// varies only by the few bins the music's own slope moves it. MP3 VBR V0, AAC 256 kbps and Vorbis q6
+// keep the band to the top and leave no wall to read.
+std::vector<CoderMatch> CoderMatches(double cutoffHz, int sampleRate) {
     struct Row {
+        const char* codec;
         int kbps;
-        double hz;
+        const char* quality;
+        double lowHz, highHz;
     };
-    constexpr std::array<Row, 7> kLame{
-        {{96, 15100}, {128, 17000}, {160, 17500}, {192, 18600}, {224, 19400}, {256, 19700}, {320, 20500}}};
-    if (sampleRate != 44100) return {};
-    if (std::abs(cutoffHz - 20100) <= 150 && holes < 0.01) return {"Opus", 0};
-    const auto best = std::min_element(kLame.begin(), kLame.end(), [&](const Row& a, const Row& b) {
-        return std::abs(a.hz - cutoffHz) < std::abs(b.hz - cutoffHz);
-    });
-    if (std::abs(best->hz - cutoffHz) <= 150) return {"MP3", best->kbps};
-    return {};
+    static const std::array<Row, 14> kRows{{
+        {"MP3", 96, "", 15120, 15430},
+        {"AAC", 96, "", 16200, 16770},
+        {"MP3", 128, "", 16410, 16810},
+        {"Vorbis", 0, "q2", 16500, 16790},
+        {"AAC", 128, "", 17170, 17410},
+        {"MP3", 160, "", 17190, 17500},
+        {"MP3", 192, "", 18590, 18880},
+        {"AAC", 160, "", 18930, 19540},
+        {"AAC", 192, "", 19240, 19540},
+        {"Vorbis", 0, "q4", 19090, 19540},
+        {"MP3", 224, "", 19260, 19570},
+        {"MP3", 256, "", 19260, 19570},
+        {"MP3", 320, "", 19990, 20280},
+        {"Opus", 0, "", 19990, 20280},
+    }};
+    std::vector<CoderMatch> matches;
+    if (sampleRate != 44100) return matches;
+    for (const Row& r : kRows)
+        if (cutoffHz >= r.lowHz && cutoffHz <= r.highHz) matches.push_back({r.codec, r.kbps, r.quality});
+    return matches;
 }
+
+std::string CoderMatchesText(const std::vector<CoderMatch>& matches, std::string_view lastJoin) {
+    std::string text;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        const CoderMatch& m = matches[i];
+        if (i > 0) text += i + 1 == matches.size() ? std::string(lastJoin) : std::string(", ");
+        text += m.codec;
+        if (m.kbps > 0) text += " ~" + std::to_string(m.kbps) + " kbps";
+        if (!m.quality.empty()) text += " " + m.quality;
+    }
+    return text;
+}
+
+void NameCoders(Finding& f, int sampleRate) {
+    f.matches.clear();
+    f.codec.clear();
+    f.bitrateKbps = 0;
+    if (f.kind != FindingKind::LossySource || !f.cutoffHz) return;
+    f.matches = CoderMatches(*f.cutoffHz, sampleRate);
+    if (f.matches.empty()) return;
+    // A coder is named only when the cut-off is no other coder's, a rate only when it is one rate's.
+    const std::string& first = f.matches.front().codec;
+    if (std::all_of(f.matches.begin(), f.matches.end(),
+                    [&](const CoderMatch& m) { return m.codec == first; }))
+        f.codec = first;
+    if (f.matches.size() == 1) f.bitrateKbps = f.matches.front().kbps;
+}
+
+namespace {
 
 // Holes count from this share of the frames with music near the top: a lossy coder empties bands
 // in many frames, a recording with any noise floor in none.
@@ -86,9 +132,8 @@ std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h
         f.reason = "no wall";
     }
     f.reason += Format("; bands emptied in %.0f%% of the frames", 100 * h.fraction);
-    const CodecGuess g = wall ? GuessCodec(w.cutoffHz, sampleRate, h.fraction) : CodecGuess{};
-    f.codec = g.codec;
-    f.bitrateKbps = g.kbps;
+    NameCoders(f, sampleRate);
+    if (!f.matches.empty()) f.reason += "; the low-pass of " + CoderMatchesText(f.matches, " or ");
     return f;
 }
 

@@ -25,6 +25,21 @@ namespace zeva {
 enum class Verdict { Genuine, Suspect, Uncertain };
 enum class FindingKind { LossySource, Upsampled, PaddedBits, MonoAsStereo };
 
+// A coder setting whose low-pass lies where a wall's cut-off is.
+struct CoderMatch {
+    std::string codec;  // "MP3", "AAC", "Vorbis", "Opus"
+    int kbps = 0;       // the bit rate; 0 for a quality setting, or for a coder that cuts there at every rate
+    std::string quality;  // a quality setting ("q2") when the rate is not one
+    bool operator==(const CoderMatch&) const = default;
+};
+
+// The common coder settings whose low-pass a cut-off at this sample rate matches, as the wall's
+// cut-off reads them (44.1 kHz only; none elsewhere). Coders share cut-offs: 16.6 kHz is MP3 at
+// 128 kbps, AAC at 96 and Vorbis at q2 alike, so a cut-off often names several.
+std::vector<CoderMatch> CoderMatches(double cutoffHz, int sampleRate);
+// "MP3 ~128 kbps", and several as "MP3 ~128 kbps, AAC ~96 kbps" + `lastJoin` + "Vorbis q2".
+std::string CoderMatchesText(const std::vector<CoderMatch>& matches, std::string_view lastJoin);
+
 struct Finding {
     FindingKind kind = FindingKind::LossySource;
     double confidence = 0;
@@ -33,11 +48,18 @@ struct Finding {
     std::optional<double> depthDb;     // lossy_source: the drop at the wall
     std::optional<double> widthHz;     // lossy_source: the wall's width
     std::optional<double> holes;       // lossy_source: the share of frames with emptied bands
-    std::string codec;                 // lossy_source: "MP3", "AAC", "Opus", ... when the evidence allows
-    int bitrateKbps = 0;               // lossy_source: the rate the cut-off matches, 0 when none
+    std::vector<CoderMatch> matches;   // lossy_source: the coder settings the cut-off matches
+    std::string codec;                 // lossy_source: the coder, when every match is the same coder
+    int bitrateKbps = 0;               // lossy_source: the rate, when the cut-off matches one rate only
     std::optional<int> effectiveBits;  // padded_bits
     bool inverted = false;             // mono_as_stereo: one channel the negative of the other
 };
+
+// Names the coder settings a lossy_source finding's wall matches (matches; codec when they are all
+// one coder's; bitrateKbps when they are one rate), from its cut-off; a finding without a wall, or of
+// another kind, names none. The names follow from the cut-off alone, so a stored finding is named
+// again as it is read.
+void NameCoders(Finding& f, int sampleRate);
 
 struct Provenance {
     Verdict verdict = Verdict::Uncertain;

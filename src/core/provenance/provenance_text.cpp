@@ -83,6 +83,17 @@ std::string ProvenanceJson(const Provenance& p) {
         if (f.depthDb) j += ",\"depth_db\":" + JsonNumber(*f.depthDb, 1);
         if (f.widthHz) j += ",\"width_hz\":" + JsonNumber(*f.widthHz, 0);
         if (f.holes) j += ",\"holes\":" + JsonNumber(*f.holes, 3);
+        if (!f.matches.empty()) {
+            j += ",\"matches\":[";
+            for (std::size_t m = 0; m < f.matches.size(); ++m) {
+                const CoderMatch& c = f.matches[m];
+                j += std::string(m ? "," : "") + "{\"codec\":" + JsonString(c.codec);
+                if (c.kbps > 0) j += ",\"kbps\":" + std::to_string(c.kbps);
+                if (!c.quality.empty()) j += ",\"quality\":" + JsonString(c.quality);
+                j += '}';
+            }
+            j += ']';
+        }
         if (!f.codec.empty()) j += ",\"codec\":" + JsonString(f.codec);
         if (f.bitrateKbps > 0) j += ",\"bitrate_kbps\":" + std::to_string(f.bitrateKbps);
         if (f.effectiveBits) j += ",\"effective_bits\":" + std::to_string(*f.effectiveBits);
@@ -113,10 +124,7 @@ std::string Hz(double hz) {
 }
 
 std::string LossyLine(const Finding& f) {
-    std::string codec;
-    if (!f.codec.empty())
-        codec =
-            " (" + f.codec + (f.bitrateKbps > 0 ? " ~" + std::to_string(f.bitrateKbps) + " kbps" : "") + ")";
+    const std::string codec = f.matches.empty() ? "" : " (" + CoderMatchesText(f.matches, " o ") + ")";
     std::string line = "Probabile origine con perdita" + codec + ": ";
     if (f.cutoffHz)
         line += "taglio netto a " + Hz(*f.cutoffHz) + ", nessun contenuto sopra.";
