@@ -353,6 +353,14 @@ TEST_F(CompareFiles, AlbumsWithATrackMissingSayWhichAndTheOutputsCarryEveryPair)
     EXPECT_NE(AlbumJson(album).find("\"missing_in_b\":[\"02 Two.wav\"]"), std::string::npos)
         << AlbumJson(album);
     EXPECT_NE(album.verdict.find("1 missing from B"), std::string::npos) << album.verdict;
+    // The album's level is told as louder or quieter, never as a negative "louder".
+    ASSERT_TRUE(album.measured);
+    const bool quieter = album.b.integrated < album.a.integrated;
+    EXPECT_NE(album.verdict.find(quieter ? " dB quieter than A" : " dB louder than A"), std::string::npos)
+        << album.verdict;
+    EXPECT_NE(AlbumVerdict(album, Language::Italian).find(quieter ? "più piano di " : "più forte di "),
+              std::string::npos);
+    EXPECT_EQ(album.verdict.find("album B -"), std::string::npos) << album.verdict;
 
     const std::string json = PairJson(plan.pairs[0]);
     for (const char* key : {"\"offset_samples\":100", "\"gain_db\":", "\"null_residual_db\":", "\"deltas\":{",

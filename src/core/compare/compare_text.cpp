@@ -106,9 +106,11 @@ std::string AlbumVerdict(const AlbumSummary& s, Language language) {
     const CompareWords& w = WordsOf(language);
     std::string v = Fill(w.albumPairs, {std::to_string(s.compared), std::to_string(s.sameMaster),
                                         std::to_string(s.differentMixes)});
-    if (s.measured)
-        v += Fill(w.albumLouder, {Fmt("%+.1f", s.b.integrated - s.a.integrated, w),
-                                  std::to_string(s.b.drRounded), std::to_string(s.a.drRounded)});
+    if (s.measured) {
+        const double db = s.b.integrated - s.a.integrated;
+        const std::string level = Fill(db >= 0 ? w.louderMix : w.quieterMix, {Fmt("%.1f", std::abs(db), w)});
+        v += Fill(w.albumLevel, {level, std::to_string(s.b.drRounded), std::to_string(s.a.drRounded)});
+    }
     if (!s.missingInB.empty()) v += Fill(w.albumMissingB, {std::to_string(s.missingInB.size())});
     if (!s.missingInA.empty()) v += Fill(w.albumMissingA, {std::to_string(s.missingInA.size())});
     return v;

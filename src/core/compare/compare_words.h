@@ -24,7 +24,7 @@ struct CompareWords {
     // The terminal's (and the window's) table.
     const char *missingFromA, *missingFromB, *missingName, *tableLine, *worst, *tableHead;
     const char *albumLine, *missingFromAName, *missingFromBName, *loudness;
-    const char *albumPairs, *albumLouder, *albumMissingA, *albumMissingB;
+    const char *albumPairs, *albumLevel, *albumMissingA, *albumMissingB;
     const char* pairedBy[4];  // in PairedBy's order
     // Why nothing can be compared.
     const char *noSuchPath, *trackWithFolder, *noTracks;
