@@ -324,6 +324,7 @@ TEST_F(TrackRoadTest, AnAnalysisRunsTheChainInOrderAndLeavesItsReportLine) {
     events.clear();
     TrackHooks h = Recorder();
     h.progress.yield = [this] { events.push_back("yield"); };
+    h.progress.yieldNow = [this] { events.push_back("yield now"); };
     ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
     RunTrackRoad(z, "01 Brano.wav", h, kEnglish);
     auto at = [&](const std::string& prefix) {
@@ -334,6 +335,11 @@ TEST_F(TrackRoadTest, AnAnalysisRunsTheChainInOrderAndLeavesItsReportLine) {
     EXPECT_GT(yieldsBetween(at("lissajous 500"), at("chart Elaborazione")), 0);
     EXPECT_GT(yieldsBetween(at("report "), at("waveform")), 0);
     EXPECT_GT(yieldsBetween(at("waveform"), at("figures")), 0);
+    // The statistics, one stretch inside the chart's painting, start right after the events ran.
+    const auto stats = at("status Inizio calcolo statistica");
+    ASSERT_NE(stats, events.end());
+    ASSERT_NE(stats + 1, events.end());
+    EXPECT_EQ(stats[1], "yield now");
 }
 
 TEST_F(TrackRoadTest, SkippedStatisticsStillLeaveAReportLine) {

@@ -93,6 +93,9 @@ void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResul
     StatTexts texts;
     // A track whose channels were not kept is read again from its file.
     const FrameReader reread = ReadAgain(z.state);
+    // The statistics run in one stretch inside the chart's painting: the window's events run just
+    // before it, not up to a yield's interval earlier.
+    h.progress.YieldNow();
     if (h.chart) {
         h.chart([&](Surface& chart) {
             texts = a_CalcolaStat(z.state, z.settings, h.progress, &chart, seps, reread);

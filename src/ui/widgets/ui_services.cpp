@@ -130,10 +130,20 @@ void ApplyProgramFont() {
     QApplication::setFont(font);
 }
 
-void YieldEvents() {
+namespace {
+QElapsedTimer& YieldClock() {
     static QElapsedTimer clock;
-    if (clock.isValid() && clock.elapsed() < 10) return;
-    clock.start();
+    return clock;
+}
+}  // namespace
+
+void YieldEvents() {
+    if (YieldClock().isValid() && YieldClock().elapsed() < 10) return;
+    YieldEventsNow();
+}
+
+void YieldEventsNow() {
+    YieldClock().start();
     QCoreApplication::processEvents();
 }
 
@@ -144,6 +154,7 @@ Progress LabelProgress(QLabel* label) {
         label->repaint();
     };
     p.yield = [] { YieldEvents(); };
+    p.yieldNow = [] { YieldEventsNow(); };
     return p;
 }
 

@@ -52,8 +52,10 @@ void ApplyProgramFont();
 // Lets pending window events run, at most once every ~10 ms however often it is called: a pause
 // is then those 10 ms and the longest stretch of work between two calls.
 void YieldEvents();
+// Lets them run now, and starts the ~10 ms again (before a stretch of work that cannot yield).
+void YieldEventsNow();
 
-// Progress shown in a label, repainted at once, with the throttled yield.
+// Progress shown in a label, repainted at once, with the throttled yield and the immediate one.
 Progress LabelProgress(QLabel* label);
 
 }  // namespace zeva::ui
