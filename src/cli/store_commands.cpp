@@ -312,7 +312,8 @@ bool ReadFiguresRecord(const std::string& record, TrackFigures& f) {
     });
     // The coder settings a wall matches are not stored: they follow from its cut-off.
     if (f.provenance)
-        for (Finding& finding : f.provenance->findings) NameCoders(finding, f.state.SampleRate);
+        for (Finding& finding : f.provenance->findings)
+            NameCoders(finding, SourceRate(*f.provenance, f.state.SampleRate));
     return ok && at == r.size();
 }
 

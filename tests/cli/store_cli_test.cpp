@@ -272,12 +272,17 @@ TEST(StoreRecordTest, TheRecordGivesBackEveryLine) {
     ASSERT_TRUE(f.analysed);
     ASSERT_TRUE(f.provenance);
     ASSERT_FALSE(f.provenance->findings.empty());
-    // And a wall at a cut-off some coders share: the settings it names come back with it.
+    // And a wall at a cut-off some coders share, under the wall of an upsampling to 96 kHz: the
+    // settings it names (as a track of 44.1 kHz) come back with it.
+    Finding up;
+    up.kind = FindingKind::Upsampled;
+    up.cutoffHz = 21400;
+    f.provenance->findings.push_back(up);
     Finding wall;
     wall.cutoffHz = 16645;
-    NameCoders(wall, 44100);
+    NameCoders(wall, SourceRate(*f.provenance, 96000));
     ASSERT_EQ(wall.matches.size(), 3u);
-    f.state.SampleRate = 44100;
+    f.state.SampleRate = 96000;
     f.provenance->findings.push_back(wall);
     cli::TrackFigures back;
     ASSERT_TRUE(cli::ReadFiguresRecord(cli::FiguresRecord(f), back));

@@ -415,7 +415,19 @@ TEST_F(ProvenanceTracks, UpsampledPaddedAndMonoCopiesAreExact) {
     ASSERT_NE(f, nullptr) << ProvenanceJson(up);
     EXPECT_EQ(f->confidence, 1.0);
     EXPECT_NEAR(*f->cutoffHz, 21500, 800);
+    EXPECT_LT(Lossy(up), kAssertedConfidence) << ProvenanceJson(up);
     EXPECT_EQ(Find(Analyse("hires.wav"), FindingKind::Upsampled), nullptr);
+
+    // A lossy decode made "high resolution": both findings, and the music ends at the coder's wall,
+    // not at the resampler's.
+    RoundTrip("-c:a libmp3lame -b:a 128k", "mp3");
+    Ffmpeg("-i " + dir_->File("decoded.wav") + " -af aresample=96000:resampler=soxr -c:a pcm_s24le",
+           "fake96.wav");
+    const Provenance fake = Analyse("fake96.wav");
+    ASSERT_NE(Find(fake, FindingKind::Upsampled), nullptr) << ProvenanceJson(fake);
+    EXPECT_GE(Lossy(fake), kAssertedConfidence) << ProvenanceJson(fake);
+    ASSERT_TRUE(fake.cutoffHz.has_value());
+    EXPECT_NEAR(*fake.cutoffHz, 16600, 600);
 
     const Provenance pad = Analyse("pad24.wav");
     ASSERT_NE(Find(pad, FindingKind::PaddedBits), nullptr) << ProvenanceJson(pad);

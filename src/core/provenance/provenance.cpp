@@ -95,6 +95,20 @@ void NameCoders(Finding& f, int sampleRate) {
 
 namespace {
 
+int RateBelowWall(double wallHz) {
+    return wallHz <= 22050 * 1.01 ? 44100 : 48000;
+}
+
+}  // namespace
+
+int SourceRate(const Provenance& p, int sampleRate) {
+    for (const Finding& f : p.findings)
+        if (f.kind == FindingKind::Upsampled && f.cutoffHz) return RateBelowWall(*f.cutoffHz);
+    return sampleRate;
+}
+
+namespace {
+
 // Holes count from this share of the frames with music near the top: a lossy coder empties bands
 // in many frames, a recording with any noise floor in none.
 constexpr double kHoleShare = 0.05;
@@ -201,8 +215,22 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
     p.holes = FindHoles(s, p.wall);
     if (p.wall.found) p.cutoffHz = p.wall.cutoffHz;
     p.topFilled = s.frameCount > 0 && p.wall.topFloor > kEmptyFloor;
-    if (auto f = UpsampledFinding(p.wall, in.sampleRate)) p.findings.push_back(*f);
-    if (auto f = LossyFinding(p.wall, p.holes, in.sampleRate)) p.findings.push_back(*f);
+    if (auto up = UpsampledFinding(p.wall, in.sampleRate)) {
+        p.findings.push_back(*up);
+        // Below the resampler's wall lies the track it was made from (44.1 or 48 kHz): a lossy
+        // coder's wall and holes are looked for there as in a track of that rate, in a band that
+        // ends where the resampler's wall begins (its top then holds what the track held there, not
+        // the resampler's slope); the resampler's wall itself says nothing of a coder.
+        const int from = SourceRate(p, in.sampleRate);
+        const ShortTimeSpectra band = BandBelow(s, std::min(from / 2.0, p.wall.cutoffHz - p.wall.widthHz));
+        const WallEvidence w = FindWall(band);
+        if (auto f = LossyFinding(w, FindHoles(band, w), from)) {
+            if (w.found && f->confidence >= kAssertedConfidence) p.cutoffHz = w.cutoffHz;
+            p.findings.push_back(*f);
+        }
+    } else if (auto f = LossyFinding(p.wall, p.holes, in.sampleRate)) {
+        p.findings.push_back(*f);
+    }
     const bool asserted = std::any_of(p.findings.begin(), p.findings.end(),
                                       [](const Finding& f) { return f.confidence >= kAssertedConfidence; });
     if (asserted)

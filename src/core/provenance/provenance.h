@@ -4,7 +4,8 @@
 //   lossy_source   decoded from a lossy coder (MP3, AAC, Vorbis, Opus): a steep wall where the
 //                  encoder's low-pass cut, nothing above it, and below it the bands the coder
 //                  emptied in some frames and filled in others;
-//   upsampled      a high-rate track with nothing above the band of 44.1 or 48 kHz;
+//   upsampled      a high-rate track with nothing above the band of 44.1 or 48 kHz (the band below
+//                  its wall is then looked at for a coder's marks as a track of that rate);
 //   padded_bits    low bits that never change (16-bit audio in a 24-bit file);
 //   mono_as_stereo the two channels one signal (equal, or one the negative of the other).
 // The verdict is "suspect" when a finding reaches 0.5, "genuine" when the music reaches the top
@@ -57,8 +58,8 @@ struct Finding {
 
 // Names the coder settings a lossy_source finding's wall matches (matches; codec when they are all
 // one coder's; bitrateKbps when they are one rate), from its cut-off; a finding without a wall, or of
-// another kind, names none. The names follow from the cut-off alone, so a stored finding is named
-// again as it is read.
+// another kind, names none; `sampleRate` is the rate it was judged at (SourceRate, below). The names
+// follow from the cut-off and that rate alone, so a stored finding is named again as it is read.
 void NameCoders(Finding& f, int sampleRate);
 
 struct Provenance {
@@ -70,6 +71,10 @@ struct Provenance {
     HoleEvidence holes;
     bool topFilled = false;  // the top of the band holds music or a noise floor above dither
 };
+
+// The rate a track's lossy_source finding is judged at: the track's own, or for an upsampled track
+// the rate below its resampler's wall (44.1 or 48 kHz).
+int SourceRate(const Provenance& p, int sampleRate);
 
 struct ProvenanceInput {
     std::span<const std::int32_t> left;

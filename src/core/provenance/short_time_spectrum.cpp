@@ -82,4 +82,19 @@ ShortTimeSpectra ComputeShortTimeSpectra(const SpectraInput& in, int maxFrames) 
     return out;
 }
 
+ShortTimeSpectra BandBelow(const ShortTimeSpectra& s, double hz) {
+    ShortTimeSpectra out;
+    out.frameSize = s.frameSize;
+    out.binHz = s.binHz;
+    out.bins = std::clamp(static_cast<int>(hz / s.binHz), 0, s.bins);
+    out.frameCount = s.frameCount;
+    out.average.assign(s.average.begin(), s.average.begin() + out.bins);
+    out.power.reserve(static_cast<std::size_t>(s.frameCount) * static_cast<std::size_t>(out.bins));
+    for (int t = 0; t < s.frameCount; ++t) {
+        const std::span<const float> f = s.Frame(t);
+        out.power.insert(out.power.end(), f.begin(), f.begin() + out.bins);
+    }
+    return out;
+}
+
 }  // namespace zeva

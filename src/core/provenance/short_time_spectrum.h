@@ -37,4 +37,8 @@ struct ShortTimeSpectra {
 // than one frame gives no frames.
 ShortTimeSpectra ComputeShortTimeSpectra(const SpectraInput& in, int maxFrames = 2000);
 
+// The same frames up to `hz` only (the bins below it), read as the spectra of a track whose band
+// ends there: the band a high-rate track was resampled from.
+ShortTimeSpectra BandBelow(const ShortTimeSpectra& s, double hz);
+
 }  // namespace zeva
