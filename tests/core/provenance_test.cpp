@@ -417,6 +417,14 @@ TEST_F(ProvenanceTracks, UpsampledPaddedAndMonoCopiesAreExact) {
     EXPECT_NEAR(*f->cutoffHz, 21500, 800);
     EXPECT_LT(Lossy(up), kAssertedConfidence) << ProvenanceJson(up);
     EXPECT_EQ(Find(Analyse("hires.wav"), FindingKind::Upsampled), nullptr);
+    // ffmpeg's own resampler lets images of the band through above 22.05 kHz: nothing above is
+    // empty, but all of it is the band below, mirrored.
+    Ffmpeg(src + "-ar 96000 -c:a pcm_s24le", "up96swr.wav");
+    const Provenance swr = Analyse("up96swr.wav");
+    const Finding* mirrored = Find(swr, FindingKind::Upsampled);
+    ASSERT_NE(mirrored, nullptr) << ProvenanceJson(swr);
+    EXPECT_EQ(*mirrored->cutoffHz, 22050);
+    EXPECT_LT(Lossy(swr), kAssertedConfidence) << ProvenanceJson(swr);
 
     // A lossy decode made "high resolution": both findings, and the music ends at the coder's wall,
     // not at the resampler's.

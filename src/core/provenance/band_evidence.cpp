@@ -122,6 +122,82 @@ WallEvidence FindWall(const ShortTimeSpectra& s) {
     return w;
 }
 
+namespace {
+
+// The power at a fractional bin, read between its two neighbours.
+double PowerAt(std::span<const float> f, double bin) {
+    const auto k = static_cast<std::size_t>(bin);
+    const double frac = bin - static_cast<double>(k);
+    return (1 - frac) * f[k] + frac * f[std::min(k + 1, f.size() - 1)];
+}
+
+// What is left of y once the straight line through it (against x) is taken away: the fine
+// structure of a spectrum without its slope.
+void Detrend(const std::vector<double>& x, std::vector<double>& y) {
+    const auto n = static_cast<double>(x.size());
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+    mx /= n, my /= n;
+    double xy = 0, xx = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        xy += (x[i] - mx) * (y[i] - my), xx += (x[i] - mx) * (x[i] - mx);
+    const double slope = xx > 0 ? xy / xx : 0;
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] -= my + slope * (x[i] - mx);
+}
+
+// The correlation of two series whose means are zero.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) ab += a[i] * b[i], aa += a[i] * a[i], bb += b[i] * b[i];
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+}  // namespace
+
+MirrorEvidence FindMirror(const ShortTimeSpectra& s) {
+    MirrorEvidence best;
+    const double nyquist = s.binHz * s.bins;
+    // The bins from 3 to about 1.5 kHz either side of the mirror (the window's main lobe keeps the
+    // nearest ones apart), in the frames where both sides stand 10 dB over the rounding floor.
+    const int first = 3, last = static_cast<int>(1500 / s.binHz);
+    for (const double mirror : {22050.0, 24000.0}) {
+        if (mirror * 1.5 > nyquist || last - first < 16) continue;
+        MirrorEvidence m;
+        m.mirrorHz = mirror;
+        const double centre = mirror / s.binHz;
+        std::vector<double> at, up, down;
+        double sum = 0;
+        int frames = 0;
+        for (int t = 0; t < s.frameCount; ++t) {
+            const std::span<const float> f = s.Frame(t);
+            at.clear();
+            up.clear();
+            down.clear();
+            for (int d = first; d <= last; ++d) {
+                const double above = PowerAt(f, centre + d), below = PowerAt(f, centre - d);
+                if (above < 10 || below < 10) continue;
+                at.push_back(d);
+                up.push_back(std::log(above));
+                down.push_back(std::log(below));
+            }
+            if (up.size() * 2 < static_cast<std::size_t>(last - first + 1)) continue;
+            // Both sides' slopes (the music's, the filter's) taken away: what is compared is the
+            // fine structure, which an image shares with its mirror and a sound of its own does not.
+            Detrend(at, up);
+            Detrend(at, down);
+            sum += Correlation(up, down);
+            ++frames;
+        }
+        m.frames = frames;
+        m.correlation = frames > 0 ? sum / frames : 0;
+        // Ten frames at least, and the bins follow their mirror far more than independent sounds
+        // do (whose correlation scatters around 0).
+        m.found = frames >= 10 && m.correlation >= 0.6;
+        if (m.found && (!best.found || m.correlation > best.correlation)) best = m;
+    }
+    return best;
+}
+
 HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
     HoleEvidence h;
     if (s.frameCount == 0 || wall.cutoffHz <= 0) return h;

@@ -39,4 +39,18 @@ struct HoleEvidence {
 // band two below says it should stand 30 dB over that floor.
 HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall);
 
+struct MirrorEvidence {
+    bool found = false;
+    double mirrorHz = 0;     // the frequency the spectrum is reflected about (22,050 or 24,000 Hz)
+    double correlation = 0;  // of the bins above it with those below, the mean over the frames
+    int frames = 0;          // frames with sound on both sides
+};
+
+// Whether the sound just above 22.05 or 24 kHz of a high-rate track is the sound just below,
+// reflected: the images a resampler's filter lets through when it raises a 44.1 or 48 kHz track's
+// rate. An image is the band below seen in a mirror through a fixed filter, so in every frame its
+// bins rise and fall with their mirrored bins; sound of its own above that frequency (a recording's
+// air, noise, an instrument's overtones) follows them no more than chance does.
+MirrorEvidence FindMirror(const ShortTimeSpectra& s);
+
 }  // namespace zeva

@@ -167,6 +167,18 @@ std::optional<Finding> UpsampledFinding(const WallEvidence& w, int sampleRate) {
     return f;
 }
 
+// A high-rate track whose sound above 22.05 or 24 kHz is only the mirror image of the band below.
+Finding MirroredFinding(const MirrorEvidence& m, int sampleRate) {
+    Finding f;
+    f.kind = FindingKind::Upsampled;
+    f.confidence = 1.0;
+    f.cutoffHz = m.mirrorHz;
+    f.reason = Format("%.0f Hz track whose sound above %.0f Hz is the band below it mirrored", sampleRate,
+                      m.mirrorHz) +
+               Format(" (a resampler's images; correlation %.2f over %.0f frames)", m.correlation, m.frames);
+    return f;
+}
+
 void SampleFindings(const ProvenanceInput& in, Provenance& p, double& step) {
     const BitDepthCheck bits = CheckBitDepth(in.left, in.right, in.bitsPerSample);
     step = 1;
@@ -215,14 +227,25 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
     p.holes = FindHoles(s, p.wall);
     if (p.wall.found) p.cutoffHz = p.wall.cutoffHz;
     p.topFilled = s.frameCount > 0 && p.wall.topFloor > kEmptyFloor;
-    if (auto up = UpsampledFinding(p.wall, in.sampleRate)) {
+    std::optional<Finding> up = UpsampledFinding(p.wall, in.sampleRate);
+    double bandTop = p.wall.cutoffHz - p.wall.widthHz;  // where the resampler's wall begins
+    if (!up && in.sampleRate >= 88200) {
+        // A resampler whose filter lets images through leaves no empty band above its wall.
+        const MirrorEvidence m = FindMirror(s);
+        if (m.found) {
+            up = MirroredFinding(m, in.sampleRate);
+            bandTop = 0.95 * m.mirrorHz;
+            p.cutoffHz = m.mirrorHz;
+        }
+    }
+    if (up) {
         p.findings.push_back(*up);
         // Below the resampler's wall lies the track it was made from (44.1 or 48 kHz): a lossy
         // coder's wall and holes are looked for there as in a track of that rate, in a band that
         // ends where the resampler's wall begins (its top then holds what the track held there, not
         // the resampler's slope); the resampler's wall itself says nothing of a coder.
         const int from = SourceRate(p, in.sampleRate);
-        const ShortTimeSpectra band = BandBelow(s, std::min(from / 2.0, p.wall.cutoffHz - p.wall.widthHz));
+        const ShortTimeSpectra band = BandBelow(s, std::min(from / 2.0, bandTop));
         const WallEvidence w = FindWall(band);
         if (auto f = LossyFinding(w, FindHoles(band, w), from)) {
             if (w.found && f->confidence >= kAssertedConfidence) p.cutoffHz = w.cutoffHz;

@@ -4,8 +4,9 @@
 //   lossy_source   decoded from a lossy coder (MP3, AAC, Vorbis, Opus): a steep wall where the
 //                  encoder's low-pass cut, nothing above it, and below it the bands the coder
 //                  emptied in some frames and filled in others;
-//   upsampled      a high-rate track with nothing above the band of 44.1 or 48 kHz (the band below
-//                  its wall is then looked at for a coder's marks as a track of that rate);
+//   upsampled      a high-rate track with nothing above the band of 44.1 or 48 kHz, or only the
+//                  band below mirrored there (a resampler's images); the band below is then looked
+//                  at for a coder's marks as a track of that rate;
 //   padded_bits    low bits that never change (16-bit audio in a 24-bit file);
 //   mono_as_stereo the two channels one signal (equal, or one the negative of the other).
 // The verdict is "suspect" when a finding reaches 0.5, "genuine" when the music reaches the top
