@@ -417,6 +417,25 @@ TEST_F(ProvenanceTracks, UpsampledPaddedAndMonoCopiesAreExact) {
     EXPECT_NEAR(*f->cutoffHz, 21500, 800);
     EXPECT_LT(Lossy(up), kAssertedConfidence) << ProvenanceJson(up);
     EXPECT_EQ(Find(Analyse("hires.wav"), FindingKind::Upsampled), nullptr);
+    // The same upsample made louder, as a loud master's upsample overshoots: its few peaks clip, and
+    // the clipping fills the band above the wall in those frames only.
+    Track loud = ReadWave(dir_->File("up96.wav"));
+    std::int32_t peak = 0;
+    for (const auto* ch : {&loud.left, &loud.right})
+        for (const std::int32_t v : *ch) peak = std::max(peak, std::abs(v));
+    const double gain = 8388607.0 / (0.9 * peak);
+    int clipped = 0;
+    for (auto* ch : {&loud.left, &loud.right})
+        for (std::int32_t& v : *ch) {
+            const double x = std::round(v * gain);
+            clipped += std::abs(x) > 8388607;
+            v = static_cast<std::int32_t>(std::clamp(x, -8388608.0, 8388607.0));
+        }
+    ASSERT_GT(clipped, 0);
+    const Provenance clips = AnalyseProvenance({loud.left, loud.right, loud.rate, loud.bits});
+    const Finding* c = Find(clips, FindingKind::Upsampled);
+    ASSERT_NE(c, nullptr) << clipped << " samples clipped: " << ProvenanceJson(clips);
+    EXPECT_NEAR(*c->cutoffHz, 21500, 800);
     // ffmpeg's own resampler lets images of the band through above 22.05 kHz: nothing above is
     // empty, but all of it is the band below, mirrored.
     Ffmpeg(src + "-ar 96000 -c:a pcm_s24le", "up96swr.wav");

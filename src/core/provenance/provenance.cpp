@@ -117,6 +117,9 @@ constexpr double kHoleShare = 0.05;
 // margin for the estimate.
 constexpr double kEmptyFloor = 3.6;
 
+// The share of the frames a band must be empty in, when a few are not.
+constexpr double kMostFrames = 0.9;
+
 // A wall a coder's low-pass leaves: steep, and nothing above it but that requantisation, or
 // whatever is there at least 45 dB under the music.
 bool CoderWall(const WallEvidence& w) {
@@ -236,6 +239,20 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             up = MirroredFinding(m, in.sampleRate);
             bandTop = 0.95 * m.mirrorHz;
             p.cutoffHz = m.mirrorHz;
+        }
+    }
+    if (!up && in.sampleRate >= 88200) {
+        // A few frames of clipping (an upsample of a loud master overshoots full scale) or a click
+        // fill the band above the wall in the average, though it is empty in every other frame.
+        const WallEvidence w = FindWall(WithQuantileAverage(s, kMostFrames));
+        up = UpsampledFinding(w, in.sampleRate);
+        if (up) {
+            up->reason = Format(
+                "%.0f Hz track with nothing above %.0f Hz in at least 9 of 10 frames (%.0f dB below the "
+                "music)",
+                in.sampleRate, w.cutoffHz, w.depthDb);
+            bandTop = w.cutoffHz - w.widthHz;
+            p.cutoffHz = w.cutoffHz;
         }
     }
     if (up) {

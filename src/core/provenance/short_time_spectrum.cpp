@@ -97,4 +97,18 @@ ShortTimeSpectra BandBelow(const ShortTimeSpectra& s, double hz) {
     return out;
 }
 
+ShortTimeSpectra WithQuantileAverage(const ShortTimeSpectra& s, double q) {
+    ShortTimeSpectra out = s;
+    if (s.frameCount == 0) return out;
+    const auto rank = static_cast<std::ptrdiff_t>(q * (s.frameCount - 1));
+    std::vector<float> column(static_cast<std::size_t>(s.frameCount));
+    for (int k = 0; k < s.bins; ++k) {
+        for (int t = 0; t < s.frameCount; ++t)
+            column[static_cast<std::size_t>(t)] = s.Frame(t)[static_cast<std::size_t>(k)];
+        std::nth_element(column.begin(), column.begin() + rank, column.end());
+        out.average[static_cast<std::size_t>(k)] = column[static_cast<std::size_t>(rank)];
+    }
+    return out;
+}
+
 }  // namespace zeva
