@@ -225,10 +225,12 @@ class ProvenanceTracks : public ::testing::Test {
     static void Ffmpeg(const std::string& args, const std::string& out) {
         ASSERT_TRUE(Shell("ffmpeg -nostdin -hide_banner -y " + args + " " + dir_->File(out))) << out;
     }
-    // The source through an encoder and back to 16-bit WAVE at 44.1 kHz.
-    static Provenance RoundTrip(const std::string& codec, const std::string& ext) {
-        Ffmpeg("-i " + dir_->File("source.wav") + " " + codec, "coded." + ext);
-        Ffmpeg("-i " + dir_->File("coded." + ext) + " -ar 44100 -c:a pcm_s16le", "decoded.wav");
+    // The source (44.1 kHz) through an encoder at a rate and back to 16-bit WAVE at that rate (Opus
+    // codes at 48 kHz whatever it is given).
+    static Provenance RoundTrip(const std::string& codec, const std::string& ext, int rate = 44100) {
+        const std::string ar = " -ar " + std::to_string(rate) + " ";
+        Ffmpeg("-i " + dir_->File("source.wav") + (rate == 44100 ? " " : ar) + codec, "coded." + ext);
+        Ffmpeg("-i " + dir_->File("coded." + ext) + ar + "-c:a pcm_s16le", "decoded.wav");
         return Analyse("decoded.wav");
     }
     static Provenance Analyse(const std::string& name) {
@@ -265,14 +267,17 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
         const char* ext;
         double lowHz, highHz;
         CoderMatch coder;  // among the settings the cut-off names
+        int rate = 44100;
     };
     for (const Case& c : {Case{"-c:a libmp3lame -b:a 128k", "mp3", 15500, 17600, {"MP3", 128, ""}},
                           Case{"-c:a libmp3lame -b:a 320k", "mp3", 19500, 20700, {"MP3", 320, ""}},
                           Case{"-c:a aac -b:a 128k", "m4a", 15000, 19000, {"AAC", 128, ""}},
                           Case{"-c:a libvorbis -q:a 2", "ogg", 15000, 19000, {"Vorbis", 0, "q2"}},
-                          Case{"-c:a libopus -b:a 96k", "opus", 19500, 20600, {"Opus", 0, ""}}}) {
-        SCOPED_TRACE(c.codec);
-        const Provenance p = RoundTrip(c.codec, c.ext);
+                          Case{"-c:a libopus -b:a 96k", "opus", 19500, 20600, {"Opus", 0, ""}},
+                          Case{"-c:a libmp3lame -b:a 192k", "mp3", 18500, 19300, {"MP3", 192, ""}, 48000},
+                          Case{"-c:a aac -b:a 128k", "m4a", 17000, 18500, {"AAC", 128, ""}, 48000}}) {
+        SCOPED_TRACE(std::string(c.codec) + " at " + std::to_string(c.rate));
+        const Provenance p = RoundTrip(c.codec, c.ext, c.rate);
         EXPECT_EQ(p.verdict, Verdict::Suspect) << ProvenanceJson(p);
         EXPECT_GE(Lossy(p), kAssertedConfidence);
         ASSERT_TRUE(p.cutoffHz.has_value());
@@ -481,7 +486,12 @@ TEST(Provenance, ACutOffNamesEveryCoderSettingThatCutsThere) {
          {Case{15289, 44100, "MP3 ~96 kbps"}, Case{16645, 44100, "AAC ~96 kbps, MP3 ~128 kbps or Vorbis q2"},
           Case{17300, 44100, "AAC ~128 kbps or MP3 ~160 kbps"}, Case{18755, 44100, "MP3 ~192 kbps"},
           Case{19423, 44100, "AAC ~160 kbps, AAC ~192 kbps, Vorbis q4, MP3 ~224 kbps or MP3 ~256 kbps"},
-          Case{20134, 44100, "MP3 ~320 kbps or Opus"}, Case{18000, 44100, ""}, Case{16645, 48000, ""}}) {
+          Case{20134, 44100, "MP3 ~320 kbps or Opus"}, Case{18000, 44100, ""},
+          // The same coders cut elsewhere at 48 kHz; other rates have no table.
+          Case{16641, 48000, "MP3 ~128 kbps or Vorbis q2"}, Case{18914, 48000, "MP3 ~192 kbps"},
+          Case{18141, 48000, "AAC ~96 kbps, AAC ~128 kbps, AAC ~160 kbps or MP3 V2"},
+          Case{20180, 48000, "AAC ~192 kbps or Opus"}, Case{20438, 48000, "AAC ~192 kbps or MP3 ~320 kbps"},
+          Case{16645, 32000, ""}, Case{16645, 88200, ""}}) {
         SCOPED_TRACE(c.hz);
         EXPECT_EQ(CoderMatchesText(CoderMatches(c.hz, c.rate), " or "), c.text);
     }

@@ -29,40 +29,60 @@ bool NaturalBandLimit(double cutoffHz, int sampleRate) {
 
 }  // namespace
 
-// Where the wall's cut-off (the last frequency within 20 dB of the music) falls for each setting,
-// 44.1 kHz stereo: the lowest and highest read over round trips of 32 different tracks through
-// ffmpeg 5.1's coders (libmp3lame CBR, the VBR preset V2 reading as 192 kbps; the native AAC coder;
-// libvorbis; libopus, which cuts its full band at 20 kHz at every rate from 64 to 160 kbps), each
-// widened by 100 Hz. A coder's low-pass depends on its setting, not on the music, so the reading
-// varies only by the few bins the music's own slope moves it. MP3 VBR V0, AAC 256 kbps and Vorbis q6
-// keep the band to the top and leave no wall to read.
+// Where the wall's cut-off (the last frequency within 20 dB of the music) falls for each setting, at
+// 44.1 and at 48 kHz, stereo: the lowest and highest read over round trips through ffmpeg 5.1's coders
+// (libmp3lame CBR and the VBR preset V2; the native AAC coder; libvorbis; libopus, which cuts its full
+// band at 20 kHz at every rate from 64 to 160 kbps), each widened by 100 Hz; scripts/coder-cutoffs.py
+// measures them. 44.1 kHz: 32 different tracks; there V2 reads as 192 kbps. 48 kHz: 20 tracks (12
+// recorded at 96 kHz, 8 at 44.1 kHz, all brought to 48 kHz). A coder's low-pass depends on its
+// setting and the rate, not on the music, so the reading varies only by the few bins the music's own
+// slope moves it (the native AAC coder at 48 kHz varies more). MP3 VBR V0, AAC 256 kbps and Vorbis
+// q6 keep the band to the top and leave no wall to read.
 std::vector<CoderMatch> CoderMatches(double cutoffHz, int sampleRate) {
     struct Row {
+        int rate;
         const char* codec;
         int kbps;
         const char* quality;
         double lowHz, highHz;
     };
-    static const std::array<Row, 14> kRows{{
-        {"MP3", 96, "", 15120, 15430},
-        {"AAC", 96, "", 16200, 16770},
-        {"MP3", 128, "", 16410, 16810},
-        {"Vorbis", 0, "q2", 16500, 16790},
-        {"AAC", 128, "", 17170, 17410},
-        {"MP3", 160, "", 17190, 17500},
-        {"MP3", 192, "", 18590, 18880},
-        {"AAC", 160, "", 18930, 19540},
-        {"AAC", 192, "", 19240, 19540},
-        {"Vorbis", 0, "q4", 19090, 19540},
-        {"MP3", 224, "", 19260, 19570},
-        {"MP3", 256, "", 19260, 19570},
-        {"MP3", 320, "", 19990, 20280},
-        {"Opus", 0, "", 19990, 20280},
+    // clang-format off
+    static const std::array<Row, 29> kRows{{
+        {44100, "MP3", 96, "", 15120, 15430},
+        {44100, "AAC", 96, "", 16200, 16770},
+        {44100, "MP3", 128, "", 16410, 16810},
+        {44100, "Vorbis", 0, "q2", 16500, 16790},
+        {44100, "AAC", 128, "", 17170, 17410},
+        {44100, "MP3", 160, "", 17190, 17500},
+        {44100, "MP3", 192, "", 18590, 18880},
+        {44100, "AAC", 160, "", 18930, 19540},
+        {44100, "AAC", 192, "", 19240, 19540},
+        {44100, "Vorbis", 0, "q4", 19090, 19540},
+        {44100, "MP3", 224, "", 19260, 19570},
+        {44100, "MP3", 256, "", 19260, 19570},
+        {44100, "MP3", 320, "", 19990, 20280},
+        {44100, "Opus", 0, "", 19990, 20280},
+        {48000, "MP3", 96, "", 14877, 15288},
+        {48000, "MP3", 128, "", 16400, 16788},
+        {48000, "Vorbis", 0, "q2", 16447, 16764},
+        {48000, "MP3", 160, "", 17244, 17538},
+        {48000, "AAC", 96, "", 18017, 18264},
+        {48000, "AAC", 128, "", 17408, 18264},
+        {48000, "AAC", 160, "", 17947, 18264},
+        {48000, "MP3", 0, "V2", 18017, 18288},
+        {48000, "MP3", 192, "", 18767, 19038},
+        {48000, "Vorbis", 0, "q4", 19142, 19764},
+        {48000, "MP3", 224, "", 19494, 19788},
+        {48000, "MP3", 256, "", 19517, 19811},
+        {48000, "AAC", 192, "", 19634, 21241},
+        {48000, "Opus", 0, "", 20009, 20303},
+        {48000, "MP3", 320, "", 20314, 20561},
     }};
+    // clang-format on
     std::vector<CoderMatch> matches;
-    if (sampleRate != 44100) return matches;
     for (const Row& r : kRows)
-        if (cutoffHz >= r.lowHz && cutoffHz <= r.highHz) matches.push_back({r.codec, r.kbps, r.quality});
+        if (r.rate == sampleRate && cutoffHz >= r.lowHz && cutoffHz <= r.highHz)
+            matches.push_back({r.codec, r.kbps, r.quality});
     return matches;
 }
 

@@ -31,12 +31,12 @@ enum class FindingKind { LossySource, Upsampled, PaddedBits, MonoAsStereo };
 struct CoderMatch {
     std::string codec;  // "MP3", "AAC", "Vorbis", "Opus"
     int kbps = 0;       // the bit rate; 0 for a quality setting, or for a coder that cuts there at every rate
-    std::string quality;  // a quality setting ("q2") when the rate is not one
+    std::string quality;  // a quality setting ("q2", "V2") when the rate is not one
     bool operator==(const CoderMatch&) const = default;
 };
 
 // The common coder settings whose low-pass a cut-off at this sample rate matches, as the wall's
-// cut-off reads them (44.1 kHz only; none elsewhere). Coders share cut-offs: 16.6 kHz is MP3 at
+// cut-off reads them (44.1 and 48 kHz; none elsewhere). Coders share cut-offs: 16.6 kHz is MP3 at
 // 128 kbps, AAC at 96 and Vorbis at q2 alike, so a cut-off often names several.
 std::vector<CoderMatch> CoderMatches(double cutoffHz, int sampleRate);
 // "MP3 ~128 kbps", and several as "MP3 ~128 kbps, AAC ~96 kbps" + `lastJoin` + "Vorbis q2".
