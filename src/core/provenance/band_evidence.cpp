@@ -16,12 +16,12 @@ double Median(std::vector<double> v) {
     return *mid;
 }
 
-// The median of the whole-track spectrum over [fromHz, toHz).
-double BandMedian(const ShortTimeSpectra& s, double fromHz, double toHz) {
+// The median of a whole-track spectrum of s's bins over [fromHz, toHz).
+double BandMedian(const ShortTimeSpectra& s, const std::vector<double>& average, double fromHz, double toHz) {
     const int a = std::max(1, static_cast<int>(std::ceil(fromHz / s.binHz)));
     const int b = std::min(s.bins, static_cast<int>(std::ceil(toHz / s.binHz)));
     if (b <= a) return 0;
-    return Median(std::vector<double>(s.average.begin() + a, s.average.begin() + b));
+    return Median(std::vector<double>(average.begin() + a, average.begin() + b));
 }
 
 // A running median over 2 half + 1 bins: a tone a few bins wide does not lift it.
@@ -83,11 +83,15 @@ double BroadbandShare(const std::vector<double>& x, int from, int to, double flo
 }  // namespace
 
 WallEvidence FindWall(const ShortTimeSpectra& s) {
+    return FindWall(s, s.average);
+}
+
+WallEvidence FindWall(const ShortTimeSpectra& s, const std::vector<double>& average) {
     WallEvidence w;
     if (s.frameCount == 0 || s.bins < 64) return w;
     const double nyquist = s.binHz * s.bins;
-    const double topFloor = std::max(BandMedian(s, 0.955 * nyquist, 0.985 * nyquist), 1e-3);
-    const std::vector<double> smooth = RunningMedian(s.average, 4);
+    const double topFloor = std::max(BandMedian(s, average, 0.955 * nyquist, 0.985 * nyquist), 1e-3);
+    const std::vector<double> smooth = RunningMedian(average, 4);
     auto hz = [&](int k) { return (k + 1) * s.binHz; };
     // The edge: the last bin standing 10 dB over the floor at the top of the band.
     int edge = static_cast<int>(0.985 * s.bins);
@@ -109,12 +113,12 @@ WallEvidence FindWall(const ShortTimeSpectra& s) {
     while (shoulder > 0 && smooth[static_cast<std::size_t>(shoulder)] < 0.1 * w.levelBelow) --shoulder;
     w.cutoffHz = hz(cut);
     const double aboveFrom = hz(edge) + 200, aboveTo = std::min(hz(edge) + 2500, 0.985 * nyquist);
-    if (aboveTo - aboveFrom >= 5 * s.binHz) w.floorAbove = BandMedian(s, aboveFrom, aboveTo);
+    if (aboveTo - aboveFrom >= 5 * s.binHz) w.floorAbove = BandMedian(s, average, aboveFrom, aboveTo);
     w.depthDb = Db(w.levelBelow / std::max(w.floorAbove, 1e-3));
     w.widthHz = hz(edge) - hz(shoulder);
     // Under the rounding floor (1) lies nothing but the rounding error itself: for a periodic tone, a
     // comb of lines under the last bit.
-    w.broadband = BroadbandShare(s.average, std::max(1, edge - span), edge + 1, std::max(w.floorAbove, 1.0));
+    w.broadband = BroadbandShare(average, std::max(1, edge - span), edge + 1, std::max(w.floorAbove, 1.0));
     // A band limit: a drop of 20 dB or more, within 3.5 kHz, ending below the top of the band, under
     // a band that holds more than lines: at least a tenth of its bins (400 Hz of the 4 kHz) with
     // power between them.

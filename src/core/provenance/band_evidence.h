@@ -22,6 +22,8 @@ struct WallEvidence {
 // band limit lies a band: when the 4 kHz below the edge hold only lines (test tones) and the
 // leakage of the window around them, the edge is a line's skirt and no band limit is found.
 WallEvidence FindWall(const ShortTimeSpectra& s);
+// The same in another whole-track spectrum of s's bins (QuantileSpectrum's, say).
+WallEvidence FindWall(const ShortTimeSpectra& s, const std::vector<double>& average);
 
 struct HoleEvidence {
     int contentFrames = 0;  // frames with music in the bands examined

@@ -264,7 +264,7 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
     if (!up && in.sampleRate >= 88200) {
         // A few frames of clipping (an upsample of a loud master overshoots full scale) or a click
         // fill the band above the wall in the average, though it is empty in every other frame.
-        const WallEvidence w = FindWall(WithQuantileAverage(s, kMostFrames));
+        const WallEvidence w = FindWall(s, QuantileSpectrum(s, kMostFrames));
         up = UpsampledFinding(w, in.sampleRate);
         if (up) {
             up->reason = Format(

@@ -97,16 +97,26 @@ ShortTimeSpectra BandBelow(const ShortTimeSpectra& s, double hz) {
     return out;
 }
 
-ShortTimeSpectra WithQuantileAverage(const ShortTimeSpectra& s, double q) {
-    ShortTimeSpectra out = s;
+std::vector<double> QuantileSpectrum(const ShortTimeSpectra& s, double q) {
+    std::vector<double> out(static_cast<std::size_t>(s.bins), 0.0);
     if (s.frameCount == 0) return out;
-    const auto rank = static_cast<std::ptrdiff_t>(q * (s.frameCount - 1));
-    std::vector<float> column(static_cast<std::size_t>(s.frameCount));
-    for (int k = 0; k < s.bins; ++k) {
-        for (int t = 0; t < s.frameCount; ++t)
-            column[static_cast<std::size_t>(t)] = s.Frame(t)[static_cast<std::size_t>(k)];
-        std::nth_element(column.begin(), column.begin() + rank, column.end());
-        out.average[static_cast<std::size_t>(k)] = column[static_cast<std::size_t>(rank)];
+    const auto frames = static_cast<std::size_t>(s.frameCount);
+    const auto rank = static_cast<std::ptrdiff_t>(q * static_cast<double>(frames - 1));
+    // The frames are rows: a tile of bins is gathered into columns, frame by frame, then each column
+    // is ranked.
+    constexpr std::size_t kTile = 16;
+    std::vector<float> columns(kTile * frames);
+    for (std::size_t k0 = 0; k0 < out.size(); k0 += kTile) {
+        const std::size_t width = std::min(kTile, out.size() - k0);
+        for (std::size_t t = 0; t < frames; ++t) {
+            const std::span<const float> f = s.Frame(static_cast<int>(t));
+            for (std::size_t j = 0; j < width; ++j) columns[j * frames + t] = f[k0 + j];
+        }
+        for (std::size_t j = 0; j < width; ++j) {
+            const auto column = columns.begin() + static_cast<std::ptrdiff_t>(j * frames);
+            std::nth_element(column, column + rank, column + static_cast<std::ptrdiff_t>(frames));
+            out[k0 + j] = column[rank];
+        }
     }
     return out;
 }

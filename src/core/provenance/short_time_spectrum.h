@@ -41,9 +41,9 @@ ShortTimeSpectra ComputeShortTimeSpectra(const SpectraInput& in, int maxFrames =
 // ends there: the band a high-rate track was resampled from.
 ShortTimeSpectra BandBelow(const ShortTimeSpectra& s, double hz);
 
-// The same frames with, as their average, the power bin by bin that the share q of the frames do
-// not exceed: with q = 0.9, a few frames of clipping or a click no longer fill a band that is empty
-// everywhere else.
-ShortTimeSpectra WithQuantileAverage(const ShortTimeSpectra& s, double q);
+// A whole-track spectrum other than the average: bin by bin, the power that the share q of the
+// frames do not exceed. With q = 0.9, a few frames of clipping or a click no longer fill a band that
+// is empty everywhere else.
+std::vector<double> QuantileSpectrum(const ShortTimeSpectra& s, double q);
 
 }  // namespace zeva
