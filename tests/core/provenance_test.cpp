@@ -460,6 +460,19 @@ TEST_F(ProvenanceTracks, UpsampledPaddedAndMonoCopiesAreExact) {
     EXPECT_GE(Lossy(fake), kAssertedConfidence) << ProvenanceJson(fake);
     ASSERT_TRUE(fake.cutoffHz.has_value());
     EXPECT_NEAR(*fake.cutoffHz, 16600, 600);
+    // Decoded straight to 24 bits, nothing but the coder's low-pass is left to see: at the track's own
+    // rate, and made "high resolution", where that wall is the only one.
+    for (const auto& [codec, resample] :
+         {std::pair{"-c:a aac -b:a 160k", ""},
+          std::pair{"-c:a libopus -b:a 96k", "-af aresample=96000:resampler=soxr"},
+          std::pair{"-c:a aac -b:a 160k", "-af aresample=88200:resampler=soxr"}}) {
+        SCOPED_TRACE(std::string(codec) + " " + resample);
+        Ffmpeg("-i " + dir_->File("source.wav") + " " + codec, "coded.mka");
+        Ffmpeg("-i " + dir_->File("coded.mka") + " " + resample + " -c:a pcm_s24le", "decoded24.wav");
+        const Provenance p = Analyse("decoded24.wav");
+        EXPECT_GE(Lossy(p), kAssertedConfidence) << ProvenanceJson(p);
+        EXPECT_EQ(Find(p, FindingKind::Upsampled) != nullptr, *resample != '\0') << ProvenanceJson(p);
+    }
 
     const Provenance pad = Analyse("pad24.wav");
     ASSERT_NE(Find(pad, FindingKind::PaddedBits), nullptr) << ProvenanceJson(pad);

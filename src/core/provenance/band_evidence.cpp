@@ -86,6 +86,9 @@ WallEvidence FindWall(const ShortTimeSpectra& s) {
     return FindWall(s, s.average);
 }
 
+// 45 dB under the music.
+constexpr double kFallen = 3.16e-5;
+
 WallEvidence FindWall(const ShortTimeSpectra& s, const std::vector<double>& average) {
     WallEvidence w;
     if (s.frameCount == 0 || s.bins < 64) return w;
@@ -115,7 +118,12 @@ WallEvidence FindWall(const ShortTimeSpectra& s, const std::vector<double>& aver
     const double aboveFrom = hz(edge) + 200, aboveTo = std::min(hz(edge) + 2500, 0.985 * nyquist);
     if (aboveTo - aboveFrom >= 5 * s.binHz) w.floorAbove = BandMedian(s, average, aboveFrom, aboveTo);
     w.depthDb = Db(w.levelBelow / std::max(w.floorAbove, 1e-3));
-    w.widthHz = hz(edge) - hz(shoulder);
+    // The wall's width: from the shoulder to where the spectrum has fallen 45 dB, or to the edge when
+    // the floor comes first. The far tail of a coder's filter, under 45 dB, is seen only in a track
+    // of more than 16 bits, and says nothing of how steep the wall is.
+    int fallen = cut;
+    while (fallen < edge && smooth[static_cast<std::size_t>(fallen)] >= kFallen * w.levelBelow) ++fallen;
+    w.widthHz = hz(fallen) - hz(shoulder);
     // Under the rounding floor (1) lies nothing but the rounding error itself: for a periodic tone, a
     // comb of lines under the last bit.
     w.broadband = BroadbandShare(average, std::max(1, edge - span), edge + 1, std::max(w.floorAbove, 1.0));

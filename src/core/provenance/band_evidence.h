@@ -13,7 +13,7 @@ struct WallEvidence {
     double floorAbove = 0;  // floor units, the band above it (or the top of the band)
     double topFloor = 0;    // floor units, the top of the band (95.5 to 98.5 % of half the rate)
     double depthDb = 0;     // levelBelow over floorAbove
-    double widthHz = 0;     // from 3 dB under levelBelow down to the cut-off
+    double widthHz = 0;     // from 10 dB under levelBelow down to 45 dB under it, or to the edge
     double broadband = 0;   // share of the 4 kHz below the edge holding more than a few lines
 };
 

@@ -281,8 +281,13 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
         // coder's wall and holes are looked for there as in a track of that rate, in a band that
         // ends where the resampler's wall begins (its top then holds what the track held there, not
         // the resampler's slope); the resampler's wall itself says nothing of a coder.
+        // A resampler passes at least 92 % of the band it is given: a wall lower than that is not its
+        // own but the track's (a coder that decoded to more than 16 bits leaves nothing above its
+        // low-pass), and the band looked at is the whole band of that rate.
         const int from = SourceRate(p, in.sampleRate);
-        const ShortTimeSpectra band = BandBelow(s, std::min(from / 2.0, bandTop));
+        const bool resamplerWall = up->cutoffHz.value_or(0) >= 0.92 * from / 2.0;
+        const ShortTimeSpectra band =
+            BandBelow(s, resamplerWall ? std::min(from / 2.0, bandTop) : from / 2.0);
         const WallEvidence w = FindWall(band);
         if (auto f = LossyFinding(w, FindHoles(band, w), from)) {
             if (w.found && f->confidence >= kAssertedConfidence) p.cutoffHz = w.cutoffHz;
