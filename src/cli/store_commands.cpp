@@ -313,7 +313,7 @@ bool ReadFiguresRecord(const std::string& record, TrackFigures& f) {
     // The coder settings a wall matches are not stored: they follow from its cut-off.
     if (f.provenance)
         for (Finding& finding : f.provenance->findings)
-            NameCoders(finding, SourceRate(*f.provenance, f.state.SampleRate));
+            NameCoders(finding, NamingRate(*f.provenance, f.state.SampleRate, f.state.Channels));
     return ok && at == r.size();
 }
 

@@ -273,25 +273,34 @@ TEST(StoreRecordTest, TheRecordGivesBackEveryLine) {
     ASSERT_TRUE(f.provenance);
     ASSERT_FALSE(f.provenance->findings.empty());
     // And a wall at a cut-off some coders share, under the wall of an upsampling to 96 kHz: the
-    // settings it names (as a track of 44.1 kHz) come back with it.
+    // settings it names (as a track of 44.1 kHz) come back with it; in one signal, none.
     Finding up;
     up.kind = FindingKind::Upsampled;
     up.cutoffHz = 21400;
     f.provenance->findings.push_back(up);
-    Finding wall;
-    wall.cutoffHz = 16645;
-    NameCoders(wall, SourceRate(*f.provenance, 96000));
-    ASSERT_EQ(wall.matches.size(), 3u);
     f.state.SampleRate = 96000;
-    f.provenance->findings.push_back(wall);
+    const std::vector<Finding> found = f.provenance->findings;
     cli::TrackFigures back;
-    ASSERT_TRUE(cli::ReadFiguresRecord(cli::FiguresRecord(f), back));
-    back.track = t;
     const cli::RowContext ctx{settings};
-    for (unsigned extras : {0u, 1u, 2u, 3u}) {
-        EXPECT_EQ(cli::TableLine(back, ctx, extras), cli::TableLine(f, ctx, extras));
-        EXPECT_EQ(cli::CsvLine(back, ctx, extras), cli::CsvLine(f, ctx, extras));
-        EXPECT_EQ(cli::JsonLine(back, ctx, extras), cli::JsonLine(f, ctx, extras));
+    for (const bool oneSignal : {true, false}) {
+        SCOPED_TRACE(oneSignal);
+        f.provenance->findings = found;
+        if (!oneSignal)
+            std::erase_if(f.provenance->findings,
+                          [](const Finding& x) { return x.kind == FindingKind::MonoAsStereo; });
+        Finding wall;
+        wall.cutoffHz = 16645;
+        NameCoders(wall, NamingRate(*f.provenance, 96000, 2));
+        ASSERT_EQ(wall.matches.size(), oneSignal ? 0u : 3u);
+        f.provenance->findings.push_back(wall);
+        back = {};
+        ASSERT_TRUE(cli::ReadFiguresRecord(cli::FiguresRecord(f), back));
+        back.track = t;
+        for (unsigned extras : {0u, 1u, 2u, 3u}) {
+            EXPECT_EQ(cli::TableLine(back, ctx, extras), cli::TableLine(f, ctx, extras));
+            EXPECT_EQ(cli::CsvLine(back, ctx, extras), cli::CsvLine(f, ctx, extras));
+            EXPECT_EQ(cli::JsonLine(back, ctx, extras), cli::JsonLine(f, ctx, extras));
+        }
     }
     EXPECT_EQ(back.reportLine, f.reportLine);
     // A record written before the provenance was kept is still read, without it.

@@ -292,6 +292,13 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
             EXPECT_EQ(f->codec, c.coder.codec);
         }
     }
+    // One channel coded: MP3 at 64 kbps cuts it where it cuts two at 128, and the tables are of two
+    // channels, so no setting is named.
+    const Provenance mono = RoundTrip("-ac 1 -c:a libmp3lame -b:a 64k", "mp3");
+    const Finding* m = Find(mono, FindingKind::LossySource);
+    ASSERT_NE(m, nullptr) << ProvenanceJson(mono);
+    EXPECT_GE(m->confidence, kAssertedConfidence);
+    EXPECT_TRUE(m->matches.empty()) << ProvenanceJson(mono);
 }
 
 // Ten seconds of sines at 44.1 kHz, each (Hz, dBFS), rounded to 16 bits: with TPDF dither drawn
@@ -508,6 +515,22 @@ TEST(Provenance, ACutOffNamesEveryCoderSettingThatCutsThere) {
         SCOPED_TRACE(c.hz);
         EXPECT_EQ(CoderMatchesText(CoderMatches(c.hz, c.rate), " or "), c.text);
     }
+}
+
+// The table a stored finding is named from again: the rate it was judged at, none for one signal.
+TEST(Provenance, OneSignalIsNamedFromNoTable) {
+    Provenance p;
+    EXPECT_EQ(NamingRate(p, 48000, 2), 48000);
+    EXPECT_EQ(NamingRate(p, 44100, 1), 0);
+    Finding up;
+    up.kind = FindingKind::Upsampled;
+    up.cutoffHz = 21400;
+    p.findings.push_back(up);
+    EXPECT_EQ(NamingRate(p, 96000, 2), 44100);
+    Finding mono;
+    mono.kind = FindingKind::MonoAsStereo;
+    p.findings.push_back(mono);
+    EXPECT_EQ(NamingRate(p, 96000, 2), 0);
 }
 
 TEST(Provenance, JsonObjectHasExactlyTheAgreedShape) {

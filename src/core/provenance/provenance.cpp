@@ -127,6 +127,13 @@ int SourceRate(const Provenance& p, int sampleRate) {
     return sampleRate;
 }
 
+int NamingRate(const Provenance& p, int sampleRate, int channels) {
+    const bool oneSignal =
+        channels != 2 || std::any_of(p.findings.begin(), p.findings.end(),
+                                     [](const Finding& f) { return f.kind == FindingKind::MonoAsStereo; });
+    return oneSignal ? 0 : SourceRate(p, sampleRate);
+}
+
 namespace {
 
 // Holes count from this share of the frames with music near the top: a lossy coder empties bands
@@ -147,7 +154,9 @@ bool CoderWall(const WallEvidence& w) {
     return w.floorAbove <= kEmptyFloor ? w.depthDb >= 25 : w.depthDb >= 45;
 }
 
-std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h, int sampleRate) {
+// namingRate: the rate whose coder table names the wall (NamingRate).
+std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h, int sampleRate,
+                                    int namingRate) {
     const bool wall = CoderWall(w);
     const bool holes = h.contentFrames >= 20 && h.fraction >= kHoleShare;
     if (!wall && !holes) return std::nullopt;
@@ -169,7 +178,7 @@ std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h
         f.reason = "no wall";
     }
     f.reason += Format("; bands emptied in %.0f%% of the frames", 100 * h.fraction);
-    NameCoders(f, sampleRate);
+    NameCoders(f, namingRate);
     if (!f.matches.empty()) f.reason += "; the low-pass of " + CoderMatchesText(f.matches, " or ");
     return f;
 }
@@ -239,6 +248,7 @@ void SampleFindings(const ProvenanceInput& in, Provenance& p, double& step) {
 
 Provenance AnalyseProvenance(const ProvenanceInput& in) {
     Provenance p;
+    const int channels = in.right.empty() ? 1 : 2;
     double step = 1;
     SampleFindings(in, p, step);
     // One signal in two channels is analysed once, as the left channel.
@@ -289,11 +299,12 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
         const ShortTimeSpectra band =
             BandBelow(s, resamplerWall ? std::min(from / 2.0, bandTop) : from / 2.0);
         const WallEvidence w = FindWall(band);
-        if (auto f = LossyFinding(w, FindHoles(band, w), from)) {
+        if (auto f = LossyFinding(w, FindHoles(band, w), from, NamingRate(p, in.sampleRate, channels))) {
             if (w.found && f->confidence >= kAssertedConfidence) p.cutoffHz = w.cutoffHz;
             p.findings.push_back(*f);
         }
-    } else if (auto f = LossyFinding(p.wall, p.holes, in.sampleRate)) {
+    } else if (auto f =
+                   LossyFinding(p.wall, p.holes, in.sampleRate, NamingRate(p, in.sampleRate, channels))) {
         p.findings.push_back(*f);
     }
     const bool asserted = std::any_of(p.findings.begin(), p.findings.end(),

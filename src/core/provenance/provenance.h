@@ -59,7 +59,7 @@ struct Finding {
 
 // Names the coder settings a lossy_source finding's wall matches (matches; codec when they are all
 // one coder's; bitrateKbps when they are one rate), from its cut-off; a finding without a wall, or of
-// another kind, names none; `sampleRate` is the rate it was judged at (SourceRate, below). The names
+// another kind, names none; `sampleRate` is the rate of the table (NamingRate, below). The names
 // follow from the cut-off and that rate alone, so a stored finding is named again as it is read.
 void NameCoders(Finding& f, int sampleRate);
 
@@ -76,6 +76,11 @@ struct Provenance {
 // The rate a track's lossy_source finding is judged at: the track's own, or for an upsampled track
 // the rate below its resampler's wall (44.1 or 48 kHz).
 int SourceRate(const Provenance& p, int sampleRate);
+
+// The rate whose coder table names a track's lossy_source finding: SourceRate, or 0, which names
+// none, for one signal (one channel, or two identical ones). The tables are of two channels, and a
+// coder given one channel cuts where it cuts two at about twice the rate: the rate would be wrong.
+int NamingRate(const Provenance& p, int sampleRate, int channels);
 
 struct ProvenanceInput {
     std::span<const std::int32_t> left;
