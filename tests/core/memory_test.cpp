@@ -75,6 +75,39 @@ TEST(HugeArrayTest, LargeArraysHoldWhatIsWrittenWhileTheirPagesComeInBesideIt) {
     }
 }
 
+// A mapping given back is kept for the next array of its own kind (small or huge pages), so that a
+// transform's array does not inherit the small pages of a channel array swept in order.
+TEST(HugeArrayTest, AGivenBackArrayIsReusedForOneOfItsKind) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every array comes from the checked heap";
+#else
+    KeepInOrderArraysOnSmallPages(true);
+    constexpr std::size_t kCount = (std::size_t{8} << 20) / sizeof(float);
+    const float *swept = nullptr, *scattered = nullptr;
+    {
+        HugeArray<float> a(ArrayAccess::InOrder), b;
+        a.Assign(kCount);
+        b.Assign(kCount);
+        swept = a.data();
+        scattered = b.data();
+    }
+    for (const bool inOrderFirst : {false, true}) {
+        HugeArray<float> a(ArrayAccess::InOrder), b;
+        if (inOrderFirst) a.Assign(kCount);
+        b.Assign(kCount);
+        if (!inOrderFirst) a.Assign(kCount);
+        EXPECT_EQ(a.data(), swept);
+        EXPECT_EQ(b.data(), scattered);
+        EXPECT_EQ(std::count(a.begin(), a.end(), 0.0f) + std::count(b.begin(), b.end(), 0.0f),
+                  static_cast<std::ptrdiff_t>(2 * kCount));
+        swept = a.data();
+        scattered = b.data();
+        a[0] = b[0] = 1;  // written, so the next round sees the zeroing
+    }
+    KeepInOrderArraysOnSmallPages(false);
+#endif
+}
+
 TEST(BackgroundTest, SideBySideWorkHasEndedOnReturn) {
     // The two parts run on two threads, each writing its own half; both halves are whole on return.
     std::vector<int> halves(2'000'000, 0);

@@ -352,7 +352,7 @@ Pass PassOf(const AnalysisState& s, const Settings& o, std::int32_t frames) {
 
 // Resizes both channel arrays to `frames`, keeping the frames they share.
 bool ResizeChannels(AnalysisState& s, std::size_t frames) {
-    HugeArray<std::int32_t> l, r;
+    HugeArray<std::int32_t> l(ArrayAccess::InOrder), r(ArrayAccess::InOrder);
     try {
         l.AssignForOverwrite(frames);
         r.AssignForOverwrite(frames);

@@ -76,8 +76,8 @@ struct AnalysisState {
     std::shared_ptr<TrackDecoder> Decoder;
 
     // Channel data and peaks.
-    HugeArray<std::int32_t> ChannelSX;  // left (first) channel
-    HugeArray<std::int32_t> ChannelDX;  // right (second) channel; all zero for mono
+    HugeArray<std::int32_t> ChannelSX{ArrayAccess::InOrder};  // left (first) channel
+    HugeArray<std::int32_t> ChannelDX{ArrayAccess::InOrder};  // right (second) channel; all zero for mono
     // Whether the caller needs the frames in the arrays after the statistics (the waveform, the
     // spectrum, the measures read them). Without that need a WAVE track's extraction keeps only its
     // peaks and figure and the statistics read the data again a block at a time (ChannelsStreamed):

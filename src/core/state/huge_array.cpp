@@ -22,6 +22,7 @@ namespace zeva {
 
 namespace {
 std::atomic<std::size_t> live{0}, peak{0};
+std::atomic<bool> inOrderSmall{false};
 
 void Count(std::ptrdiff_t bytes) {
     const std::size_t now = live.fetch_add(static_cast<std::size_t>(bytes)) + static_cast<std::size_t>(bytes);
@@ -39,6 +40,13 @@ std::size_t HugeBytesPeak() {
 }
 void ResetHugeBytesPeak() {
     peak.store(live.load());
+}
+
+void KeepInOrderArraysOnSmallPages(bool on) {
+    inOrderSmall.store(on);
+}
+bool InOrderArraysOnSmallPages() {
+    return inOrderSmall.load(std::memory_order_relaxed);
 }
 
 }  // namespace zeva
@@ -72,10 +80,15 @@ std::size_t MappedBytes(std::size_t bytes) {
 // reusing them costs a fraction of faulting fresh ones in (a new track frees the previous track's
 // block and channel arrays just before it allocates its own; the spectrum frees one array just
 // before it allocates the next). A few are kept, the oldest given back first.
+struct Kept {
+    void* p = nullptr;
+    std::size_t len = 0;
+    bool hugePages = false;  // asked for huge pages
+};
 struct Spares {
     static constexpr std::size_t kKept = 4;
     std::mutex lock;
-    std::array<std::pair<void*, std::size_t>, kKept> kept{};  // mapping and its length, newest last
+    std::array<Kept, kKept> kept{};  // newest last
 };
 Spares& TheSpares() {
     static Spares spares;
@@ -84,21 +97,23 @@ Spares& TheSpares() {
 
 // Unmaps every kept mapping; the caller holds the lock.
 void DropSpares(Spares& s) {
-    for (auto& [p, len] : s.kept) {
-        if (p) munmap(p, len);
-        p = nullptr;
-        len = 0;
+    for (Kept& k : s.kept) {
+        if (k.p) munmap(k.p, k.len);
+        k = {};
     }
 }
 
-void* TakeSpare(std::size_t length) {
+void* TakeSpare(std::size_t length, bool hugePages) {
     Spares& s = TheSpares();
     const std::lock_guard<std::mutex> guard(s.lock);
-    // The smallest mapping that holds the array, the rest of it given back.
+    // The smallest mapping that holds the array, one of its kind first; the rest of it given back.
     std::size_t best = Spares::kKept;
+    const auto better = [&](const Kept& a, const Kept& b) {
+        return std::pair{a.hugePages != hugePages, a.len} < std::pair{b.hugePages != hugePages, b.len};
+    };
     for (std::size_t i = 0; i < Spares::kKept; ++i) {
-        const auto& [p, len] = s.kept[i];
-        if (p && len >= length && (best == Spares::kKept || len < s.kept[best].second)) best = i;
+        const Kept& k = s.kept[i];
+        if (k.p && k.len >= length && (best == Spares::kKept || better(k, s.kept[best]))) best = i;
     }
     if (best == Spares::kKept) {
         // None holds it: give them all back before fresh memory is mapped, so that kept mappings
@@ -106,10 +121,11 @@ void* TakeSpare(std::size_t length) {
         DropSpares(s);
         return nullptr;
     }
-    auto [p, len] = s.kept[best];
-    s.kept[best] = {nullptr, 0};
-    if (len > length) munmap(static_cast<char*>(p) + length, len - length);
-    return p;
+    const Kept k = std::exchange(s.kept[best], Kept{});
+    if (k.len > length) munmap(static_cast<char*>(k.p) + length, k.len - length);
+    // Its pages are in already; the pages faulted in later follow the new array's kind.
+    if (k.hugePages != hugePages) madvise(k.p, length, hugePages ? MADV_HUGEPAGE : MADV_NORMAL);
+    return k.p;
 }
 
 // Fresh pages cost the kernel's zeroing at the first touch (about 0.7 s per GB). For a large fresh
@@ -180,32 +196,32 @@ void StopPrefault(void* p) noexcept {
     f.thread.join();
 }
 
-void KeepSpare(void* p, std::size_t length) {
+void KeepSpare(void* p, std::size_t length, bool hugePages) {
     Spares& s = TheSpares();
     const std::lock_guard<std::mutex> guard(s.lock);
-    if (s.kept[0].first) munmap(s.kept[0].first, s.kept[0].second);
+    if (s.kept[0].p) munmap(s.kept[0].p, s.kept[0].len);
     for (std::size_t i = 0; i + 1 < Spares::kKept; ++i) s.kept[i] = s.kept[i + 1];
-    s.kept[Spares::kKept - 1] = {p, length};
+    s.kept[Spares::kKept - 1] = {p, length, hugePages};
 }
 }  // namespace
 
 // Large storage: mapped memory, a spare mapping when one is kept (never under AddressSanitizer,
 // where every buffer comes from the checked heap).
-void* AllocateMapped(std::size_t bytes, bool zeroed);
+void* AllocateMapped(std::size_t bytes, bool zeroed, bool hugePages);
 
-void* AllocateZeroed(std::size_t bytes, bool zeroed) {
+void* AllocateZeroed(std::size_t bytes, bool zeroed, bool hugePages) {
     if (bytes < kMapThreshold) {
         void* p = std::calloc(1, bytes);
         if (!p) throw std::bad_alloc();
         Count(static_cast<std::ptrdiff_t>(bytes));
         return p;
     }
-    return AllocateMapped(bytes, zeroed);
+    return AllocateMapped(bytes, zeroed, hugePages);
 }
 
-void* AllocateMapped(std::size_t bytes, bool zeroed) {
+void* AllocateMapped(std::size_t bytes, bool zeroed, bool hugePages) {
     const std::size_t length = MappedBytes(bytes);
-    if (void* spare = TakeSpare(length)) {
+    if (void* spare = TakeSpare(length, hugePages)) {
         if (zeroed) std::memset(spare, 0, bytes);
         Count(static_cast<std::ptrdiff_t>(bytes));
         return spare;
@@ -221,20 +237,20 @@ void* AllocateMapped(std::size_t bytes, bool zeroed) {
     const std::uintptr_t mappedEnd = start + length + kHugePage;
     if (mappedEnd > tail) munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
     void* p = reinterpret_cast<void*>(aligned);
-    madvise(p, length, MADV_HUGEPAGE);
+    if (hugePages) madvise(p, length, MADV_HUGEPAGE);
     StartPrefault(p, length);
     Count(static_cast<std::ptrdiff_t>(bytes));
     return p;
 }
 
-void Release(void* p, std::size_t bytes) noexcept {
+void Release(void* p, std::size_t bytes, bool hugePages) noexcept {
     if (!p) return;
     Count(-static_cast<std::ptrdiff_t>(bytes));
     if (bytes < kMapThreshold) {
         std::free(p);
     } else {
         StopPrefault(p);
-        KeepSpare(p, MappedBytes(bytes));
+        KeepSpare(p, MappedBytes(bytes), hugePages);
     }
 }
 

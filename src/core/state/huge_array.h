@@ -1,7 +1,6 @@
 #pragma once
-// HugeArray: an owned, zero-filled array for the large per-track buffers (the data chunk, the
-// channel arrays, the spectrum vectors). Large ones come straight from the kernel, asking for huge
-// pages, so that first touching hundreds of megabytes stays cheap; nothing is ever copied.
+// HugeArray: an owned, zero-filled array for the large per-track buffers (the channel arrays, the
+// spectrum vectors). Large ones come straight from the kernel; nothing is ever copied.
 
 #include <cstddef>
 #include <initializer_list>
@@ -13,9 +12,21 @@ namespace zeva {
 namespace detail {
 // Storage of `bytes` bytes, zero-filled unless the caller will write every byte itself (large
 // storage may then hold what an earlier array left); throws std::bad_alloc when there is none.
-void* AllocateZeroed(std::size_t bytes, bool zeroed = true);
-void Release(void* p, std::size_t bytes) noexcept;
+void* AllocateZeroed(std::size_t bytes, bool zeroed = true, bool hugePages = true);
+void Release(void* p, std::size_t bytes, bool hugePages) noexcept;
 }  // namespace detail
+
+// How a large array is read and written. Scattered: it asks the kernel for huge pages, which spare a
+// transform's strided passes the misses of finding their pages. InOrder: it is only ever swept from
+// start to end; it asks for huge pages too, unless arrays swept in order are kept to small pages.
+enum class ArrayAccess { Scattered, InOrder };
+
+// Keeps the arrays swept in order to small pages (off at start). A first write into a huge page can
+// stall while the kernel compacts memory to find one: tens of milliseconds, now and then, which the
+// window's thread must not spend; small pages cost more time to fault in (about 0.1 s of processor
+// time on a five-minute track), which a runner of whole libraries would rather not.
+void KeepInOrderArraysOnSmallPages(bool on);
+bool InOrderArraysOnSmallPages();
 
 // The bytes held by all large arrays together, now and at most since the last reset (the
 // benchmarks read the high-water mark).
@@ -30,19 +41,26 @@ template <class T>
 class HugeArray {
   public:
     HugeArray() = default;
+    explicit HugeArray(ArrayAccess access) : access_(access) {}
     explicit HugeArray(std::size_t n) { Assign(n); }
     HugeArray(std::initializer_list<T> values) {
         Assign(values.size());
         std::size_t i = 0;
         for (const T& v : values) data_[i++] = v;
     }
+    // The kind of access goes with the storage.
     HugeArray(HugeArray&& o) noexcept
-        : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
+        : data_(std::exchange(o.data_, nullptr)),
+          size_(std::exchange(o.size_, 0)),
+          access_(o.access_),
+          hugePages_(o.hugePages_) {}
     HugeArray& operator=(HugeArray&& o) noexcept {
         if (this != &o) {
             Clear();
             data_ = std::exchange(o.data_, nullptr);
             size_ = std::exchange(o.size_, 0);
+            access_ = o.access_;
+            hugePages_ = o.hugePages_;
         }
         return *this;
     }
@@ -54,7 +72,8 @@ class HugeArray {
     void Assign(std::size_t n) {
         Clear();
         if (n == 0) return;
-        data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T)));
+        hugePages_ = HugePages();
+        data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T), true, hugePages_));
         size_ = n;
     }
     // Replaces the contents with n elements that the caller writes, every one, before reading any:
@@ -62,11 +81,12 @@ class HugeArray {
     void AssignForOverwrite(std::size_t n) {
         Clear();
         if (n == 0) return;
-        data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T), false));
+        hugePages_ = HugePages();
+        data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T), false, hugePages_));
         size_ = n;
     }
     void Clear() noexcept {
-        if (data_) detail::Release(data_, size_ * sizeof(T));
+        if (data_) detail::Release(data_, size_ * sizeof(T), hugePages_);
         data_ = nullptr;
         size_ = 0;
     }
@@ -85,8 +105,12 @@ class HugeArray {
     std::span<const T> span() const { return {data_, size_}; }
 
   private:
+    bool HugePages() const { return access_ == ArrayAccess::Scattered || !InOrderArraysOnSmallPages(); }
+
     T* data_ = nullptr;
     std::size_t size_ = 0;
+    ArrayAccess access_ = ArrayAccess::Scattered;
+    bool hugePages_ = true;  // what the storage was asked for
 };
 
 }  // namespace zeva

@@ -26,6 +26,7 @@
 
 #include "core/audio/track_formats.h"
 #include "core/state/chart_placeholder.h"
+#include "core/state/huge_array.h"
 #include "core/state/paths.h"
 #include "core/state/surface.h"
 #include "ui/mainwindow/window_geometry.h"
@@ -64,6 +65,9 @@ void MoveToPlace(Form1& w) {
 }  // namespace
 
 Form1::Form1(Zeva& z, QWidget* parent) : QMainWindow(parent), zeva(z) {
+    // The analysis runs on the window's thread between its events: no first write may wait for the
+    // kernel to compact memory into a huge page.
+    KeepInOrderArraysOnSmallPages(true);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // The client area keeps its designed size; on a screen too small for it, it scrolls.
