@@ -455,6 +455,7 @@ TEST_F(ProvenanceTracks, UpsampledPaddedAndMonoCopiesAreExact) {
     const Finding* mirrored = Find(swr, FindingKind::Upsampled);
     ASSERT_NE(mirrored, nullptr) << ProvenanceJson(swr);
     EXPECT_EQ(*mirrored->cutoffHz, 22050);
+    EXPECT_TRUE(mirrored->mirrored);
     EXPECT_LT(Lossy(swr), kAssertedConfidence) << ProvenanceJson(swr);
 
     // A lossy decode made "high resolution": both findings, and the music ends at the coder's wall,
@@ -574,6 +575,18 @@ TEST(Provenance, TheWindowSaysItInItalian) {
         ProvenanceMessage(p),
         "Probabile origine con perdita (AAC ~96 kbps, MP3 ~128 kbps o Vorbis q2): taglio netto a 16.950 Hz, "
         "nessun contenuto sopra.");
+    // Above a resampler that lets images through there is sound: the band below, mirrored.
+    Finding up;
+    up.kind = FindingKind::Upsampled;
+    up.confidence = 1;
+    up.cutoffHz = 22050;
+    up.mirrored = true;
+    Provenance images;
+    images.verdict = Verdict::Suspect;
+    images.findings = {up};
+    EXPECT_EQ(ProvenanceMessage(images),
+              "Sovracampionata: sopra 22.050 Hz solo le immagini della banda sottostante, riflessa dal "
+              "ricampionatore.");
     p.verdict = Verdict::Uncertain;
     p.findings[0].confidence = 0.3;
     p.cutoffHz = 15600;

@@ -50,10 +50,10 @@ const char* MpegName(const std::uint8_t* p) {
     }
 }
 
-Sniffed Lossy(std::string name) {
+Sniffed Lossy(const std::string& name) {
     return Sniffed{Container::Refused, name, LossyRefusal(name), LossyReason(name)};
 }
-Sniffed Unsupported(std::string name) {
+Sniffed Unsupported(const std::string& name) {
     return Sniffed{Container::Refused, name, UnsupportedRefusal(name), UnsupportedReason(name)};
 }
 

@@ -205,6 +205,7 @@ Finding MirroredFinding(const MirrorEvidence& m, int sampleRate) {
     f.kind = FindingKind::Upsampled;
     f.confidence = 1.0;
     f.cutoffHz = m.mirrorHz;
+    f.mirrored = true;
     f.reason = Format("%.0f Hz track whose sound above %.0f Hz is the band below it mirrored", sampleRate,
                       m.mirrorHz) +
                Format(" (a resampler's images; correlation %.2f over %.0f frames)", m.correlation, m.frames);

@@ -55,6 +55,7 @@ struct Finding {
     int bitrateKbps = 0;               // lossy_source: the rate, when the cut-off matches one rate only
     std::optional<int> effectiveBits;  // padded_bits
     bool inverted = false;             // mono_as_stereo: one channel the negative of the other
+    bool mirrored = false;  // upsampled: above the cut-off lie a resampler's images of the band below
 };
 
 // Names the coder settings a lossy_source finding's wall matches (matches; codec when they are all

@@ -141,6 +141,9 @@ std::string FindingLine(const Finding& f) {
         case FindingKind::LossySource:
             return LossyLine(f);
         case FindingKind::Upsampled:
+            if (f.mirrored)
+                return "Sovracampionata: sopra " + Hz(f.cutoffHz.value_or(0)) +
+                       " solo le immagini della banda sottostante, riflessa dal ricampionatore.";
             return "Sovracampionata: nessun contenuto sopra " + Hz(f.cutoffHz.value_or(0)) + ".";
         case FindingKind::PaddedBits:
             return "Bit di riempimento: solo " + std::to_string(f.effectiveBits.value_or(0)) +
