@@ -184,7 +184,8 @@ std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h
 }
 
 // A high-rate track whose spectrum ends at the band of 44.1 or 48 kHz, with nothing above.
-std::optional<Finding> UpsampledFinding(const WallEvidence& w, int sampleRate) {
+// `where` says which frames the wall was read in, when not in all of them.
+std::optional<Finding> UpsampledFinding(const WallEvidence& w, int sampleRate, const char* where = "") {
     if (sampleRate < 88200 || !w.found) return std::nullopt;
     // Empty above: the requantisation floor, or 70 dB under the music (a 24-bit track's floor is
     // then the transform's own rounding, not the last bit).
@@ -194,8 +195,8 @@ std::optional<Finding> UpsampledFinding(const WallEvidence& w, int sampleRate) {
     f.kind = FindingKind::Upsampled;
     f.confidence = 1.0;
     f.cutoffHz = w.cutoffHz;
-    f.reason = Format("%.0f Hz track with nothing above %.0f Hz (%.0f dB below the music)", sampleRate,
-                      w.cutoffHz, w.depthDb);
+    f.reason = Format("%.0f Hz track with nothing above %.0f Hz", sampleRate, w.cutoffHz) + where +
+               Format(" (%.0f dB below the music)", w.depthDb);
     return f;
 }
 
@@ -270,20 +271,15 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             up = MirroredFinding(m, in.sampleRate);
             bandTop = 0.95 * m.mirrorHz;
             p.cutoffHz = m.mirrorHz;
-        }
-    }
-    if (!up && in.sampleRate >= 88200) {
-        // A few frames of clipping (an upsample of a loud master overshoots full scale) or a click
-        // fill the band above the wall in the average, though it is empty in every other frame.
-        const WallEvidence w = FindWall(s, QuantileSpectrum(s, kMostFrames));
-        up = UpsampledFinding(w, in.sampleRate);
-        if (up) {
-            up->reason = Format(
-                "%.0f Hz track with nothing above %.0f Hz in at least 9 of 10 frames (%.0f dB below the "
-                "music)",
-                in.sampleRate, w.cutoffHz, w.depthDb);
-            bandTop = w.cutoffHz - w.widthHz;
-            p.cutoffHz = w.cutoffHz;
+        } else {
+            // A few frames of clipping (an upsample of a loud master overshoots full scale) or a
+            // click fill the band above the wall in the average, though it is empty in every other.
+            const WallEvidence w = FindWall(s, QuantileSpectrum(s, kMostFrames));
+            up = UpsampledFinding(w, in.sampleRate, " in at least 9 of 10 frames");
+            if (up) {
+                bandTop = w.cutoffHz - w.widthHz;
+                p.cutoffHz = w.cutoffHz;
+            }
         }
     }
     if (up) {
