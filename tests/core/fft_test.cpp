@@ -226,5 +226,39 @@ TEST(FFT, MagnitudesTakenDuringTheSplitEqualAPassOfTheirOwn) {
     }
 }
 
+// The magnitudes written over the transform's own array are those of FFTReale bit for bit, small
+// arrays and mapped ones alike; the array they leave holds only them and its other half is given back.
+TEST(FFT, MagnitudesInPlaceEqualTheirOwnArrayAndHalveTheMemory) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> dist(-32768, 32767);
+    for (int m : {2, 3, 10, 13, 18, 21}) {
+        SCOPED_TRACE(m);
+        const std::size_t n = std::size_t{1} << m;
+        SpectrumState apart, inPlace;
+        apart.DatiFFT.Assign(n);
+        for (float& v : apart.DatiFFT) v = dist(rng);
+        inPlace.DatiFFT.Assign(n);
+        std::copy(apart.DatiFFT.begin(), apart.DatiFFT.end(), inPlace.DatiFFT.begin());
+        ASSERT_TRUE(FFTReale(apart, "DIRETTA", kPi, Progress{}));
+        const std::size_t before = HugeBytesLive();
+        ASSERT_TRUE(FFTRealeModulo(inPlace, kPi, Progress{}));
+        // The large array gives half its pages back; a small one may stay whole where it is.
+        if (m == 21) {
+            EXPECT_EQ(before - HugeBytesLive(), (n - n / 2 - 1) * sizeof(float));
+        }
+        EXPECT_LE(HugeBytesLive(), before + sizeof(float));  // DatiFFT keeps one value
+        ASSERT_EQ(inPlace.ModuloSpettro.size(), n / 2);
+        EXPECT_EQ(inPlace.NumeroBin, apart.NumeroBin);
+        EXPECT_EQ(inPlace.DatiFFT.size(), 1u);
+        EXPECT_EQ(
+            std::memcmp(apart.ModuloSpettro.data(), inPlace.ModuloSpettro.data(), n / 2 * sizeof(float)), 0);
+    }
+    SpectrumState tooShort;
+    tooShort.DatiFFT = {1.0f, 2.0f};
+    EXPECT_FALSE(FFTRealeModulo(tooShort, kPi, Progress{}));
+    EXPECT_EQ(tooShort.DatiFFT.size(), 2u);
+    EXPECT_TRUE(tooShort.ModuloSpettro.empty());
+}
+
 }  // namespace
 }  // namespace zeva

@@ -77,13 +77,13 @@ TEST(SpectrumMemory, EstimateLinesAndWhatTheStagesHold) {
     EXPECT_EQ(s.SampleRate, 44100);
     EXPECT_EQ(StimaMemoriaRiga(s, 24, kEnglish),
               "Fmin = 00.0026 Hz ____ 2^24 = 16777216 -> 6.20 min. Alloca 512 Mbyte\r\n");
-    // A whole CD track at 2^24: one channel and the time vector (120 MB), then the transform in
-    // the time vector's storage and the magnitudes (96 MB); never two 2^24 arrays at once.
+    // A whole CD track at 2^24: one channel and the time vector (120 MB), then the transform and
+    // its magnitudes in the time vector's storage (64 MB); never two 2^24 arrays at once.
     const SpectrumPlan cd = PlanSpectrum(13230000, 17, true, 7);
     EXPECT_EQ(SpectrumPeakBytes(cd, 13230000), 4u * 13230000 + 67108864);
-    // Part of the track: its channel stays beside the transform and the magnitudes.
+    // Part of the track: its channel stays beside the transform.
     const SpectrumPlan part = PlanSpectrum(13230000, 10, false, 7);
-    EXPECT_EQ(SpectrumPeakBytes(part, 13230000), 4u * 13230000 + 3 * 131072 * 2);
+    EXPECT_EQ(SpectrumPeakBytes(part, 13230000), 4u * 13230000 + 4 * 131072);
 }
 
 // A loaded stereo track of sine waves at the given frequencies, ready for the spectrum.

@@ -911,22 +911,14 @@ void SplitRange(float* d, std::size_t n, std::size_t first, std::size_t last, co
 
 }  // namespace
 
-bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Progress& progress) {
-    (void)direction;  // only the direct transform ("DIRETTA") is ever asked for
-    const std::size_t n = sp.DatiFFT.size();
-    if (!PowerOfTwoAtLeast4(n)) return false;
-    FFTComplessa(sp, pi, progress);
+namespace {
 
-    // Every element of the magnitudes is written, so an array of the right size is reused as it
-    // stands and a new one need not be zeroed.
-    bool magnitudes = true;
-    try {
-        if (sp.ModuloSpettro.size() != n / 2) sp.ModuloSpettro.AssignForOverwrite(n / 2);
-    } catch (const std::bad_alloc&) {
-        magnitudes = false;
-    }
+// The packed real spectrum of the n values of DatiFFT (n a power of two, at least 4), with the
+// magnitudes into mod as the split finishes each bin (mod null: none).
+void RealSpectrum(SpectrumState& sp, double pi, const Progress& progress, float* mod) {
+    const std::size_t n = sp.DatiFFT.size();
+    FFTComplessa(sp, pi, progress);
     float* d = sp.DatiFFT.data();
-    float* mod = magnitudes ? sp.ModuloSpettro.data() : nullptr;
     // Split the complex transform of the N/2 pairs into the spectrum of the N real values.
     Yielder yielder(progress);
     const std::size_t iterations = n / 4;  // i = 2 .. n/4 + 1
@@ -958,10 +950,56 @@ bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Pr
     const float h = d[0];
     d[0] = h + d[1];
     d[1] = h - d[1];
+}
+
+}  // namespace
+
+bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Progress& progress) {
+    (void)direction;  // only the direct transform ("DIRETTA") is ever asked for
+    const std::size_t n = sp.DatiFFT.size();
+    if (!PowerOfTwoAtLeast4(n)) return false;
+    // Every element of the magnitudes is written, so an array of the right size is reused as it
+    // stands and a new one need not be zeroed.
+    bool magnitudes = true;
+    try {
+        if (sp.ModuloSpettro.size() != n / 2) sp.ModuloSpettro.AssignForOverwrite(n / 2);
+    } catch (const std::bad_alloc&) {
+        magnitudes = false;
+    }
+    float* mod = magnitudes ? sp.ModuloSpettro.data() : nullptr;
+    RealSpectrum(sp, pi, progress, mod);
     if (!magnitudes) return false;
     sp.NumeroBin = static_cast<std::int32_t>(n / 2);
     mod[0] = 0;
     mod[n / 2 - 1] = 0;
+    return true;
+}
+
+bool FFTRealeModulo(SpectrumState& sp, double pi, const Progress& progress) {
+    const std::size_t n = sp.DatiFFT.size();
+    if (!PowerOfTwoAtLeast4(n)) return false;
+    RealSpectrum(sp, pi, progress, nullptr);
+    // Bin k's pair stands at 2k and 2k + 1, past every position a bin before it writes, so the
+    // magnitudes can take the front of the array in one forward pass, a span at a time through a
+    // buffer (a span's writes end before the next span's reads begin).
+    const std::size_t a = n / 2;
+    float* d = sp.DatiFFT.data();
+    const double inverse = 1 / static_cast<double>(a);
+    Yielder yielder(progress);
+    constexpr std::size_t kSpan = 4096;
+    std::array<float, kSpan> buffer;
+    for (std::size_t k = 1; k + 1 < a; k += kSpan) {
+        const std::size_t count = std::min(k + kSpan, a - 1) - k;
+        Magnitudes(d + 2 * k, buffer.data(), 0, count, inverse);
+        std::memcpy(d + k, buffer.data(), count * sizeof(float));
+        yielder.Steps(kSpan);
+    }
+    d[0] = 0;
+    d[a - 1] = 0;
+    sp.ModuloSpettro = std::move(sp.DatiFFT);
+    sp.ModuloSpettro.ShrinkTo(a);
+    sp.DatiFFT.Assign(1);
+    sp.NumeroBin = static_cast<std::int32_t>(a);
     return true;
 }
 

@@ -18,6 +18,10 @@ namespace zeva {
 // X_1 .. X_{N/2-1}), then CalcolaModulo. False, with nothing changed, when DatiFFT holds fewer
 // than four values or not a power of two; false too when ModuloSpettro cannot be allocated.
 bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Progress& progress);
+// The same magnitudes, bit for bit, without an array of their own: they are written over the front
+// of DatiFFT, whose storage ModuloSpettro then takes (the rest given back); DatiFFT is left one zero
+// and the packed spectrum is not kept. False, with nothing changed, as FFTReale.
+bool FFTRealeModulo(SpectrumState& sp, double pi, const Progress& progress);
 
 // The in-place complex transform of the N/2 interleaved (real, imaginary) pairs of DatiFFT.
 void FFTComplessa(SpectrumState& sp, double pi, const Progress& progress);

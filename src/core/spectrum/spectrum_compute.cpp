@@ -132,8 +132,9 @@ SpectrumPlan PlanSpectrum(std::int32_t sampleCount, int lengthIndex, bool lastIt
 std::uint64_t SpectrumPeakBytes(const SpectrumPlan& plan, std::int32_t sampleCount) {
     const std::uint64_t N = static_cast<std::uint64_t>(plan.puntiFFT) * 4;
     const std::uint64_t S = static_cast<std::uint64_t>(std::max(0, sampleCount)) * 4;
-    const std::uint64_t kept = plan.wholeTrack ? 0 : S;  // the channel stays until the end when partial
-    return std::max(S + N, N + N / 2 + kept);
+    // One channel beside the time vector; the transform and its magnitudes then share that vector's
+    // storage, beside the channel only when part of the track is transformed (it stays until the end).
+    return S + N;
 }
 
 std::string StimaMemoriaRiga(AnalysisState& s, int n, const Separators& seps) {
@@ -207,7 +208,7 @@ void CalcolaSpettro(AnalysisState& s, SpectrumState& sp, const Settings& o, int 
     label1.Add("Alloca DATA = " + StageSeconds(t5, seps) + " sec.");
 
     Stopwatch t6;
-    FFTReale(sp, "DIRETTA", s.Pi, h.progress);
+    FFTRealeModulo(sp, s.Pi, h.progress);
     label1.Add("FFT = " + StageSeconds(t6, seps) + " sec.");
 
     Stopwatch t7;

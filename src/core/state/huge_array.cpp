@@ -254,6 +254,26 @@ void Release(void* p, std::size_t bytes, bool hugePages) noexcept {
     }
 }
 
+void* GiveBackTail(void* p, std::size_t& held, std::size_t keep) noexcept {
+    if (!p || keep == 0 || keep >= held) return p;
+    if (held < kMapThreshold) {
+        // A heap block is cut down where it stands (or moved, when the heap would rather).
+        void* q = std::realloc(p, keep);
+        if (!q) return p;
+        Count(-static_cast<std::ptrdiff_t>(held - keep));
+        held = keep;
+        return q;
+    }
+    // A mapping loses the huge pages past those that hold `keep`.
+    const std::size_t kept = MappedBytes(keep);
+    if (kept >= MappedBytes(held)) return p;
+    StopPrefault(p);
+    munmap(static_cast<char*>(p) + kept, MappedBytes(held) - kept);
+    Count(-static_cast<std::ptrdiff_t>(held - kept));
+    held = kept;
+    return p;
+}
+
 }  // namespace zeva::detail
 
 namespace zeva {

@@ -14,6 +14,10 @@ namespace detail {
 // storage may then hold what an earlier array left); throws std::bad_alloc when there is none.
 void* AllocateZeroed(std::size_t bytes, bool zeroed = true, bool hugePages = true);
 void Release(void* p, std::size_t bytes, bool hugePages) noexcept;
+// Of the storage of `held` bytes at p, keeps the first `keep` (0 < keep < held) and gives what lies
+// past them back, as far as the storage allows; returns where the storage now is and sets `held` to
+// what Release must be given for it.
+void* GiveBackTail(void* p, std::size_t& held, std::size_t keep) noexcept;
 }  // namespace detail
 
 // How a large array is read and written. Scattered: it asks the kernel for huge pages, which spare a
@@ -52,6 +56,7 @@ class HugeArray {
     HugeArray(HugeArray&& o) noexcept
         : data_(std::exchange(o.data_, nullptr)),
           size_(std::exchange(o.size_, 0)),
+          held_(std::exchange(o.held_, 0)),
           access_(o.access_),
           hugePages_(o.hugePages_) {}
     HugeArray& operator=(HugeArray&& o) noexcept {
@@ -59,6 +64,7 @@ class HugeArray {
             Clear();
             data_ = std::exchange(o.data_, nullptr);
             size_ = std::exchange(o.size_, 0);
+            held_ = std::exchange(o.held_, 0);
             access_ = o.access_;
             hugePages_ = o.hugePages_;
         }
@@ -75,6 +81,7 @@ class HugeArray {
         hugePages_ = HugePages();
         data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T), true, hugePages_));
         size_ = n;
+        held_ = n * sizeof(T);
     }
     // Replaces the contents with n elements that the caller writes, every one, before reading any:
     // they are not zeroed first.
@@ -84,11 +91,23 @@ class HugeArray {
         hugePages_ = HugePages();
         data_ = static_cast<T*>(detail::AllocateZeroed(n * sizeof(T), false, hugePages_));
         size_ = n;
+        held_ = n * sizeof(T);
+    }
+    // Keeps the first n elements (n at most the size) and gives back the memory past them.
+    void ShrinkTo(std::size_t n) noexcept {
+        if (n >= size_) return;
+        if (n == 0) {
+            Clear();
+            return;
+        }
+        data_ = static_cast<T*>(detail::GiveBackTail(data_, held_, n * sizeof(T)));
+        size_ = n;
     }
     void Clear() noexcept {
-        if (data_) detail::Release(data_, size_ * sizeof(T), hugePages_);
+        if (data_) detail::Release(data_, held_, hugePages_);
         data_ = nullptr;
         size_ = 0;
+        held_ = 0;
     }
 
     T* data() { return data_; }
@@ -109,6 +128,7 @@ class HugeArray {
 
     T* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t held_ = 0;  // the bytes of the storage, for Release
     ArrayAccess access_ = ArrayAccess::Scattered;
     bool hugePages_ = true;  // what the storage was asked for
 };
