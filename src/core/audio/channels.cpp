@@ -36,8 +36,8 @@ inline std::int32_t Le32(const std::uint8_t* p) {
 ZEVA_AVX2_CLONES void DecodePacked16(const std::uint8_t* p, std::int32_t count, std::int32_t* l,
                                      std::int32_t* r) {
     for (std::int32_t i = 0; i < count; ++i) {
-        l[i] = Le16(p + 4 * i);
-        r[i] = Le16(p + 4 * i + 2);
+        l[i] = Le16(p + std::ptrdiff_t{4} * i);
+        r[i] = Le16(p + std::ptrdiff_t{4} * i + 2);
     }
 }
 
@@ -55,7 +55,7 @@ struct PcmStrided {
     }
     void Stereo(std::int32_t first, std::int32_t count, std::int32_t* l, std::int32_t* r) const {
         if (Bytes == 2 && stride == 4) {
-            DecodePacked16(base + first * 4, count, l, r);
+            DecodePacked16(base + std::ptrdiff_t{4} * first, count, l, r);
             return;
         }
         const std::uint8_t* p = base + first * stride;
@@ -326,8 +326,9 @@ WaveRuns<Pcm24> Runs24(AnalysisState& s) {
     const int channels = s.Channels == 2 ? 2 : 1;
     s.SampleCount = static_cast<std::int32_t>(
         std::min<std::uint64_t>(DataBytesOf(s) / 3 / static_cast<std::uint64_t>(channels), 0x7FFFFFFF));
-    return WaveRuns<Pcm24>(s.Wave.get(), Pcm24{nullptr, s.Sign24Limit, s.Sign24Range, 3 * channels},
-                           3 * channels, s.SampleCount);
+    const std::int64_t frame = std::int64_t{3} * channels;
+    return WaveRuns<Pcm24>(s.Wave.get(), Pcm24{nullptr, s.Sign24Limit, s.Sign24Range, frame}, frame,
+                           s.SampleCount);
 }
 
 WaveRuns<Pcm32> Runs32(AnalysisState& s) {

@@ -192,7 +192,7 @@ MirrorEvidence FindMirror(const ShortTimeSpectra& s) {
                 up.push_back(std::log(above));
                 down.push_back(std::log(below));
             }
-            if (up.size() * 2 < static_cast<std::size_t>(last - first + 1)) continue;
+            if (up.size() * 2 < static_cast<std::size_t>(last - first) + 1) continue;
             // Both sides' slopes (the music's, the filter's) taken away: what is compared is the
             // fine structure, which an image shares with its mirror and a sound of its own does not.
             Detrend(at, up);
@@ -233,6 +233,9 @@ HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
     // dither the bands sit at the rounding floor as they are.
     std::vector<float> level(static_cast<std::size_t>(s.frameCount) * static_cast<std::size_t>(total));
     std::vector<bool> spread(level.size(), false);
+    const auto cell = [total](int t, int b) {
+        return static_cast<std::size_t>(t) * static_cast<std::size_t>(total) + static_cast<std::size_t>(b);
+    };
     for (int t = 0; t < s.frameCount; ++t) {
         const std::span<const float> f = s.Frame(t);
         for (int b = 0; b < total; ++b) {
@@ -242,12 +245,12 @@ HoleEvidence FindHoles(const ShortTimeSpectra& s, const WallEvidence& wall) {
                 sum += v;
                 least = std::min(least, v);
             }
-            level[static_cast<std::size_t>(t * total + b)] = static_cast<float>(sum / kBand);
-            spread[static_cast<std::size_t>(t * total + b)] = least * 100 * kBand >= sum;
+            level[cell(t, b)] = static_cast<float>(sum / kBand);
+            spread[cell(t, b)] = least * 100 * kBand >= sum;
         }
     }
-    auto at = [&](int t, int b) { return level[static_cast<std::size_t>(t * total + b)]; };
-    auto broad = [&](int t, int b) { return spread[static_cast<std::size_t>(t * total + b)]; };
+    auto at = [&](int t, int b) { return level[cell(t, b)]; };
+    auto broad = [&](int t, int b) { return spread[cell(t, b)]; };
     // A band is in the pass band when, in at least a fifth of the frames where its neighbour two
     // below is full, it stands within 6 dB of that neighbour.
     std::vector<bool> pass(static_cast<std::size_t>(total), false);
