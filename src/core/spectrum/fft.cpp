@@ -724,16 +724,16 @@ __attribute__((target("avx512f,avx512dq"))) void TwoStagesAvx512(float* d, std::
 #endif
 }
 
-// |X_k| / half for bins first..end-1, from the packed spectrum, as |X_k| times the inverse of the
-// power of two `half` (the same double): every lane rounds as the scalar expression does (square
-// roots are correctly rounded, nothing is fused).
+// |X_k| / half for the `count` pairs (re, im) at d into out, as |X_k| times the inverse of the power
+// of two `half` (the same double): every lane rounds as the scalar expression does (square roots are
+// correctly rounded, nothing is fused).
 #if ZEVA_X86_KERNELS
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
-void Magnitudes(const float* d, float* mod, std::size_t first, std::size_t end, double inverse) {
-    for (std::size_t k = first; k < end; ++k) {
+void Magnitudes(const float* d, float* out, std::size_t count, double inverse) {
+    for (std::size_t k = 0; k < count; ++k) {
         const double re = d[2 * k], im = d[2 * k + 1];
-        mod[k] = static_cast<float>(std::sqrt(re * re + im * im) * inverse);
+        out[k] = static_cast<float>(std::sqrt(re * re + im * im) * inverse);
     }
 }
 
@@ -909,10 +909,6 @@ void SplitRange(float* d, std::size_t n, std::size_t first, std::size_t last, co
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The packed real spectrum of the n values of DatiFFT (n a power of two, at least 4), with the
 // magnitudes into mod as the split finishes each bin (mod null: none).
 void RealSpectrum(SpectrumState& sp, double pi, const Progress& progress, float* mod) {
@@ -952,6 +948,25 @@ void RealSpectrum(SpectrumState& sp, double pi, const Progress& progress, float*
     d[1] = h - d[1];
 }
 
+// The magnitudes of the packed spectrum d of 2a values into mod, bins 1 .. a - 2 (elements 0 and
+// a - 1 zero). mod may be d itself: bin k's pair stands at 2k and 2k + 1, past every position a bin
+// before it writes, so each span is computed into a buffer and then written (its writes end before
+// the next span's reads begin).
+void MagnitudePass(const float* d, std::size_t a, float* mod, const Progress& progress) {
+    const double inverse = 1 / static_cast<double>(a);
+    Yielder yielder(progress);
+    constexpr std::size_t kSpan = 4096;
+    std::array<float, kSpan> buffer;
+    for (std::size_t k = 1; k + 1 < a; k += kSpan) {
+        const std::size_t count = std::min(k + kSpan, a - 1) - k;
+        Magnitudes(d + 2 * k, buffer.data(), count, inverse);
+        std::memcpy(mod + k, buffer.data(), count * sizeof(float));
+        yielder.Steps(kSpan);
+    }
+    mod[0] = 0;
+    mod[a - 1] = 0;
+}
+
 }  // namespace
 
 bool FFTReale(SpectrumState& sp, std::string_view direction, double pi, const Progress& progress) {
@@ -979,27 +994,11 @@ bool FFTRealeModulo(SpectrumState& sp, double pi, const Progress& progress) {
     const std::size_t n = sp.DatiFFT.size();
     if (!PowerOfTwoAtLeast4(n)) return false;
     RealSpectrum(sp, pi, progress, nullptr);
-    // Bin k's pair stands at 2k and 2k + 1, past every position a bin before it writes, so the
-    // magnitudes can take the front of the array in one forward pass, a span at a time through a
-    // buffer (a span's writes end before the next span's reads begin).
-    const std::size_t a = n / 2;
-    float* d = sp.DatiFFT.data();
-    const double inverse = 1 / static_cast<double>(a);
-    Yielder yielder(progress);
-    constexpr std::size_t kSpan = 4096;
-    std::array<float, kSpan> buffer;
-    for (std::size_t k = 1; k + 1 < a; k += kSpan) {
-        const std::size_t count = std::min(k + kSpan, a - 1) - k;
-        Magnitudes(d + 2 * k, buffer.data(), 0, count, inverse);
-        std::memcpy(d + k, buffer.data(), count * sizeof(float));
-        yielder.Steps(kSpan);
-    }
-    d[0] = 0;
-    d[a - 1] = 0;
+    MagnitudePass(sp.DatiFFT.data(), n / 2, sp.DatiFFT.data(), progress);
     sp.ModuloSpettro = std::move(sp.DatiFFT);
-    sp.ModuloSpettro.ShrinkTo(a);
+    sp.ModuloSpettro.ShrinkTo(n / 2);
     sp.DatiFFT.Assign(1);
-    sp.NumeroBin = static_cast<std::int32_t>(a);
+    sp.NumeroBin = static_cast<std::int32_t>(n / 2);
     return true;
 }
 
@@ -1012,16 +1011,7 @@ bool CalcolaModulo(SpectrumState& sp, const Progress& progress) {
         return false;
     }
     sp.NumeroBin = static_cast<std::int32_t>(a);
-    const float* d = sp.DatiFFT.data();
-    float* mod = sp.ModuloSpettro.data();
-    const double inverse = 1 / static_cast<double>(a);
-    Yielder yielder(progress);
-    constexpr std::size_t kSpan = 4096;
-    for (std::size_t k = 1; k + 1 < a; k += kSpan) {
-        Magnitudes(d, mod, k, std::min(k + kSpan, a - 1), inverse);
-        yielder.Steps(kSpan);
-    }
-    mod[0] = 0;
+    MagnitudePass(sp.DatiFFT.data(), a, sp.ModuloSpettro.data(), progress);
     return true;
 }
 
