@@ -31,9 +31,10 @@ std::string Num(double v) {
     return std::string(buf, r.ptr);
 }
 
-// The fields of a provenance finding and of a track's provenance that its outputs read.
+// The fields of a provenance finding and of a track's provenance that its outputs read. A finding
+// stored before the MP3 grid was looked for lacks its field (`withGrid` false).
 template <class F, class V>
-void VisitFinding(F& f, V&& visit) {
+void VisitFinding(F& f, V&& visit, bool withGrid = true) {
     visit("kind", f.kind);
     visit("confidence", f.confidence);
     visit("reason", f.reason);
@@ -45,6 +46,7 @@ void VisitFinding(F& f, V&& visit) {
     visit("bitrate_kbps", f.bitrateKbps);
     visit("effective_bits", f.effectiveBits);
     visit("inverted", f.inverted);
+    if (withGrid) visit("mp3_grid", f.mp3Grid);
 }
 
 template <class P, class V>
@@ -156,7 +158,8 @@ bool Parse(std::string_view text, T& into) {
         into = x;
         return true;
     } else if constexpr (std::is_same_v<T, Finding>) {
-        return ReadPieces(text, [&](auto&& visit) { VisitFinding(into, visit); });
+        return ReadPieces(text, [&](auto&& visit) { VisitFinding(into, visit); }) ||
+               ReadPieces(text, [&](auto&& visit) { VisitFinding(into = Finding{}, visit, false); });
     } else if constexpr (std::is_same_v<T, std::vector<Finding>>) {
         into.clear();
         std::string_view piece;

@@ -293,6 +293,13 @@ TEST(StoreRecordTest, TheRecordGivesBackEveryLine) {
         NameCoders(wall, NamingRate(*f.provenance, 96000, 2));
         ASSERT_EQ(wall.matches.size(), oneSignal ? 0u : 3u);
         f.provenance->findings.push_back(wall);
+        // The same wall with an MP3 filter bank's grid names MP3 alone.
+        Finding grid = wall;
+        grid.mp3Grid = 0.2;
+        NameCoders(grid, NamingRate(*f.provenance, 96000, 2));
+        ASSERT_EQ(grid.matches.size(), oneSignal ? 0u : 1u);
+        ASSERT_EQ(grid.codec, "MP3");
+        f.provenance->findings.push_back(grid);
         back = {};
         ASSERT_TRUE(cli::ReadFiguresRecord(cli::FiguresRecord(f), back));
         back.track = t;

@@ -301,6 +301,45 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
     EXPECT_TRUE(m->matches.empty()) << ProvenanceJson(mono);
 }
 
+// An MP3 decoder builds its output from its filter bank's coefficients on a grid of 576-sample
+// granules, and the coder set many of them to zero: the grid shows at every rate, wall or no wall,
+// and no other coder's output has it.
+TEST_F(ProvenanceTracks, AnMp3IsKnownByItsFilterBanksGrid) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const Provenance source = Analyse("source.wav");
+    EXPECT_GT(source.grid.looked, 0);
+    EXPECT_FALSE(source.grid.found);
+    // VBR V0 keeps this source's band to the top: the grid is the only mark.
+    const Provenance v0 = RoundTrip("-c:a libmp3lame -q:a 0", "mp3");
+    EXPECT_EQ(v0.verdict, Verdict::Suspect) << ProvenanceJson(v0);
+    const Finding* f = Find(v0, FindingKind::LossySource);
+    ASSERT_NE(f, nullptr);
+    EXPECT_GE(f->confidence, kAssertedConfidence);
+    EXPECT_TRUE(f->mp3Grid.has_value());
+    EXPECT_EQ(f->codec, "MP3");
+    EXPECT_NE(f->reason.find("576-sample grid"), std::string::npos) << f->reason;
+    EXPECT_NE(ProvenanceMessage(v0).find("(MP3)"), std::string::npos) << ProvenanceMessage(v0);
+    EXPECT_NE(ProvenanceJson(v0).find("\"mp3_grid\":"), std::string::npos);
+    // With a wall at a cut-off MP3 shares with other coders, only MP3's setting is named.
+    const Provenance cbr = RoundTrip("-c:a libmp3lame -b:a 128k", "mp3");
+    f = Find(cbr, FindingKind::LossySource);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->mp3Grid.has_value());
+    EXPECT_EQ(f->matches, (std::vector<CoderMatch>{{"MP3", 128, ""}})) << ProvenanceJson(cbr);
+    EXPECT_EQ(f->bitrateKbps, 128);
+    for (const auto& [codec, ext] :
+         {std::pair{"-c:a aac -b:a 256k", "m4a"}, std::pair{"-c:a libvorbis -q:a 6", "ogg"},
+          std::pair{"-c:a libopus -b:a 128k", "opus"}}) {
+        SCOPED_TRACE(codec);
+        const Provenance other = RoundTrip(codec, ext);
+        EXPECT_FALSE(other.grid.found) << ProvenanceJson(other);
+        const Finding* g = Find(other, FindingKind::LossySource);
+        if (g) {
+            EXPECT_FALSE(g->mp3Grid.has_value());
+        }
+    }
+}
+
 // Ten seconds of sines at 44.1 kHz, each (Hz, dBFS), rounded to 16 bits: with TPDF dither drawn
 // apart for two channels, or plain in one.
 Track Tones(const std::vector<std::pair<double, double>>& lines, bool dither) {
@@ -316,6 +355,19 @@ Track Tones(const std::vector<std::pair<double, double>>& lines, bool dither) {
         };
         t.left.push_back(sample(dither ? u(rng) + u(rng) : 0));
         if (dither) t.right.push_back(sample(u(rng) + u(rng)));
+    }
+    return t;
+}
+
+// Ten seconds of one-sample clicks every `period` samples, with TPDF dither, in two channels.
+Track Clicks(int period) {
+    Track t{44100, 16, {}, {}};
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    for (int i = 0; i < 441000; ++i) {
+        const double x = i % period == 0 ? 20000 : 0;
+        t.left.push_back(static_cast<std::int32_t>(std::lround(x + u(rng) + u(rng))));
+        t.right.push_back(static_cast<std::int32_t>(std::lround(0.8 * x + u(rng) + u(rng))));
     }
     return t;
 }
@@ -364,6 +416,9 @@ TEST_F(ProvenanceTracks, HardGenuineCasesAreNotCalledLossy) {
         {"a buzz: 39 harmonics of 220 Hz", Tones(buzz, false), true},
         // Its rounding error is a comb of lines under the last bit.
         {"19 kHz sine at -20 dBFS, no dither", Tones({{19000, -20}}, false), true},
+        // Repeats every granule of an MP3 stream: the same coefficients, zeros included, in each.
+        {"a click every 576 samples", Clicks(576)},
+        {"a click every 1152 samples", Clicks(1152)},
         {"a synthesiser's melody without dither", Melody(1)},
         {"another melody without dither", Melody(2)},
     };

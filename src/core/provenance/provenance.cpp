@@ -102,8 +102,14 @@ void NameCoders(Finding& f, int sampleRate) {
     f.matches.clear();
     f.codec.clear();
     f.bitrateKbps = 0;
-    if (f.kind != FindingKind::LossySource || !f.cutoffHz) return;
+    if (f.kind != FindingKind::LossySource) return;
+    if (f.mp3Grid) f.codec = "MP3";
+    if (!f.cutoffHz) return;
     f.matches = CoderMatches(*f.cutoffHz, sampleRate);
+    if (f.mp3Grid) {
+        std::erase_if(f.matches, [](const CoderMatch& m) { return m.codec != "MP3"; });
+        f.codec = "MP3";
+    }
     if (f.matches.empty()) return;
     // A coder is named only when the cut-off is no other coder's, a rate only when it is one rate's.
     const std::string& first = f.matches.front().codec;
@@ -181,6 +187,31 @@ std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h
     NameCoders(f, namingRate);
     if (!f.matches.empty()) f.reason += "; the low-pass of " + CoderMatchesText(f.matches, " or ");
     return f;
+}
+
+// An MP3 filter bank's grid, found in three or more of the looks at the track, is MP3's own mark:
+// the lossy_source finding is asserted (made when the spectrum showed neither wall nor holes) and
+// named MP3.
+void AddGridEvidence(Provenance& p, const Mp3GridEvidence& g, int namingRate) {
+    if (!g.found) return;
+    auto it = std::find_if(p.findings.begin(), p.findings.end(),
+                           [](const Finding& f) { return f.kind == FindingKind::LossySource; });
+    if (it == p.findings.end()) {
+        Finding f;
+        f.kind = FindingKind::LossySource;
+        f.reason = "no wall";
+        if (p.holes.contentFrames > 0) f.holes = p.holes.fraction;
+        it = p.findings.insert(p.findings.end(), f);
+    }
+    Finding& f = *it;
+    f.confidence = std::max(f.confidence, g.agreeing >= 4 ? 0.95 : 0.8);
+    f.mp3Grid = g.share;
+    f.reason += Format(
+                    "; the lines of an MP3 filter bank fall to zero on a 576-sample grid: %.0f%% near zero "
+                    "there against %.0f%% elsewhere",
+                    100 * g.share, 100 * g.usualShare) +
+                Format(" (%.0f of %.0f looks)", g.agreeing, g.looked);
+    NameCoders(f, namingRate);
 }
 
 // A high-rate track whose spectrum ends at the band of 44.1 or 48 kHz, with nothing above.
@@ -300,9 +331,14 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             if (w.found && f->confidence >= kAssertedConfidence) p.cutoffHz = w.cutoffHz;
             p.findings.push_back(*f);
         }
-    } else if (auto f =
-                   LossyFinding(p.wall, p.holes, in.sampleRate, NamingRate(p, in.sampleRate, channels))) {
-        p.findings.push_back(*f);
+    } else {
+        if (auto f = LossyFinding(p.wall, p.holes, in.sampleRate, NamingRate(p, in.sampleRate, channels)))
+            p.findings.push_back(*f);
+        // An MP3 stream's rates go to 48 kHz; a track resampled after decoding keeps no grid.
+        if (in.sampleRate <= 48000) {
+            p.grid = FindMp3Grid(in.left, oneSignal ? std::span<const std::int32_t>{} : in.right, step);
+            AddGridEvidence(p, p.grid, NamingRate(p, in.sampleRate, channels));
+        }
     }
     const bool asserted = std::any_of(p.findings.begin(), p.findings.end(),
                                       [](const Finding& f) { return f.confidence >= kAssertedConfidence; });

@@ -3,7 +3,8 @@
 // and its spectrum. Four findings, each with a confidence 0..1 and a one-line reason:
 //   lossy_source   decoded from a lossy coder (MP3, AAC, Vorbis, Opus): a steep wall where the
 //                  encoder's low-pass cut, nothing above it, and below it the bands the coder
-//                  emptied in some frames and filled in others;
+//                  emptied in some frames and filled in others; or, from MP3 at any rate, the
+//                  coefficients its filter bank quantised to zero, on the grid of its granules;
 //   upsampled      a high-rate track with nothing above the band of 44.1 or 48 kHz, or only the
 //                  band below mirrored there (a resampler's images); the band below is then looked
 //                  at for a coder's marks as a track of that rate;
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "core/provenance/band_evidence.h"
+#include "core/provenance/mp3_grid.h"
 
 namespace zeva {
 
@@ -50,6 +52,8 @@ struct Finding {
     std::optional<double> depthDb;     // lossy_source: the drop at the wall
     std::optional<double> widthHz;     // lossy_source: the wall's width
     std::optional<double> holes;       // lossy_source: the share of frames with emptied bands
+    std::optional<double> mp3Grid;     // lossy_source: the share of an MP3 filter bank's lines at zero
+                                       // on the grid of its granules (Mp3GridEvidence)
     std::vector<CoderMatch> matches;   // lossy_source: the coder settings the cut-off matches
     std::string codec;                 // lossy_source: the coder, when every match is the same coder
     int bitrateKbps = 0;               // lossy_source: the rate, when the cut-off matches one rate only
@@ -60,8 +64,10 @@ struct Finding {
 
 // Names the coder settings a lossy_source finding's wall matches (matches; codec when they are all
 // one coder's; bitrateKbps when they are one rate), from its cut-off; a finding without a wall, or of
-// another kind, names none; `sampleRate` is the rate of the table (NamingRate, below). The names
-// follow from the cut-off and that rate alone, so a stored finding is named again as it is read.
+// another kind, names none; `sampleRate` is the rate of the table (NamingRate, below). A finding with
+// an MP3 filter bank's grid is MP3's, and of the settings its wall matches only MP3's are named. The
+// names follow from the cut-off, the grid and that rate alone, so a stored finding is named again as
+// it is read.
 void NameCoders(Finding& f, int sampleRate);
 
 struct Provenance {
@@ -71,6 +77,7 @@ struct Provenance {
     std::vector<Finding> findings;
     WallEvidence wall;  // the evidence behind them, for the message and the tests
     HoleEvidence holes;
+    Mp3GridEvidence grid;
     bool topFilled = false;  // the top of the band holds music or a noise floor above dither
 };
 

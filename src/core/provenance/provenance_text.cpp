@@ -83,6 +83,7 @@ std::string ProvenanceJson(const Provenance& p) {
         if (f.depthDb) j += ",\"depth_db\":" + JsonNumber(*f.depthDb, 1);
         if (f.widthHz) j += ",\"width_hz\":" + JsonNumber(*f.widthHz, 0);
         if (f.holes) j += ",\"holes\":" + JsonNumber(*f.holes, 3);
+        if (f.mp3Grid) j += ",\"mp3_grid\":" + JsonNumber(*f.mp3Grid, 3);
         if (!f.matches.empty()) {
             j += ",\"matches\":[";
             for (std::size_t m = 0; m < f.matches.size(); ++m) {
@@ -124,10 +125,17 @@ std::string Hz(double hz) {
 }
 
 std::string LossyLine(const Finding& f) {
-    const std::string codec = f.matches.empty() ? "" : " (" + CoderMatchesText(f.matches, " o ") + ")";
+    const std::string codec = !f.matches.empty() ? " (" + CoderMatchesText(f.matches, " o ") + ")"
+                              : !f.codec.empty() ? " (" + f.codec + ")"
+                                                 : "";
     std::string line = "Probabile origine con perdita" + codec + ": ";
+    const std::string grid =
+        "i coefficienti del banco di filtri MP3 si azzerano sulla griglia dei suoi granuli";
     if (f.cutoffHz)
-        line += "taglio netto a " + Hz(*f.cutoffHz) + ", nessun contenuto sopra.";
+        line += "taglio netto a " + Hz(*f.cutoffHz) + ", nessun contenuto sopra" +
+                (f.mp3Grid ? "; " + grid : "") + ".";
+    else if (f.mp3Grid)
+        line += grid + ".";
     else
         line += "bande svuotate a tratti, come le lascia un codificatore.";
     if (f.holes && *f.holes > 0 && f.cutoffHz)

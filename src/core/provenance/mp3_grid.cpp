@@ -1,0 +1,277 @@
+#include "core/provenance/mp3_grid.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "core/state/simd.h"
+
+namespace zeva {
+
+namespace {
+
+constexpr int kGranule = 576;  // samples: 32 subbands of 18 lines
+constexpr int kBands = 32;
+constexpr int kLines = 18;
+constexpr int kTaps = 512;      // the analysis window of the subband filters
+constexpr int kFirstBand = 14;  // the bands looked at: 14 .. 29 (9.6 to 20.7 kHz at 44.1 kHz)
+constexpr int kLanes = 16;
+constexpr int kGranules = 8;  // granules per segment and offset
+// Subband samples a segment needs: kGranules transforms of 36 samples, 18 apart, from any of the
+// 18 starting points.
+constexpr int kSubbandSamples = kLines * kGranules + kLines + kLines - 1;
+constexpr int kSegmentSamples = (kBands - 1) + kBands * (kSubbandSamples - 1) + kTaps;
+constexpr int kSegments = 4;
+
+// Sixteen bands side by side, in the vector units wherever there are some.
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+using Counts = int __attribute__((vector_size(kLanes * sizeof(int))));
+
+// A coefficient is near zero below this share of its granule's band (its root mean square): about
+// 2.4 % of a band's coefficients are, were they Gaussian noise; those a coder quantised to zero are
+// zero but for the rounding of the decoded samples.
+constexpr float kNearZero = 0.03F;
+// A band is looked at when its sound stands this far over the rounding to the last bit (40 dB):
+// there that rounding moves a zero coefficient by about a third of the limit above.
+constexpr double kOverRounding = 100;
+// Enough coefficients for a share to mean something, at every offset.
+constexpr int kEnoughCoefficients = 400;
+// A pair agrees when its share at the offset stands this many spreads (a robust standard deviation
+// over the offsets) above its usual share, and by at least this much.
+constexpr double kAgreeSpreads = 5;
+constexpr double kAgreeExcess = 0.02;
+// Pairs that must agree, in at least two segments.
+constexpr int kAgreeingPairs = 3;
+
+// The filter bank: a low-pass prototype of 512 taps cut at a quarter of a subband's width on each
+// side (a Kaiser-windowed sinc), cosine-modulated to the 32 bands, and the transform of 36 subband
+// samples to 18 lines under a sine window. The prototype is not the decoder's own window, only one
+// like it: within a band, the decoded coefficients come back with an error far below the share
+// counted here.
+struct Bank {
+    std::array<float, kTaps> window{};   // the prototype, with the signs of the folding
+    std::array<Lanes, 64> modulation{};  // [j][band - kFirstBand]
+    std::array<std::array<float, 2 * kLines>, kLines> transform{};  // [line][n], windowed
+    double roundingGain = 0;  // a coefficient's variance for white input of unit variance
+
+    Bank() {
+        const double pi = std::numbers::pi;
+        std::array<double, kTaps> p{};
+        double sum = 0;
+        const double beta = 9.0, i0beta = std::cyl_bessel_i(0.0, beta);
+        for (int n = 0; n < kTaps; ++n) {
+            const double x = (n - 255.5) / 64.0;
+            const double r = (2.0 * n) / (kTaps - 1) - 1.0;
+            p[n] = (x == 0 ? 1.0 : std::sin(pi * x) / (pi * x)) *
+                   std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1 - r * r))) / i0beta;
+            sum += p[n];
+        }
+        for (int n = 0; n < kTaps; ++n) {
+            p[n] /= sum;
+            // cos((2k+1)(n-16)pi/64) changes sign every 64 taps: folded into the window.
+            window[n] = static_cast<float>((n / 64) % 2 ? -p[n] : p[n]);
+        }
+        for (int j = 0; j < 64; ++j)
+            for (int b = 0; b < kLanes; ++b)
+                modulation[static_cast<std::size_t>(j)][b] =
+                    static_cast<float>(std::cos((2 * (b + kFirstBand) + 1) * (j - 16) * pi / 64));
+        for (int k = 0; k < kLines; ++k)
+            for (int n = 0; n < 2 * kLines; ++n)
+                transform[k][n] = static_cast<float>(std::sin(pi / 36 * (n + 0.5)) *
+                                                     std::cos(pi / 72 * (2 * n + 1 + 18) * (2 * k + 1)));
+        // The response of one line of a middle band to each input sample, and its energy.
+        const int band = 21;
+        std::array<double, kTaps> h{};
+        for (int i = 0; i < kTaps; ++i) h[i] = p[i] * std::cos((2 * band + 1) * (i - 16) * pi / 64);
+        double energy = 0;
+        for (int k = 0; k < kLines; ++k) {
+            std::vector<double> r(static_cast<std::size_t>(kBands * 2 * kLines + kTaps), 0.0);
+            for (int n = 0; n < 2 * kLines; ++n)
+                for (int i = 0; i < kTaps; ++i)
+                    r[static_cast<std::size_t>(kBands * n + kTaps - 1 - i)] += transform[k][n] * h[i];
+            for (double v : r) energy += v * v;
+        }
+        roundingGain = energy / kLines;
+    }
+};
+
+const Bank& TheBank() {
+    static const Bank bank;
+    return bank;
+}
+
+// The subband samples of bands kFirstBand .. +15 of a segment from sample `phase` on,
+// kSubbandSamples of them, one every 32 samples. `reversed` holds the segment's samples last first,
+// so that each window of 512 samples is read forwards.
+ZEVA_WIDE_CLONES
+void Subbands(const float* reversed, int phase, const Bank& bank, Lanes* out) {
+    for (int t = 0; t < kSubbandSamples; ++t) {
+        const float* frame = reversed + (kSegmentSamples - kTaps - phase - kBands * t);
+        std::array<float, 64> folded{};
+        for (int m = 0; m < kTaps / 64; ++m)
+            for (int j = 0; j < 64; ++j) folded[j] += frame[64 * m + j] * bank.window[64 * m + j];
+        Lanes o = {};
+        for (int j = 0; j < 64; ++j) o += folded[j] * bank.modulation[j];
+        out[t] = o;
+    }
+}
+
+// For each of the 18 starting points g: over kGranules granules, the coefficients near zero and the
+// coefficients looked at (those of bands above the gate). `even` and `odd` hold the subband samples
+// with the odd samples of odd bands negated, counted from an even start and from an odd one.
+ZEVA_WIDE_CLONES
+void CountNearZero(const Lanes* even, const Lanes* odd, const Bank& bank, float gate, int zeros[kLines],
+                   int counted[kLines]) {
+    for (int g = 0; g < kLines; ++g) {
+        const Lanes* s = g % 2 ? odd : even;
+        Counts z = {}, c = {};
+        for (int i = 0; i < kGranules; ++i) {
+            const Lanes* at = s + g + kLines * i;
+            Lanes lines[kLines];
+            Lanes power = {};
+            for (int k = 0; k < kLines; ++k) {
+                Lanes acc = {};
+                for (int n = 0; n < 2 * kLines; ++n) acc += bank.transform[k][n] * at[n];
+                lines[k] = acc * acc;
+                power += lines[k];
+            }
+            const Lanes mean = power * (1.0F / kLines);
+            const Counts on = mean >= gate;  // -1 in the lanes looked at
+            const Lanes limit = mean * (kNearZero * kNearZero);
+            for (int k = 0; k < kLines; ++k) z += (lines[k] < limit) & on;
+            c += on;
+        }
+        int zs = 0, cs = 0;
+        for (int b = 0; b < kLanes; ++b) zs -= z[b], cs -= c[b];
+        zeros[g] = zs;
+        counted[g] = cs * kLines;
+    }
+}
+
+double Median(std::vector<double> v) {
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// One segment of one signal: the share of near-zero coefficients at each offset (modulo 576, from
+// the track's first sample), or nothing when too few coefficients are looked at.
+struct Pair {
+    int segment = 0;
+    std::array<double, kGranule> share{};
+    double usual = 0, spread = 0;
+};
+
+// Whether the bands repeat themselves every one to four granules, but for a trace: a sound whose
+// period divides such a span (a buzz at exactly 76.5625 Hz at 44.1 kHz, a click every 576 samples)
+// has the same coefficients in every granule, and the zeros among them say nothing of a coder.
+// A coder's zeros differ from granule to granule, as the music it quantised does.
+bool RepeatsEachGranule(const Lanes* sub) {
+    constexpr int kSpan = kSubbandSamples - 4 * kLines;
+    double energy = 0;
+    for (int t = 0; t < kSpan; ++t)
+        for (int b = 0; b < kLanes; ++b) energy += static_cast<double>(sub[t][b]) * sub[t][b];
+    for (int lag = kLines; lag <= 4 * kLines; lag += kLines) {
+        double change = 0;
+        for (int t = 0; t < kSpan; ++t)
+            for (int b = 0; b < kLanes; ++b) {
+                const double d = static_cast<double>(sub[t + lag][b]) - sub[t][b];
+                change += d * d;
+            }
+        if (change < 0.01 * energy) return true;
+    }
+    return false;
+}
+
+// x: the segment's samples, last first.
+bool AnalysePair(const std::vector<float>& x, std::size_t start, double gate, const Bank& bank, Pair& pair) {
+    static_assert(kGranule == kBands * kLines);
+    alignas(Lanes) Lanes even[kSubbandSamples], odd[kSubbandSamples];
+    Lanes flip;  // -1 in the odd bands
+    for (int b = 0; b < kLanes; ++b) flip[b] = (b + kFirstBand) % 2 ? -1.0F : 1.0F;
+    std::array<int, kGranule> zeros{}, counted{};
+    for (int phase = 0; phase < kBands; ++phase) {
+        Subbands(x.data(), phase, bank, even);
+        if (phase == 0 && RepeatsEachGranule(even)) return false;
+        for (int t = 0; t < kSubbandSamples; ++t) {
+            const Lanes v = even[t];
+            odd[t] = t % 2 ? v : v * flip;
+            even[t] = t % 2 ? v * flip : v;
+        }
+        int z[kLines], c[kLines];
+        CountNearZero(even, odd, bank, static_cast<float>(gate), z, c);
+        for (int g = 0; g < kLines; ++g) {
+            const auto o =
+                static_cast<std::size_t>((start + static_cast<std::size_t>(phase + kBands * g)) % kGranule);
+            zeros[o] = z[g];
+            counted[o] = c[g];
+        }
+    }
+    if (*std::min_element(counted.begin(), counted.end()) < kEnoughCoefficients) return false;
+    std::vector<double> shares(kGranule);
+    for (int o = 0; o < kGranule; ++o) pair.share[o] = shares[o] = static_cast<double>(zeros[o]) / counted[o];
+    pair.usual = Median(shares);
+    for (double& s : shares) s = std::fabs(s - pair.usual);
+    pair.spread = 1.4826 * Median(shares) + 1e-4;
+    return true;
+}
+
+}  // namespace
+
+Mp3GridEvidence FindMp3Grid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
+                            double step) {
+    Mp3GridEvidence e;
+    const std::size_t frames = right.empty() ? left.size() : std::min(left.size(), right.size());
+    // Segments that do not overlap, spread over the middle of the track.
+    const std::size_t fit = frames / kSegmentSamples;
+    const int segments = static_cast<int>(std::min<std::size_t>(kSegments, fit > 1 ? fit - 1 : 0));
+    if (segments < 2) return e;
+    const Bank& bank = TheBank();
+    const double gate = kOverRounding * kOverRounding * step * step / 12.0 * bank.roundingGain;
+    std::vector<Pair> pairs;
+    std::vector<float> x(kSegmentSamples);
+    for (int s = 0; s < segments; ++s) {
+        const std::size_t start =
+            frames * static_cast<std::size_t>(s + 1) / static_cast<std::size_t>(segments + 1);
+        for (int signal = 0; signal < (right.empty() ? 1 : 2); ++signal) {
+            for (int i = 0; i < kSegmentSamples; ++i) {
+                const std::size_t at = start + static_cast<std::size_t>(i);
+                x[static_cast<std::size_t>(kSegmentSamples - 1 - i)] =
+                    signal == 0 ? static_cast<float>(left[at])
+                                : static_cast<float>(0.5 * (static_cast<double>(left[at]) - right[at]));
+            }
+            Pair pair;
+            pair.segment = s;
+            if (AnalysePair(x, start, gate, bank, pair)) pairs.push_back(pair);
+        }
+    }
+    e.looked = static_cast<int>(pairs.size());
+    if (pairs.empty()) return e;
+    // The offset where the pairs together stand highest above their usual shares.
+    double best = -1e300;
+    for (int o = 0; o < kGranule; ++o) {
+        double sum = 0;
+        for (const Pair& p : pairs) sum += (p.share[o] - p.usual) / p.spread;
+        if (sum > best) best = sum, e.offset = o;
+    }
+    std::vector<double> usual;
+    std::array<bool, kSegments> segmentAgrees{};
+    for (const Pair& p : pairs) {
+        usual.push_back(p.usual);
+        const double at = p.share[static_cast<std::size_t>(e.offset)];
+        if ((at - p.usual) / p.spread >= kAgreeSpreads && at - p.usual >= kAgreeExcess) {
+            ++e.agreeing;
+            e.share += at;
+            segmentAgrees[static_cast<std::size_t>(p.segment)] = true;
+        }
+    }
+    e.usualShare = Median(usual);
+    e.segments = static_cast<int>(std::count(segmentAgrees.begin(), segmentAgrees.end(), true));
+    if (e.agreeing > 0) e.share /= e.agreeing;
+    e.found = e.agreeing >= kAgreeingPairs && e.segments >= 2;
+    return e;
+}
+
+}  // namespace zeva
