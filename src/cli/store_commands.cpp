@@ -32,7 +32,7 @@ std::string Num(double v) {
 }
 
 // The fields of a provenance finding and of a track's provenance that its outputs read. A finding
-// stored before the MP3 grid was looked for lacks its field (`withGrid` false).
+// stored before the coders' grids were looked for lacks their fields (`withGrid` false).
 template <class F, class V>
 void VisitFinding(F& f, V&& visit, bool withGrid = true) {
     visit("kind", f.kind);
@@ -46,7 +46,10 @@ void VisitFinding(F& f, V&& visit, bool withGrid = true) {
     visit("bitrate_kbps", f.bitrateKbps);
     visit("effective_bits", f.effectiveBits);
     visit("inverted", f.inverted);
-    if (withGrid) visit("mp3_grid", f.mp3Grid);
+    if (withGrid) {
+        visit("grid_codec", f.gridCodec);
+        visit("grid_share", f.gridShare);
+    }
 }
 
 template <class P, class V>

@@ -295,7 +295,8 @@ TEST(StoreRecordTest, TheRecordGivesBackEveryLine) {
         f.provenance->findings.push_back(wall);
         // The same wall with an MP3 filter bank's grid names MP3 alone.
         Finding grid = wall;
-        grid.mp3Grid = 0.2;
+        grid.gridCodec = "MP3";
+        grid.gridShare = 0.2;
         NameCoders(grid, NamingRate(*f.provenance, 96000, 2));
         ASSERT_EQ(grid.matches.size(), oneSignal ? 0u : 1u);
         ASSERT_EQ(grid.codec, "MP3");

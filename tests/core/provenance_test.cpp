@@ -307,24 +307,24 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
 TEST_F(ProvenanceTracks, AnMp3IsKnownByItsFilterBanksGrid) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     const Provenance source = Analyse("source.wav");
-    EXPECT_GT(source.grid.looked, 0);
-    EXPECT_FALSE(source.grid.found);
+    EXPECT_GT(source.mp3Grid.looked, 0);
+    EXPECT_FALSE(source.mp3Grid.found);
     // VBR V0 keeps this source's band to the top: the grid is the only mark.
     const Provenance v0 = RoundTrip("-c:a libmp3lame -q:a 0", "mp3");
     EXPECT_EQ(v0.verdict, Verdict::Suspect) << ProvenanceJson(v0);
     const Finding* f = Find(v0, FindingKind::LossySource);
     ASSERT_NE(f, nullptr);
     EXPECT_GE(f->confidence, kAssertedConfidence);
-    EXPECT_TRUE(f->mp3Grid.has_value());
+    EXPECT_EQ(f->gridCodec, "MP3");
     EXPECT_EQ(f->codec, "MP3");
     EXPECT_NE(f->reason.find("576-sample grid"), std::string::npos) << f->reason;
     EXPECT_NE(ProvenanceMessage(v0).find("(MP3)"), std::string::npos) << ProvenanceMessage(v0);
-    EXPECT_NE(ProvenanceJson(v0).find("\"mp3_grid\":"), std::string::npos);
+    EXPECT_NE(ProvenanceJson(v0).find("\"grid\":{\"codec\":\"MP3\",\"share\":"), std::string::npos);
     // With a wall at a cut-off MP3 shares with other coders, only MP3's setting is named.
     const Provenance cbr = RoundTrip("-c:a libmp3lame -b:a 128k", "mp3");
     f = Find(cbr, FindingKind::LossySource);
     ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(f->mp3Grid.has_value());
+    EXPECT_EQ(f->gridCodec, "MP3");
     EXPECT_EQ(f->matches, (std::vector<CoderMatch>{{"MP3", 128, ""}})) << ProvenanceJson(cbr);
     EXPECT_EQ(f->bitrateKbps, 128);
     for (const auto& [codec, ext] :
@@ -332,10 +332,10 @@ TEST_F(ProvenanceTracks, AnMp3IsKnownByItsFilterBanksGrid) {
           std::pair{"-c:a libopus -b:a 128k", "opus"}}) {
         SCOPED_TRACE(codec);
         const Provenance other = RoundTrip(codec, ext);
-        EXPECT_FALSE(other.grid.found) << ProvenanceJson(other);
+        EXPECT_FALSE(other.mp3Grid.found) << ProvenanceJson(other);
         const Finding* g = Find(other, FindingKind::LossySource);
         if (g) {
-            EXPECT_FALSE(g->mp3Grid.has_value());
+            EXPECT_TRUE(g->gridCodec.empty());
         }
     }
 }

@@ -103,12 +103,12 @@ void NameCoders(Finding& f, int sampleRate) {
     f.codec.clear();
     f.bitrateKbps = 0;
     if (f.kind != FindingKind::LossySource) return;
-    if (f.mp3Grid) f.codec = "MP3";
+    if (!f.gridCodec.empty()) f.codec = f.gridCodec;
     if (!f.cutoffHz) return;
     f.matches = CoderMatches(*f.cutoffHz, sampleRate);
-    if (f.mp3Grid) {
-        std::erase_if(f.matches, [](const CoderMatch& m) { return m.codec != "MP3"; });
-        f.codec = "MP3";
+    if (!f.gridCodec.empty()) {
+        std::erase_if(f.matches, [&](const CoderMatch& m) { return m.codec != f.gridCodec; });
+        f.codec = f.gridCodec;
     }
     if (f.matches.empty()) return;
     // A coder is named only when the cut-off is no other coder's, a rate only when it is one rate's.
@@ -189,10 +189,11 @@ std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h
     return f;
 }
 
-// An MP3 filter bank's grid, found in three or more of the looks at the track, is MP3's own mark:
-// the lossy_source finding is asserted (made when the spectrum showed neither wall nor holes) and
-// named MP3.
-void AddGridEvidence(Provenance& p, const Mp3GridEvidence& g, int namingRate) {
+// A coder's grid, found in three or more of the looks at the track, is that coder's own mark: the
+// lossy_source finding is asserted (made when the spectrum showed neither wall nor holes) and named
+// after the coder. `blocks` says how the coder's transform cuts the track, for the reason.
+void AddGridEvidence(Provenance& p, const GridEvidence& g, const char* codec, const char* blocks,
+                     int namingRate) {
     if (!g.found) return;
     auto it = std::find_if(p.findings.begin(), p.findings.end(),
                            [](const Finding& f) { return f.kind == FindingKind::LossySource; });
@@ -204,12 +205,13 @@ void AddGridEvidence(Provenance& p, const Mp3GridEvidence& g, int namingRate) {
         it = p.findings.insert(p.findings.end(), f);
     }
     Finding& f = *it;
+    if (f.gridShare) return;  // one coder's grid is enough
     f.confidence = std::max(f.confidence, g.agreeing >= 4 ? 0.95 : 0.8);
-    f.mp3Grid = g.share;
-    f.reason += Format(
-                    "; the lines of an MP3 filter bank fall to zero on a 576-sample grid: %.0f%% near zero "
-                    "there against %.0f%% elsewhere",
-                    100 * g.share, 100 * g.usualShare) +
+    f.gridCodec = codec;
+    f.gridShare = g.share;
+    f.reason += std::string("; the lines of ") + blocks +
+                Format(" fall to zero at one offset: %.0f%% near zero there against %.0f%% elsewhere",
+                       100 * g.share, 100 * g.usualShare) +
                 Format(" (%.0f of %.0f looks)", g.agreeing, g.looked);
     NameCoders(f, namingRate);
 }
@@ -336,8 +338,11 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             p.findings.push_back(*f);
         // An MP3 stream's rates go to 48 kHz; a track resampled after decoding keeps no grid.
         if (in.sampleRate <= 48000) {
-            p.grid = FindMp3Grid(in.left, oneSignal ? std::span<const std::int32_t>{} : in.right, step);
-            AddGridEvidence(p, p.grid, NamingRate(p, in.sampleRate, channels));
+            const std::span<const std::int32_t> right =
+                oneSignal ? std::span<const std::int32_t>{} : in.right;
+            const int naming = NamingRate(p, in.sampleRate, channels);
+            p.mp3Grid = FindMp3Grid(in.left, right, step);
+            AddGridEvidence(p, p.mp3Grid, "MP3", "an MP3 filter bank on its 576-sample grid", naming);
         }
     }
     const bool asserted = std::any_of(p.findings.begin(), p.findings.end(),

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/provenance/band_evidence.h"
-#include "core/provenance/mp3_grid.h"
+#include "core/provenance/coder_grid.h"
 
 namespace zeva {
 
@@ -52,8 +52,8 @@ struct Finding {
     std::optional<double> depthDb;     // lossy_source: the drop at the wall
     std::optional<double> widthHz;     // lossy_source: the wall's width
     std::optional<double> holes;       // lossy_source: the share of frames with emptied bands
-    std::optional<double> mp3Grid;     // lossy_source: the share of an MP3 filter bank's lines at zero
-                                       // on the grid of its granules (Mp3GridEvidence)
+    std::string gridCodec;             // lossy_source: the coder whose transform's grid was found
+    std::optional<double> gridShare;   // lossy_source: the share of its lines near zero on the grid
     std::vector<CoderMatch> matches;   // lossy_source: the coder settings the cut-off matches
     std::string codec;                 // lossy_source: the coder, when every match is the same coder
     int bitrateKbps = 0;               // lossy_source: the rate, when the cut-off matches one rate only
@@ -65,9 +65,9 @@ struct Finding {
 // Names the coder settings a lossy_source finding's wall matches (matches; codec when they are all
 // one coder's; bitrateKbps when they are one rate), from its cut-off; a finding without a wall, or of
 // another kind, names none; `sampleRate` is the rate of the table (NamingRate, below). A finding with
-// an MP3 filter bank's grid is MP3's, and of the settings its wall matches only MP3's are named. The
-// names follow from the cut-off, the grid and that rate alone, so a stored finding is named again as
-// it is read.
+// a coder's grid (gridCodec) is that coder's, and of the settings its wall matches only that coder's
+// are named. The names follow from the cut-off, the grid and that rate alone, so a stored finding is
+// named again as it is read.
 void NameCoders(Finding& f, int sampleRate);
 
 struct Provenance {
@@ -77,7 +77,7 @@ struct Provenance {
     std::vector<Finding> findings;
     WallEvidence wall;  // the evidence behind them, for the message and the tests
     HoleEvidence holes;
-    Mp3GridEvidence grid;
+    GridEvidence mp3Grid;    // the grid of MP3's filter bank
     bool topFilled = false;  // the top of the band holds music or a noise floor above dither
 };
 

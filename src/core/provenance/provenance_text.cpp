@@ -83,7 +83,10 @@ std::string ProvenanceJson(const Provenance& p) {
         if (f.depthDb) j += ",\"depth_db\":" + JsonNumber(*f.depthDb, 1);
         if (f.widthHz) j += ",\"width_hz\":" + JsonNumber(*f.widthHz, 0);
         if (f.holes) j += ",\"holes\":" + JsonNumber(*f.holes, 3);
-        if (f.mp3Grid) j += ",\"mp3_grid\":" + JsonNumber(*f.mp3Grid, 3);
+        if (f.gridShare) {
+            j += ",\"grid\":{\"codec\":" + JsonString(f.gridCodec);
+            j += ",\"share\":" + JsonNumber(*f.gridShare, 3) + "}";
+        }
         if (!f.matches.empty()) {
             j += ",\"matches\":[";
             for (std::size_t m = 0; m < f.matches.size(); ++m) {
@@ -133,8 +136,8 @@ std::string LossyLine(const Finding& f) {
         "i coefficienti del banco di filtri MP3 si azzerano sulla griglia dei suoi granuli";
     if (f.cutoffHz)
         line += "taglio netto a " + Hz(*f.cutoffHz) + ", nessun contenuto sopra" +
-                (f.mp3Grid ? "; " + grid : "") + ".";
-    else if (f.mp3Grid)
+                (f.gridShare ? "; " + grid : "") + ".";
+    else if (f.gridShare)
         line += grid + ".";
     else
         line += "bande svuotate a tratti, come le lascia un codificatore.";

@@ -1,4 +1,4 @@
-#include "core/provenance/mp3_grid.h"
+#include "core/provenance/coder_grid.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,102 @@ namespace zeva {
 
 namespace {
 
+// ---- The evidence of a grid, whatever the transform ----
+
+// A coefficient is near zero below this share of its band's root mean square in its block: about
+// 2.4 % of a band's coefficients are, were they Gaussian noise; those a coder quantised to zero are
+// zero but for the rounding of the decoded samples.
+constexpr float kNearZero = 0.03F;
+// A band is looked at when its sound stands this far over the rounding to the last bit (40 dB):
+// there that rounding moves a zero coefficient by about a third of the limit above.
+constexpr double kOverRounding = 100;
+// Enough coefficients for a share to mean something, at every offset.
+constexpr int kEnoughCoefficients = 400;
+// A look agrees when its share at the offset stands this many spreads (a robust standard deviation
+// over the offsets) above its usual share, and by at least this much.
+constexpr double kAgreeSpreads = 5;
+constexpr double kAgreeExcess = 0.02;
+// Looks that must agree, in at least two segments.
+constexpr int kAgreeingLooks = 3;
+constexpr int kMaxSegments = 4;
+
+double Median(std::vector<double> v) {
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// One segment of one signal: the share of near-zero coefficients at each offset of the grid (from
+// the track's first sample), its median over the offsets and its spread.
+struct Look {
+    int segment = 0;
+    std::vector<double> share;
+    double usual = 0, spread = 0;
+};
+
+// The look's shares from the counts at each offset; false when too few coefficients are looked at.
+bool Shares(const std::vector<int>& zeros, const std::vector<int>& counted, int segment, Look& look) {
+    if (*std::min_element(counted.begin(), counted.end()) < kEnoughCoefficients) return false;
+    look.segment = segment;
+    look.share.resize(zeros.size());
+    for (std::size_t o = 0; o < zeros.size(); ++o) look.share[o] = static_cast<double>(zeros[o]) / counted[o];
+    look.usual = Median(look.share);
+    std::vector<double> deviation(look.share.size());
+    for (std::size_t o = 0; o < deviation.size(); ++o) deviation[o] = std::fabs(look.share[o] - look.usual);
+    look.spread = 1.4826 * Median(deviation) + 1e-4;
+    return true;
+}
+
+// The offset where the looks together stand highest above their usual shares, and whether enough
+// of them agree there.
+GridEvidence Combine(const std::vector<Look>& looks) {
+    GridEvidence e;
+    e.looked = static_cast<int>(looks.size());
+    if (looks.empty()) return e;
+    double best = -1e300;
+    for (std::size_t o = 0; o < looks.front().share.size(); ++o) {
+        double sum = 0;
+        for (const Look& l : looks) sum += (l.share[o] - l.usual) / l.spread;
+        if (sum > best) best = sum, e.offset = static_cast<int>(o);
+    }
+    std::vector<double> usual;
+    std::array<bool, kMaxSegments> segmentAgrees{};
+    for (const Look& l : looks) {
+        usual.push_back(l.usual);
+        const double at = l.share[static_cast<std::size_t>(e.offset)];
+        if ((at - l.usual) / l.spread >= kAgreeSpreads && at - l.usual >= kAgreeExcess) {
+            ++e.agreeing;
+            e.share += at;
+            segmentAgrees[static_cast<std::size_t>(l.segment)] = true;
+        }
+    }
+    e.usualShare = Median(usual);
+    e.segments = static_cast<int>(std::count(segmentAgrees.begin(), segmentAgrees.end(), true));
+    if (e.agreeing > 0) e.share /= e.agreeing;
+    e.found = e.agreeing >= kAgreeingLooks && e.segments >= 2;
+    return e;
+}
+
+// The starts of up to `most` segments of `length` samples that do not overlap, spread evenly
+// over the track (none when fewer than two fit).
+std::vector<std::size_t> SegmentStarts(std::size_t frames, int length, int most = kMaxSegments) {
+    const std::size_t fit = frames / static_cast<std::size_t>(length);
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(most), fit > 1 ? fit - 1 : 0);
+    std::vector<std::size_t> starts;
+    if (count < 2) return starts;
+    for (std::size_t s = 0; s < count; ++s) starts.push_back(frames * (s + 1) / (count + 1));
+    return starts;
+}
+
+// The left channel, or half the difference of the two, as floats.
+void SignalAt(std::span<const std::int32_t> left, std::span<const std::int32_t> right, int signal,
+              std::size_t at, float& out) {
+    out = signal == 0 ? static_cast<float>(left[at])
+                      : static_cast<float>(0.5 * (static_cast<double>(left[at]) - right[at]));
+}
+
+// ---- MP3 ----
+
 constexpr int kGranule = 576;  // samples: 32 subbands of 18 lines
 constexpr int kBands = 32;
 constexpr int kLines = 18;
@@ -23,27 +119,10 @@ constexpr int kGranules = 8;  // granules per segment and offset
 // 18 starting points.
 constexpr int kSubbandSamples = kLines * kGranules + kLines + kLines - 1;
 constexpr int kSegmentSamples = (kBands - 1) + kBands * (kSubbandSamples - 1) + kTaps;
-constexpr int kSegments = 4;
 
 // Sixteen bands side by side, in the vector units wherever there are some.
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using Counts = int __attribute__((vector_size(kLanes * sizeof(int))));
-
-// A coefficient is near zero below this share of its granule's band (its root mean square): about
-// 2.4 % of a band's coefficients are, were they Gaussian noise; those a coder quantised to zero are
-// zero but for the rounding of the decoded samples.
-constexpr float kNearZero = 0.03F;
-// A band is looked at when its sound stands this far over the rounding to the last bit (40 dB):
-// there that rounding moves a zero coefficient by about a third of the limit above.
-constexpr double kOverRounding = 100;
-// Enough coefficients for a share to mean something, at every offset.
-constexpr int kEnoughCoefficients = 400;
-// A pair agrees when its share at the offset stands this many spreads (a robust standard deviation
-// over the offsets) above its usual share, and by at least this much.
-constexpr double kAgreeSpreads = 5;
-constexpr double kAgreeExcess = 0.02;
-// Pairs that must agree, in at least two segments.
-constexpr int kAgreeingPairs = 3;
 
 // The filter bank: a low-pass prototype of 512 taps cut at a quarter of a subband's width on each
 // side (a Kaiser-windowed sinc), cosine-modulated to the 32 bands, and the transform of 36 subband
@@ -150,20 +229,6 @@ void CountNearZero(const Lanes* even, const Lanes* odd, const Bank& bank, float 
     }
 }
 
-double Median(std::vector<double> v) {
-    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
-
-// One segment of one signal: the share of near-zero coefficients at each offset (modulo 576, from
-// the track's first sample), or nothing when too few coefficients are looked at.
-struct Pair {
-    int segment = 0;
-    std::array<double, kGranule> share{};
-    double usual = 0, spread = 0;
-};
-
 // Whether the bands repeat themselves every one to four granules, but for a trace: a sound whose
 // period divides such a span (a buzz at exactly 76.5625 Hz at 44.1 kHz, a click every 576 samples)
 // has the same coefficients in every granule, and the zeros among them say nothing of a coder.
@@ -186,12 +251,13 @@ bool RepeatsEachGranule(const Lanes* sub) {
 }
 
 // x: the segment's samples, last first.
-bool AnalysePair(const std::vector<float>& x, std::size_t start, double gate, const Bank& bank, Pair& pair) {
+bool Mp3Look(const std::vector<float>& x, std::size_t start, int segment, double gate, const Bank& bank,
+             Look& look) {
     static_assert(kGranule == kBands * kLines);
     alignas(Lanes) Lanes even[kSubbandSamples], odd[kSubbandSamples];
     Lanes flip;  // -1 in the odd bands
     for (int b = 0; b < kLanes; ++b) flip[b] = (b + kFirstBand) % 2 ? -1.0F : 1.0F;
-    std::array<int, kGranule> zeros{}, counted{};
+    std::vector<int> zeros(kGranule), counted(kGranule);
     for (int phase = 0; phase < kBands; ++phase) {
         Subbands(x.data(), phase, bank, even);
         if (phase == 0 && RepeatsEachGranule(even)) return false;
@@ -209,69 +275,29 @@ bool AnalysePair(const std::vector<float>& x, std::size_t start, double gate, co
             counted[o] = c[g];
         }
     }
-    if (*std::min_element(counted.begin(), counted.end()) < kEnoughCoefficients) return false;
-    std::vector<double> shares(kGranule);
-    for (int o = 0; o < kGranule; ++o) pair.share[o] = shares[o] = static_cast<double>(zeros[o]) / counted[o];
-    pair.usual = Median(shares);
-    for (double& s : shares) s = std::fabs(s - pair.usual);
-    pair.spread = 1.4826 * Median(shares) + 1e-4;
-    return true;
+    return Shares(zeros, counted, segment, look);
 }
 
 }  // namespace
 
-Mp3GridEvidence FindMp3Grid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
-                            double step) {
-    Mp3GridEvidence e;
+GridEvidence FindMp3Grid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
+                         double step) {
     const std::size_t frames = right.empty() ? left.size() : std::min(left.size(), right.size());
-    // Segments that do not overlap, spread over the middle of the track.
-    const std::size_t fit = frames / kSegmentSamples;
-    const int segments = static_cast<int>(std::min<std::size_t>(kSegments, fit > 1 ? fit - 1 : 0));
-    if (segments < 2) return e;
+    const std::vector<std::size_t> starts = SegmentStarts(frames, kSegmentSamples);
     const Bank& bank = TheBank();
     const double gate = kOverRounding * kOverRounding * step * step / 12.0 * bank.roundingGain;
-    std::vector<Pair> pairs;
+    std::vector<Look> looks;
     std::vector<float> x(kSegmentSamples);
-    for (int s = 0; s < segments; ++s) {
-        const std::size_t start =
-            frames * static_cast<std::size_t>(s + 1) / static_cast<std::size_t>(segments + 1);
+    for (std::size_t s = 0; s < starts.size(); ++s)
         for (int signal = 0; signal < (right.empty() ? 1 : 2); ++signal) {
-            for (int i = 0; i < kSegmentSamples; ++i) {
-                const std::size_t at = start + static_cast<std::size_t>(i);
-                x[static_cast<std::size_t>(kSegmentSamples - 1 - i)] =
-                    signal == 0 ? static_cast<float>(left[at])
-                                : static_cast<float>(0.5 * (static_cast<double>(left[at]) - right[at]));
-            }
-            Pair pair;
-            pair.segment = s;
-            if (AnalysePair(x, start, gate, bank, pair)) pairs.push_back(pair);
+            for (int i = 0; i < kSegmentSamples; ++i)
+                SignalAt(left, right, signal, starts[s] + static_cast<std::size_t>(i),
+                         x[static_cast<std::size_t>(kSegmentSamples - 1 - i)]);
+            Look look;
+            if (Mp3Look(x, starts[s], static_cast<int>(s), gate, bank, look))
+                looks.push_back(std::move(look));
         }
-    }
-    e.looked = static_cast<int>(pairs.size());
-    if (pairs.empty()) return e;
-    // The offset where the pairs together stand highest above their usual shares.
-    double best = -1e300;
-    for (int o = 0; o < kGranule; ++o) {
-        double sum = 0;
-        for (const Pair& p : pairs) sum += (p.share[o] - p.usual) / p.spread;
-        if (sum > best) best = sum, e.offset = o;
-    }
-    std::vector<double> usual;
-    std::array<bool, kSegments> segmentAgrees{};
-    for (const Pair& p : pairs) {
-        usual.push_back(p.usual);
-        const double at = p.share[static_cast<std::size_t>(e.offset)];
-        if ((at - p.usual) / p.spread >= kAgreeSpreads && at - p.usual >= kAgreeExcess) {
-            ++e.agreeing;
-            e.share += at;
-            segmentAgrees[static_cast<std::size_t>(p.segment)] = true;
-        }
-    }
-    e.usualShare = Median(usual);
-    e.segments = static_cast<int>(std::count(segmentAgrees.begin(), segmentAgrees.end(), true));
-    if (e.agreeing > 0) e.share /= e.agreeing;
-    e.found = e.agreeing >= kAgreeingPairs && e.segments >= 2;
-    return e;
+    return Combine(looks);
 }
 
 }  // namespace zeva
