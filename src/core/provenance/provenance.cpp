@@ -106,10 +106,8 @@ void NameCoders(Finding& f, int sampleRate) {
     if (!f.gridCodec.empty()) f.codec = f.gridCodec;
     if (!f.cutoffHz) return;
     f.matches = CoderMatches(*f.cutoffHz, sampleRate);
-    if (!f.gridCodec.empty()) {
+    if (!f.gridCodec.empty())
         std::erase_if(f.matches, [&](const CoderMatch& m) { return m.codec != f.gridCodec; });
-        f.codec = f.gridCodec;
-    }
     if (f.matches.empty()) return;
     // A coder is named only when the cut-off is no other coder's, a rate only when it is one rate's.
     const std::string& first = f.matches.front().codec;
