@@ -132,7 +132,7 @@ using Counts = int __attribute__((vector_size(kLanes * sizeof(int))));
 struct Bank {
     std::array<float, kTaps> window{};   // the prototype, with the signs of the folding
     std::array<Lanes, 64> modulation{};  // [j][band - kFirstBand]
-    std::array<std::array<float, 2 * kLines>, kLines> transform{};  // [line][n], windowed
+    std::array<std::array<float, std::size_t{2} * kLines>, kLines> transform{};  // [line][n], windowed
     double roundingGain = 0;  // a coefficient's variance for white input of unit variance
 
     Bank() {
@@ -207,7 +207,7 @@ void CountNearZero(const Lanes* even, const Lanes* odd, const Bank& bank, float 
         const Lanes* s = g % 2 ? odd : even;
         Counts z = {}, c = {};
         for (int i = 0; i < kGranules; ++i) {
-            const Lanes* at = s + g + kLines * i;
+            const Lanes* at = s + static_cast<std::ptrdiff_t>(g + kLines * i);
             Lanes lines[kLines];
             Lanes power = {};
             for (int k = 0; k < kLines; ++k) {
