@@ -302,9 +302,9 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
 }
 
 // An MP3 decoder builds its output from its filter bank's coefficients on a grid of 576-sample
-// granules, and the coder set many of them to zero: the grid shows at every rate, wall or no wall,
-// and no other coder's output has it.
-TEST_F(ProvenanceTracks, AnMp3IsKnownByItsFilterBanksGrid) {
+// granules, an AAC decoder from its transform's on a grid of 1024 samples, and the coder set many of
+// them to zero: the grid shows at every rate, wall or no wall, and no other coder's output has it.
+TEST_F(ProvenanceTracks, AnMp3OrAnAacIsKnownByItsTransformsGrid) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     const Provenance source = Analyse("source.wav");
     EXPECT_GT(source.mp3Grid.looked, 0);
@@ -327,15 +327,28 @@ TEST_F(ProvenanceTracks, AnMp3IsKnownByItsFilterBanksGrid) {
     EXPECT_EQ(f->gridCodec, "MP3");
     EXPECT_EQ(f->matches, (std::vector<CoderMatch>{{"MP3", 128, ""}})) << ProvenanceJson(cbr);
     EXPECT_EQ(f->bitrateKbps, 128);
-    for (const auto& [codec, ext] :
-         {std::pair{"-c:a aac -b:a 256k", "m4a"}, std::pair{"-c:a libvorbis -q:a 6", "ogg"},
-          std::pair{"-c:a libopus -b:a 128k", "opus"}}) {
-        SCOPED_TRACE(codec);
-        const Provenance other = RoundTrip(codec, ext);
+    // Another coder's transform has a grid of its own, or none: never MP3's. AAC's (2048 samples to
+    // 1024 lines) names AAC, and so does no other; Vorbis's long blocks share its period.
+    struct Other {
+        const char* codec;
+        const char* ext;
+        std::vector<std::string> grids;  // the grids that may be named
+    };
+    for (const Other& c :
+         {Other{"-c:a aac -b:a 256k", "m4a", {"AAC"}}, Other{"-c:a aac -b:a 128k", "m4a", {"AAC"}},
+          Other{"-c:a libvorbis -q:a 6", "ogg", {"", "Vorbis"}},
+          Other{"-c:a libopus -b:a 128k", "opus", {""}}}) {
+        SCOPED_TRACE(c.codec);
+        const Provenance other = RoundTrip(c.codec, c.ext);
         EXPECT_FALSE(other.mp3Grid.found) << ProvenanceJson(other);
         const Finding* g = Find(other, FindingKind::LossySource);
-        if (g) {
-            EXPECT_TRUE(g->gridCodec.empty());
+        const std::string grid = g ? g->gridCodec : "";
+        EXPECT_NE(std::find(c.grids.begin(), c.grids.end(), grid), c.grids.end()) << ProvenanceJson(other);
+        if (grid == "AAC") {
+            EXPECT_EQ(g->codec, "AAC");
+            for (const CoderMatch& m : g->matches) EXPECT_EQ(m.codec, "AAC");
+            EXPECT_NE(ProvenanceMessage(other).find("trasformata AAC"), std::string::npos)
+                << ProvenanceMessage(other);
         }
     }
 }
@@ -416,9 +429,15 @@ TEST_F(ProvenanceTracks, HardGenuineCasesAreNotCalledLossy) {
         {"a buzz: 39 harmonics of 220 Hz", Tones(buzz, false), true},
         // Its rounding error is a comb of lines under the last bit.
         {"19 kHz sine at -20 dBFS, no dither", Tones({{19000, -20}}, false), true},
-        // Repeats every granule of an MP3 stream: the same coefficients, zeros included, in each.
+        // Repeats every granule of an MP3 stream, or every block of an AAC stream: the same
+        // coefficients, zeros included, in each.
         {"a click every 576 samples", Clicks(576)},
         {"a click every 1152 samples", Clicks(1152)},
+        {"a click every 1024 samples", Clicks(1024)},
+        // Clicks in silence land on the grid at a few offsets: there all their coefficients are near
+        // zero, and seldom elsewhere, unlike noise's.
+        {"a click every 1000 samples", Clicks(1000)},
+        {"a click every 4096 samples", Clicks(4096)},
         {"a synthesiser's melody without dither", Melody(1)},
         {"another melody without dither", Melody(2)},
     };

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/spectrum/fft.h"
 #include "core/state/simd.h"
 
 namespace zeva {
@@ -23,6 +24,12 @@ constexpr float kNearZero = 0.03F;
 constexpr double kOverRounding = 100;
 // Enough coefficients for a share to mean something, at every offset.
 constexpr int kEnoughCoefficients = 400;
+// The share near zero of Gaussian noise's coefficients (2 Phi(0.03) - 1). A look whose usual share
+// is well under it holds sound that is not noise-like at all: clicks in silence, whose coefficients
+// are cosines of their position and seldom near zero, while at the offsets a click lands on they all
+// are; such a look says nothing of a coder.
+constexpr double kNoiseShare = 0.0239;
+constexpr double kLeastUsualShare = 0.8 * kNoiseShare;
 // A look agrees when its share at the offset stands this many spreads (a robust standard deviation
 // over the offsets) above its usual share, and by at least this much.
 constexpr double kAgreeSpreads = 5;
@@ -38,28 +45,36 @@ double Median(std::vector<double> v) {
 }
 
 // One segment of one signal: the share of near-zero coefficients at each offset of the grid (from
-// the track's first sample), its median over the offsets and its spread.
+// the track's first sample; not a number where the look did not measure it), its median over the
+// offsets measured and its spread.
 struct Look {
     int segment = 0;
     std::vector<double> share;
     double usual = 0, spread = 0;
 };
 
-// The look's shares from the counts at each offset; false when too few coefficients are looked at.
+// The look's shares from the counts at each offset (counted below zero: not measured); false when
+// too few coefficients are looked at, or when they are not noise-like.
 bool Shares(const std::vector<int>& zeros, const std::vector<int>& counted, int segment, Look& look) {
-    if (*std::min_element(counted.begin(), counted.end()) < kEnoughCoefficients) return false;
+    std::vector<double> measured;
     look.segment = segment;
-    look.share.resize(zeros.size());
-    for (std::size_t o = 0; o < zeros.size(); ++o) look.share[o] = static_cast<double>(zeros[o]) / counted[o];
-    look.usual = Median(look.share);
-    std::vector<double> deviation(look.share.size());
-    for (std::size_t o = 0; o < deviation.size(); ++o) deviation[o] = std::fabs(look.share[o] - look.usual);
-    look.spread = 1.4826 * Median(deviation) + 1e-4;
+    look.share.assign(zeros.size(), std::nan(""));
+    for (std::size_t o = 0; o < zeros.size(); ++o) {
+        if (counted[o] < 0) continue;
+        if (counted[o] < kEnoughCoefficients) return false;
+        look.share[o] = static_cast<double>(zeros[o]) / counted[o];
+        measured.push_back(look.share[o]);
+    }
+    if (measured.empty()) return false;
+    look.usual = Median(measured);
+    if (look.usual < kLeastUsualShare) return false;
+    for (double& m : measured) m = std::fabs(m - look.usual);
+    look.spread = 1.4826 * Median(measured) + 1e-4;
     return true;
 }
 
-// The offset where the looks together stand highest above their usual shares, and whether enough
-// of them agree there.
+// The offset, of those every look measured, where the looks together stand highest above their usual
+// shares, and whether enough of them agree there.
 GridEvidence Combine(const std::vector<Look>& looks) {
     GridEvidence e;
     e.looked = static_cast<int>(looks.size());
@@ -68,7 +83,7 @@ GridEvidence Combine(const std::vector<Look>& looks) {
     for (std::size_t o = 0; o < looks.front().share.size(); ++o) {
         double sum = 0;
         for (const Look& l : looks) sum += (l.share[o] - l.usual) / l.spread;
-        if (sum > best) best = sum, e.offset = static_cast<int>(o);
+        if (!std::isnan(sum) && sum > best) best = sum, e.offset = static_cast<int>(o);
     }
     std::vector<double> usual;
     std::array<bool, kMaxSegments> segmentAgrees{};
@@ -229,22 +244,22 @@ void CountNearZero(const Lanes* even, const Lanes* odd, const Bank& bank, float 
     }
 }
 
-// Whether the bands repeat themselves every one to four granules, but for a trace: a sound whose
-// period divides such a span (a buzz at exactly 76.5625 Hz at 44.1 kHz, a click every 576 samples)
-// has the same coefficients in every granule, and the zeros among them say nothing of a coder.
-// A coder's zeros differ from granule to granule, as the music it quantised does.
-bool RepeatsEachGranule(const Lanes* sub) {
-    constexpr int kSpan = kSubbandSamples - 4 * kLines;
+// Whether the bands repeat themselves, but for a trace, after some multiple of 32 samples: a sound
+// with such a period (a click every 1024 samples, a buzz at exactly 76.5625 Hz at 44.1 kHz) meets
+// the grid at the same few places over and over, so its coefficients, zeros included, follow the
+// grid as a coder's would. A coder's zeros differ from granule to granule, as the music it
+// quantised does; a sound whose period is no such multiple meets the grid everywhere in turn.
+bool RepeatsItself(const Lanes* sub) {
+    constexpr int kSpan = kSubbandSamples / 2;
     double energy = 0;
     for (int t = 0; t < kSpan; ++t)
         for (int b = 0; b < kLanes; ++b) energy += static_cast<double>(sub[t][b]) * sub[t][b];
-    for (int lag = kLines; lag <= 4 * kLines; lag += kLines) {
+    for (int lag = 1; lag + kSpan <= kSubbandSamples; ++lag) {
         double change = 0;
-        for (int t = 0; t < kSpan; ++t)
-            for (int b = 0; b < kLanes; ++b) {
-                const double d = static_cast<double>(sub[t + lag][b]) - sub[t][b];
-                change += d * d;
-            }
+        for (int t = 0; t < kSpan; ++t) {
+            const Lanes d = sub[t + lag] - sub[t];
+            for (int b = 0; b < kLanes; ++b) change += static_cast<double>(d[b]) * d[b];
+        }
         if (change < 0.01 * energy) return true;
     }
     return false;
@@ -260,7 +275,7 @@ bool Mp3Look(const std::vector<float>& x, std::size_t start, int segment, double
     std::vector<int> zeros(kGranule), counted(kGranule);
     for (int phase = 0; phase < kBands; ++phase) {
         Subbands(x.data(), phase, bank, even);
-        if (phase == 0 && RepeatsEachGranule(even)) return false;
+        if (phase == 0 && RepeatsItself(even)) return false;
         for (int t = 0; t < kSubbandSamples; ++t) {
             const Lanes v = even[t];
             odd[t] = t % 2 ? v : v * flip;
@@ -276,6 +291,140 @@ bool Mp3Look(const std::vector<float>& x, std::size_t start, int segment, double
         }
     }
     return Shares(zeros, counted, segment, look);
+}
+
+// ---- A transform of 2048 samples to 1024 lines: AAC's, and Vorbis's long blocks ----
+
+constexpr int kBlock = 1024;         // lines per block, and the grid's period
+constexpr int kWindow = 2 * kBlock;  // samples per transform
+constexpr int kLookBlocks = 2;       // blocks per look and offset
+constexpr int kLongSegmentSamples = (kBlock - 1) + kBlock * (kLookBlocks - 1) + kWindow;
+constexpr int kCellLines = 16;   // lines that make one band of a block
+constexpr int kFirstLine = 464;  // 9.99 kHz at 44.1 kHz
+constexpr int kCells = 31;       // to line 960, 20.7 kHz
+static_assert(kFirstLine + kCells * kCellLines <= kBlock);
+// The first look with enough sound measures every offset; the others only the best few of those
+// and every kReferenceStep-th offset, which give their usual share and spread.
+constexpr int kCandidates = 4;
+constexpr int kReferenceStep = 16;
+
+// The windows: AAC's long blocks (Kaiser-Bessel-derived, alpha 4) and Vorbis's (the sine of a sine
+// squared); and the rotations of the transform through a complex FFT of kBlock / 2 points.
+struct LongBank {
+    std::vector<float> kbd, vorbis;
+    std::vector<float> preRe, preIm, postRe, postIm;
+
+    LongBank()
+        : kbd(kWindow),
+          vorbis(kWindow),
+          preRe(kBlock / 2),
+          preIm(kBlock / 2),
+          postRe(kBlock / 2),
+          postIm(kBlock / 2) {
+        const double pi = std::numbers::pi;
+        const double alpha = 4;
+        std::vector<double> kernel(kBlock + 1);
+        double total = 0;
+        for (int j = 0; j <= kBlock; ++j) {
+            const double r = 2.0 * j / kBlock - 1.0;
+            kernel[static_cast<std::size_t>(j)] =
+                std::cyl_bessel_i(0.0, pi * alpha * std::sqrt(std::max(0.0, 1 - r * r)));
+            total += kernel[static_cast<std::size_t>(j)];
+        }
+        double running = 0;
+        for (int n = 0; n < kBlock; ++n) {
+            running += kernel[static_cast<std::size_t>(n)];
+            const auto w = static_cast<float>(std::sqrt(running / total));
+            kbd[static_cast<std::size_t>(n)] = kbd[static_cast<std::size_t>(kWindow - 1 - n)] = w;
+        }
+        for (int n = 0; n < kWindow; ++n) {
+            const double s = std::sin(pi * (n + 0.5) / kWindow);
+            vorbis[static_cast<std::size_t>(n)] = static_cast<float>(std::sin(pi / 2 * s * s));
+        }
+        for (int m = 0; m < kBlock / 2; ++m) {
+            const auto i = static_cast<std::size_t>(m);
+            preRe[i] = static_cast<float>(std::cos(pi * (m + 0.25) / kBlock));
+            preIm[i] = static_cast<float>(-std::sin(pi * (m + 0.25) / kBlock));
+            postRe[i] = static_cast<float>(std::cos(pi * m / kBlock));
+            postIm[i] = static_cast<float>(-std::sin(pi * m / kBlock));
+        }
+    }
+};
+
+const LongBank& TheLongBank() {
+    static const LongBank bank;
+    return bank;
+}
+
+struct LongWork {
+    std::vector<float> folded = std::vector<float>(kBlock);
+    std::vector<float> pairs = std::vector<float>(kBlock);  // kBlock / 2 complex values
+    std::vector<float> lines = std::vector<float>(kBlock);
+};
+
+// The kBlock lines of the transform of the kWindow samples at x under `win`: folded into a transform
+// of type IV of kBlock values, which a complex FFT of half that size computes between two rotations.
+// The engine's FFT turns the other way (e^{+i}): it is given the conjugate and its result conjugated.
+void LongLines(const float* x, const float* win, const LongBank& b, LongWork& w) {
+    constexpr int q = kBlock / 2;
+    float* u = w.folded.data();
+    for (int n = 0; n < q; ++n) {
+        u[n] = -x[3 * q - 1 - n] * win[3 * q - 1 - n] - x[3 * q + n] * win[3 * q + n];
+        u[q + n] = x[n] * win[n] - x[2 * q - 1 - n] * win[2 * q - 1 - n];
+    }
+    float* v = w.pairs.data();
+    for (int m = 0; m < q; ++m) {
+        const float re = u[2 * m], im = u[kBlock - 1 - 2 * m];
+        const auto i = static_cast<std::size_t>(m);
+        v[2 * m] = re * b.preRe[i] - im * b.preIm[i];
+        v[2 * m + 1] = -(re * b.preIm[i] + im * b.preRe[i]);
+    }
+    ComplexTransformBlocked(std::span<float>(w.pairs), std::numbers::pi, Progress{});
+    float* lines = w.lines.data();
+    for (int m = 0; m < q; ++m) {
+        const float re = v[2 * m], im = -v[2 * m + 1];
+        const auto i = static_cast<std::size_t>(m);
+        lines[2 * m] = re * b.postRe[i] - im * b.postIm[i];
+        lines[kBlock - 1 - 2 * m] = -(re * b.postIm[i] + im * b.postRe[i]);
+    }
+}
+
+// The near-zero lines and the lines looked at, over the look's blocks, with the first block at
+// `offset` samples into the segment x.
+void CountLong(const std::vector<float>& x, int offset, const float* win, double gate, const LongBank& bank,
+               LongWork& work, int& zeros, int& counted) {
+    const auto limit = static_cast<double>(kNearZero) * kNearZero;
+    zeros = counted = 0;
+    for (int block = 0; block < kLookBlocks; ++block) {
+        LongLines(x.data() + offset + kBlock * block, win, bank, work);
+        const float* lines = work.lines.data() + kFirstLine;
+        for (int cell = 0; cell < kCells; ++cell, lines += kCellLines) {
+            double power = 0;
+            for (int k = 0; k < kCellLines; ++k) power += static_cast<double>(lines[k]) * lines[k];
+            const double mean = power / kCellLines;
+            if (mean < gate) continue;
+            counted += kCellLines;
+            for (int k = 0; k < kCellLines; ++k)
+                zeros += static_cast<double>(lines[k]) * lines[k] < limit * mean;
+        }
+    }
+}
+
+// The same for a segment's samples, after a multiple of 32 samples up to half the segment, in their
+// second differences (which leave the treble and drop the bass, whose slow change would pass for
+// a repetition at short lags).
+bool RepeatsItself(const std::vector<float>& x) {
+    std::vector<double> d(x.size() - 2);
+    for (std::size_t t = 0; t < d.size(); ++t) d[t] = static_cast<double>(x[t + 2]) - 2.0 * x[t + 1] + x[t];
+    const std::size_t span = d.size() / 2;
+    double energy = 0;
+    for (std::size_t t = 0; t < span; ++t) energy += d[t] * d[t];
+    for (std::size_t lag = 32; lag + span <= d.size(); lag += 32) {
+        double change = 0;
+        for (std::size_t t = 0; t < span; ++t) change += (d[t + lag] - d[t]) * (d[t + lag] - d[t]);
+        if (change < 0.01 * energy) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -298,6 +447,68 @@ GridEvidence FindMp3Grid(std::span<const std::int32_t> left, std::span<const std
                 looks.push_back(std::move(look));
         }
     return Combine(looks);
+}
+
+GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
+                         double step) {
+    const std::size_t frames = right.empty() ? left.size() : std::min(left.size(), right.size());
+    const std::vector<std::size_t> starts = SegmentStarts(frames, kLongSegmentSamples);
+    const LongBank& bank = TheLongBank();
+    // White rounding noise of variance step^2 / 12 gives each line sum(w^2 cos^2) of it: half the
+    // window's energy, which is kBlock.
+    const double gate = kOverRounding * kOverRounding * step * step / 12.0 * (kBlock / 2.0);
+    std::vector<std::vector<float>> segments(starts.size(), std::vector<float>(kLongSegmentSamples));
+    for (std::size_t s = 0; s < starts.size(); ++s)
+        for (int i = 0; i < kLongSegmentSamples; ++i)
+            SignalAt(left, right, 0, starts[s] + static_cast<std::size_t>(i),
+                     segments[s][static_cast<std::size_t>(i)]);
+    LongWork work;
+    std::vector<Look> looks;
+    std::vector<bool> measure(kBlock, false);  // by offset from the track's first sample
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+        const std::vector<float>& x = segments[s];
+        if (RepeatsItself(x)) continue;
+        int z = 0, c = 0;
+        CountLong(x, 0, bank.kbd.data(), gate, bank, work, z, c);
+        if (c < kEnoughCoefficients / 2) continue;  // too little sound in the bands: not looked at
+        std::vector<int> zeros(kBlock, 0), counted(kBlock, -1);
+        for (int offset = 0; offset < kBlock; ++offset) {
+            const auto o = (starts[s] + static_cast<std::size_t>(offset)) % kBlock;
+            if (!looks.empty() && !measure[o]) continue;
+            CountLong(x, offset, bank.kbd.data(), gate, bank, work, zeros[o], counted[o]);
+        }
+        Look look;
+        if (!Shares(zeros, counted, static_cast<int>(s), look)) continue;
+        if (looks.empty()) {
+            // The offsets the later looks measure: the best few of this one, and the references.
+            std::vector<int> order(kBlock);
+            for (int o = 0; o < kBlock; ++o) order[static_cast<std::size_t>(o)] = o;
+            std::partial_sort(order.begin(), order.begin() + kCandidates, order.end(), [&](int a, int b) {
+                return look.share[static_cast<std::size_t>(a)] > look.share[static_cast<std::size_t>(b)];
+            });
+            for (int i = 0; i < kCandidates; ++i)
+                measure[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = true;
+            for (int o = 0; o < kBlock; o += kReferenceStep) measure[static_cast<std::size_t>(o)] = true;
+        }
+        looks.push_back(std::move(look));
+    }
+    GridEvidence e = Combine(looks);
+    if (!e.found) return e;
+    // Vorbis's long blocks lie on a grid of the same period: the window that leaves more lines near
+    // zero at the offset found is the coder's.
+    double kbd = 0, vorbis = 0;
+    for (const Look& l : looks) {
+        const auto s = static_cast<std::size_t>(l.segment);
+        const int offset =
+            static_cast<int>((static_cast<std::size_t>(e.offset) + kBlock - starts[s] % kBlock) % kBlock);
+        int z = 0, c = 0;
+        CountLong(segments[s], offset, bank.kbd.data(), gate, bank, work, z, c);
+        kbd += c > 0 ? static_cast<double>(z) / c : 0;
+        CountLong(segments[s], offset, bank.vorbis.data(), gate, bank, work, z, c);
+        vorbis += c > 0 ? static_cast<double>(z) / c : 0;
+    }
+    e.vorbisWindow = vorbis > kbd;
+    return e;
 }
 
 }  // namespace zeva

@@ -10,7 +10,9 @@
 // stream's blocks follow one another without a gap.
 //
 // MP3: 32 subbands, each split into 18 lines by a transform over 36 subband samples, on a grid of
-// 576-sample granules.
+// 576-sample granules. AAC: a transform of 2048 samples under a Kaiser-Bessel-derived window to 1024
+// lines, on a grid of 1024 samples; Vorbis's long blocks are the same transform under another
+// window, on a grid that its short blocks shift.
 
 #include <cstdint>
 #include <span>
@@ -19,12 +21,13 @@ namespace zeva {
 
 struct GridEvidence {
     bool found = false;
-    int looked = 0;         // (segment, signal) pairs with enough sound in the bands looked at
-    int agreeing = 0;       // of them, those whose coefficients fall to zero at the offset found
-    int segments = 0;       // the segments those agreeing pairs lie in
-    int offset = 0;         // the grid's offset in samples, modulo its period
-    double share = 0;       // the share of the coefficients near zero at that offset (agreeing pairs)
-    double usualShare = 0;  // the share at the other offsets (the median, over every pair looked at)
+    int looked = 0;             // (segment, signal) pairs with enough sound in the bands looked at
+    int agreeing = 0;           // of them, those whose coefficients fall to zero at the offset found
+    int segments = 0;           // the segments those agreeing pairs lie in
+    int offset = 0;             // the grid's offset in samples, modulo its period
+    double share = 0;           // the share of the coefficients near zero at that offset (agreeing pairs)
+    double usualShare = 0;      // the share at the other offsets (the median, over every pair looked at)
+    bool vorbisWindow = false;  // the 1024-sample grid: Vorbis's window fits it better than AAC's
 };
 
 // Looks at a few short segments spread over the track, between about 10 and 21 kHz at 44.1 kHz, in
@@ -32,6 +35,9 @@ struct GridEvidence {
 // difference). `step` is the size of one effective bit in sample units: bands whose sound is not
 // well above the rounding to that bit are not looked at. right is empty for one signal.
 GridEvidence FindMp3Grid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
+                         double step);
+// The grid of 1024 samples, the same way in the left channel alone.
+GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
                          double step);
 
 }  // namespace zeva

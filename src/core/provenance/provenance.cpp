@@ -341,6 +341,14 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             const int naming = NamingRate(p, in.sampleRate, channels);
             p.mp3Grid = FindMp3Grid(in.left, right, step);
             AddGridEvidence(p, p.mp3Grid, "MP3", "an MP3 filter bank on its 576-sample grid", naming);
+            if (!p.mp3Grid.found) {
+                p.aacGrid = FindAacGrid(in.left, right, step);
+                const bool vorbis = p.aacGrid.vorbisWindow;
+                AddGridEvidence(p, p.aacGrid, vorbis ? "Vorbis" : "AAC",
+                                vorbis ? "a Vorbis transform on its 1024-sample grid"
+                                       : "an AAC transform on its 1024-sample grid",
+                                naming);
+            }
         }
     }
     const bool asserted = std::any_of(p.findings.begin(), p.findings.end(),

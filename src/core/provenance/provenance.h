@@ -78,6 +78,7 @@ struct Provenance {
     WallEvidence wall;  // the evidence behind them, for the message and the tests
     HoleEvidence holes;
     GridEvidence mp3Grid;    // the grid of MP3's filter bank
+    GridEvidence aacGrid;    // the grid of AAC's transform (looked for when MP3's is not found)
     bool topFilled = false;  // the top of the band holds music or a noise floor above dither
 };
 

@@ -133,7 +133,10 @@ std::string LossyLine(const Finding& f) {
                                                  : "";
     std::string line = "Probabile origine con perdita" + codec + ": ";
     const std::string grid =
-        "i coefficienti del banco di filtri MP3 si azzerano sulla griglia dei suoi granuli";
+        f.gridCodec == "MP3"
+            ? "i coefficienti del banco di filtri MP3 si azzerano sulla griglia dei suoi granuli"
+            : "i coefficienti della trasformata " + f.gridCodec +
+                  " si azzerano sulla griglia dei suoi blocchi";
     if (f.cutoffHz)
         line += "taglio netto a " + Hz(*f.cutoffHz) + ", nessun contenuto sopra" +
                 (f.gridShare ? "; " + grid : "") + ".";
