@@ -366,14 +366,14 @@ struct LongWork {
 // of type IV of kBlock values, which a complex FFT of half that size computes between two rotations.
 // The engine's FFT turns the other way (e^{+i}): it is given the conjugate and its result conjugated.
 void LongLines(const float* x, const float* win, const LongBank& b, LongWork& w) {
-    constexpr int q = kBlock / 2;
+    constexpr std::ptrdiff_t q = kBlock / 2;
     float* u = w.folded.data();
-    for (int n = 0; n < q; ++n) {
+    for (std::ptrdiff_t n = 0; n < q; ++n) {
         u[n] = -x[3 * q - 1 - n] * win[3 * q - 1 - n] - x[3 * q + n] * win[3 * q + n];
         u[q + n] = x[n] * win[n] - x[2 * q - 1 - n] * win[2 * q - 1 - n];
     }
     float* v = w.pairs.data();
-    for (int m = 0; m < q; ++m) {
+    for (std::ptrdiff_t m = 0; m < q; ++m) {
         const float re = u[2 * m], im = u[kBlock - 1 - 2 * m];
         const auto i = static_cast<std::size_t>(m);
         v[2 * m] = re * b.preRe[i] - im * b.preIm[i];
@@ -381,7 +381,7 @@ void LongLines(const float* x, const float* win, const LongBank& b, LongWork& w)
     }
     ComplexTransformBlocked(std::span<float>(w.pairs), std::numbers::pi, Progress{});
     float* lines = w.lines.data();
-    for (int m = 0; m < q; ++m) {
+    for (std::ptrdiff_t m = 0; m < q; ++m) {
         const float re = v[2 * m], im = -v[2 * m + 1];
         const auto i = static_cast<std::size_t>(m);
         lines[2 * m] = re * b.postRe[i] - im * b.postIm[i];
@@ -396,7 +396,7 @@ void CountLong(const std::vector<float>& x, int offset, const float* win, double
     const auto limit = static_cast<double>(kNearZero) * kNearZero;
     zeros = counted = 0;
     for (int block = 0; block < kLookBlocks; ++block) {
-        LongLines(x.data() + offset + kBlock * block, win, bank, work);
+        LongLines(x.data() + offset + std::ptrdiff_t{kBlock} * block, win, bank, work);
         const float* lines = work.lines.data() + kFirstLine;
         for (int cell = 0; cell < kCells; ++cell, lines += kCellLines) {
             double power = 0;
