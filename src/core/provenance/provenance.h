@@ -3,8 +3,8 @@
 // and its spectrum. Four findings, each with a confidence 0..1 and a one-line reason:
 //   lossy_source   decoded from a lossy coder (MP3, AAC, Vorbis, Opus): a steep wall where the
 //                  encoder's low-pass cut, nothing above it, and below it the bands the coder
-//                  emptied in some frames and filled in others; or, from MP3 at any rate, the
-//                  coefficients its filter bank quantised to zero, on the grid of its granules;
+//                  emptied in some frames and filled in others; or, from MP3 or AAC at any rate,
+//                  the coefficients its transform quantised to zero, on the grid of its blocks;
 //   upsampled      a high-rate track with nothing above the band of 44.1 or 48 kHz, or only the
 //                  band below mirrored there (a resampler's images); the band below is then looked
 //                  at for a coder's marks as a track of that rate;
