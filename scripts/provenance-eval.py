@@ -129,6 +129,18 @@ def main():
     print(f"  effective_bits   {len(pad_bits) - len(bad_bits)}/{len(pad_bits)} right" +
           (f"; wrong: {' '.join(bad_bits[:8])}" if bad_bits else ""))
 
+    # The coder a transform's grid names: MP3's and AAC's grids should name their own coder, and no
+    # other track should show one (Vorbis's long blocks may be named Vorbis).
+    print("\ncoder named by a transform's grid (the grid's codec: tracks)")
+    named = defaultdict(lambda: defaultdict(int))
+    for r in rows:
+        prov = results.get(r["file"]) or {}
+        grids = [f["grid"]["codec"] for f in prov.get("findings", []) if "grid" in f]
+        coder = r["kind"].split("_")[0] if r["group"].startswith("lossy_") else r["group"]
+        named[coder][grids[0] if grids else "none"] += 1
+    for coder in sorted(named):
+        print(f"  {coder:14s}" + ", ".join(f"{k}: {v}" for k, v in sorted(named[coder].items())))
+
 
 if __name__ == "__main__":
     main()
