@@ -126,14 +126,15 @@ class Writer {
         table_ = o.csv != "-" && o.json != "-";
     }
 
-    void Start() {
-        if (table_) Emit(nullptr, TableHeader(ExtrasOf(o_)));
-        Emit(&outputs_.csv, CsvHeader(ExtrasOf(o_)));
-    }
+    // The CSV file's header; the table's comes with its first line, so that a run with no track
+    // (a path that is not there) writes nothing on standard output.
+    void Start() { Emit(&outputs_.csv, CsvHeader(ExtrasOf(o_))); }
 
     // A track's lines; `fresh` when it was analysed in this run (report.txt takes only those).
     void Track(const TrackFigures& f, bool fresh) {
         if (!fresh) ++tally_.stored;
+        if (table_ && !headed_) Emit(nullptr, TableHeader(ExtrasOf(o_)));
+        headed_ = true;
         if (table_) Emit(nullptr, TableLine(f, ctx_, ExtrasOf(o_)));
         Emit(&outputs_.csv, CsvLine(f, ctx_, ExtrasOf(o_)));
         Emit(&outputs_.json, JsonLine(f, ctx_, ExtrasOf(o_)));
@@ -236,6 +237,7 @@ class Writer {
     Tally& tally_;
     const RunHooks& hooks_;
     bool table_ = true;
+    bool headed_ = false;                  // the table's header is written
     std::vector<StandardMeasures> album_;  // the album's tracks so far, for its loudness and DR
 };
 

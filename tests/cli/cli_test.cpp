@@ -480,6 +480,10 @@ TEST_F(CliTest, StatusesAndTheSummary) {
     const Outcome missing = RunMain({root.File("A"), root.File("nothing-here")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("nothing-here: no such file or folder"), std::string::npos);
+    // With no track at all, nothing is written on standard output, not even the table's header.
+    const Outcome none = RunMain({root.File("nothing-here")});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
     EXPECT_EQ(RunMain({"--bogus", root.Str()}).status, 2);
     EXPECT_EQ(RunMain({"--ini", root.File("A"), root.Str()}).status, 2);
 }
