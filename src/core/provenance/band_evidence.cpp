@@ -7,14 +7,14 @@
 
 namespace zeva {
 
-namespace {
-
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
     std::nth_element(v.begin(), mid, v.end());
     return *mid;
 }
+
+namespace {
 
 // The median of a whole-track spectrum of s's bins over [fromHz, toHz).
 double BandMedian(const ShortTimeSpectra& s, const std::vector<double>& average, double fromHz, double toHz) {

@@ -2,9 +2,14 @@
 // The spectral evidence of where a track's band ends and how: the wall in the whole-track spectrum,
 // the floor above it, and the time-varying holes a lossy coder leaves below it.
 
+#include <vector>
+
 #include "core/provenance/short_time_spectrum.h"
 
 namespace zeva {
+
+// The middle value (the upper of the two middle ones for an even count); 0 for none.
+double Median(std::vector<double> v);
 
 struct WallEvidence {
     bool found = false;     // the spectrum ends below the top of the band

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/provenance/band_evidence.h"
 #include "core/spectrum/fft.h"
 #include "core/state/simd.h"
 
@@ -37,12 +38,6 @@ constexpr double kAgreeExcess = 0.02;
 // Looks that must agree, in at least two segments.
 constexpr int kAgreeingLooks = 3;
 constexpr int kMaxSegments = 4;
-
-double Median(std::vector<double> v) {
-    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
 
 // One segment of one signal: the share of near-zero coefficients at each offset of the grid (from
 // the track's first sample; not a number where the look did not measure it), its median over the
@@ -103,11 +98,11 @@ GridEvidence Combine(const std::vector<Look>& looks) {
     return e;
 }
 
-// The starts of up to `most` segments of `length` samples that do not overlap, spread evenly
+// The starts of up to kMaxSegments segments of `length` samples that do not overlap, spread evenly
 // over the track (none when fewer than two fit).
-std::vector<std::size_t> SegmentStarts(std::size_t frames, int length, int most = kMaxSegments) {
+std::vector<std::size_t> SegmentStarts(std::size_t frames, int length) {
     const std::size_t fit = frames / static_cast<std::size_t>(length);
-    const auto count = std::min<std::size_t>(static_cast<std::size_t>(most), fit > 1 ? fit - 1 : 0);
+    const auto count = std::min<std::size_t>(kMaxSegments, fit > 1 ? fit - 1 : 0);
     std::vector<std::size_t> starts;
     if (count < 2) return starts;
     for (std::size_t s = 0; s < count; ++s) starts.push_back(frames * (s + 1) / (count + 1));

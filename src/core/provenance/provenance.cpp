@@ -203,7 +203,6 @@ void AddGridEvidence(Provenance& p, const GridEvidence& g, const char* codec, co
         it = p.findings.insert(p.findings.end(), f);
     }
     Finding& f = *it;
-    if (f.gridShare) return;  // one coder's grid is enough
     f.confidence = std::max(f.confidence, g.agreeing >= 4 ? 0.95 : 0.8);
     f.gridCodec = codec;
     f.gridShare = g.share;
@@ -287,7 +286,8 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
     // One signal in two channels is analysed once, as the left channel.
     const bool oneSignal = std::any_of(p.findings.begin(), p.findings.end(),
                                        [](const Finding& f) { return f.kind == FindingKind::MonoAsStereo; });
-    SpectraInput si{in.left, oneSignal ? std::span<const std::int32_t>{} : in.right, in.sampleRate, step};
+    const std::span<const std::int32_t> right = oneSignal ? std::span<const std::int32_t>{} : in.right;
+    SpectraInput si{in.left, right, in.sampleRate, step};
     const ShortTimeSpectra s = ComputeShortTimeSpectra(si);
     p.wall = FindWall(s);
     p.holes = FindHoles(s, p.wall);
@@ -332,13 +332,10 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             p.findings.push_back(*f);
         }
     } else {
-        if (auto f = LossyFinding(p.wall, p.holes, in.sampleRate, NamingRate(p, in.sampleRate, channels)))
-            p.findings.push_back(*f);
+        const int naming = NamingRate(p, in.sampleRate, channels);
+        if (auto f = LossyFinding(p.wall, p.holes, in.sampleRate, naming)) p.findings.push_back(*f);
         // An MP3 stream's rates go to 48 kHz; a track resampled after decoding keeps no grid.
         if (in.sampleRate <= 48000) {
-            const std::span<const std::int32_t> right =
-                oneSignal ? std::span<const std::int32_t>{} : in.right;
-            const int naming = NamingRate(p, in.sampleRate, channels);
             p.mp3Grid = FindMp3Grid(in.left, right, step);
             AddGridEvidence(p, p.mp3Grid, "MP3", "an MP3 filter bank on its 576-sample grid", naming);
             if (!p.mp3Grid.found) {
