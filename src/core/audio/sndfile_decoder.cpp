@@ -48,8 +48,8 @@ sf_count_t Seek(sf_count_t offset, int whence, void* data) {
     sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(c.position)
                       : whence == SEEK_END ? size
                                            : 0;
-    const sf_count_t to = base + offset;
-    if (to < 0) return -1;
+    sf_count_t to = 0;
+    if (__builtin_add_overflow(base, offset, &to) || to < 0) return -1;  // a lying size asks for it
     c.position = static_cast<std::uint64_t>(to);
     return to;
 }
