@@ -301,6 +301,23 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
     EXPECT_TRUE(m->matches.empty()) << ProvenanceJson(mono);
 }
 
+// A decoder's output that overshoots full scale is clipped, and the clipped frames fill the band
+// above the coder's low-pass: the wall is read in the frames that do not clip.
+TEST_F(ProvenanceTracks, ClippedFramesDoNotHideACodersWall) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    Ffmpeg("-i " + dir_->File("source.wav") + " -c:a libopus -b:a 96k", "loud.opus");
+    // Nine times louder: about one frame in seven clips; 70 dB under the music there is something
+    // above the wall in the average.
+    Ffmpeg("-i " + dir_->File("loud.opus") + " -ar 44100 -af volume=9 -c:a pcm_s16le", "loud.wav");
+    const Provenance p = Analyse("loud.wav");
+    EXPECT_EQ(p.verdict, Verdict::Suspect) << ProvenanceJson(p);
+    ASSERT_TRUE(p.cutoffHz.has_value());
+    EXPECT_NEAR(*p.cutoffHz, 20100, 400);
+    const Finding* f = Find(p, FindingKind::LossySource);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(f->reason.find("frames that reach full scale"), std::string::npos) << f->reason;
+}
+
 // An MP3 decoder builds its output from its filter bank's coefficients on a grid of 576-sample
 // granules, an AAC decoder from its transform's on a grid of 1024 samples, and the coder set many of
 // them to zero: the grid shows at every rate, wall or no wall, and no other coder's output has it.
@@ -464,7 +481,11 @@ TEST_F(ProvenanceTracks, HardGenuineCasesAreNotCalledLossy) {
                    "-af lowpass=f=3000,lowpass=f=3000,volume=0.01,aresample=osf=s16:dither_method=triangular "
                    "-c:a pcm_s16le",
                "quiet.wav");
-        for (const char* name : {"r32.wav", "tape.wav", "pilot.wav", "quiet.wav"})
+        // The same master and the full-band source, clipped in some of their frames.
+        Ffmpeg("-i " + dir_->File("r32.wav") + " -af volume=9 -c:a pcm_s16le", "r32clip.wav");
+        Ffmpeg(src + "-af volume=9 -c:a pcm_s16le", "clipped.wav");
+        for (const char* name :
+             {"r32.wav", "tape.wav", "pilot.wav", "quiet.wav", "r32clip.wav", "clipped.wav"})
             cases.push_back({name, ReadWave(dir_->File(name))});
     }
     for (const Case& c : cases) {

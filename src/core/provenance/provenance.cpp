@@ -187,6 +187,32 @@ std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h
     return f;
 }
 
+// A decoder's output that overshoots full scale is clipped there, and a clipped frame holds sound at
+// every frequency: a few such frames fill the band above a coder's low-pass in the average, though it
+// is empty in every other frame. When the average shows no coder's wall and fewer than half the
+// frames reach full scale, the wall is read again in the frames that do not, and a lossy_source
+// finding made from it replaces a weaker one.
+void LookPastClipping(const ShortTimeSpectra& s, const ProvenanceInput& in, double step, int naming,
+                      Provenance& p, std::optional<Finding>& lossy) {
+    if (CoderWall(p.wall) || s.frameCount == 0) return;
+    const double fullScale = std::ldexp(1.0, in.bitsPerSample - 1) - step;
+    std::vector<bool> clipped(static_cast<std::size_t>(s.frameCount));
+    int count = 0;
+    for (std::size_t t = 0; t < clipped.size(); ++t) {
+        clipped[t] = static_cast<double>(s.peak[t]) >= fullScale;
+        count += clipped[t] ? 1 : 0;
+    }
+    if (count == 0 || 2 * count >= s.frameCount) return;
+    const WallEvidence w = FindWall(s, AverageWithout(s, clipped));
+    if (!CoderWall(w)) return;
+    std::optional<Finding> f = LossyFinding(w, p.holes, in.sampleRate, naming);
+    if (!f || (lossy && lossy->confidence >= f->confidence)) return;
+    f->reason += Format("; the band above is filled only in the %.0f of %.0f frames that reach full scale",
+                        count, s.frameCount);
+    lossy = f;
+    if (f->confidence >= kAssertedConfidence) p.cutoffHz = w.cutoffHz;
+}
+
 // A coder's grid, found in three or more of the looks at the track, is that coder's own mark: the
 // lossy_source finding is asserted (made when the spectrum showed neither wall nor holes) and named
 // after the coder. `blocks` says how the coder's transform cuts the track, for the reason.
@@ -333,7 +359,9 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
         }
     } else {
         const int naming = NamingRate(p, in.sampleRate, channels);
-        if (auto f = LossyFinding(p.wall, p.holes, in.sampleRate, naming)) p.findings.push_back(*f);
+        std::optional<Finding> lossy = LossyFinding(p.wall, p.holes, in.sampleRate, naming);
+        LookPastClipping(s, in, step, naming, p, lossy);
+        if (lossy) p.findings.push_back(*lossy);
         // An MP3 stream's rates go to 48 kHz; a track resampled after decoding keeps no grid.
         if (in.sampleRate <= 48000) {
             p.mp3Grid = FindMp3Grid(in.left, right, step);

@@ -58,10 +58,14 @@ ShortTimeSpectra ComputeShortTimeSpectra(const SpectraInput& in, int maxFrames) 
         if (Silent(in.left, start, static_cast<std::size_t>(n)) &&
             (!stereo || Silent(in.right, start, static_cast<std::size_t>(n))))
             continue;
+        std::int64_t peak = 0;
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+            const std::int64_t l = in.left[start + i], r = stereo ? in.right[start + i] : 0;
+            peak = std::max({peak, l < 0 ? -l : l, r < 0 ? -r : r});
             z[2 * i] = static_cast<float>(in.left[start + i]) * window[i];
             z[2 * i + 1] = stereo ? static_cast<float>(in.right[start + i]) * window[i] : 0.0f;
         }
+        out.peak.push_back(peak);
         ComplexTransformBlocked(z, std::numbers::pi, {});
         const std::size_t row = out.power.size();
         out.power.resize(row + bins);
@@ -88,6 +92,7 @@ ShortTimeSpectra BandBelow(const ShortTimeSpectra& s, double hz) {
     out.binHz = s.binHz;
     out.bins = std::clamp(static_cast<int>(hz / s.binHz), 0, s.bins);
     out.frameCount = s.frameCount;
+    out.peak = s.peak;
     out.average.assign(s.average.begin(), s.average.begin() + out.bins);
     out.power.reserve(static_cast<std::size_t>(s.frameCount) * static_cast<std::size_t>(out.bins));
     for (int t = 0; t < s.frameCount; ++t) {
@@ -118,6 +123,20 @@ std::vector<double> QuantileSpectrum(const ShortTimeSpectra& s, double q) {
             out[k0 + j] = column[rank];
         }
     }
+    return out;
+}
+
+std::vector<double> AverageWithout(const ShortTimeSpectra& s, const std::vector<bool>& skip) {
+    std::vector<double> out(static_cast<std::size_t>(s.bins), 0.0);
+    int kept = 0;
+    for (int t = 0; t < s.frameCount; ++t) {
+        if (skip[static_cast<std::size_t>(t)]) continue;
+        const std::span<const float> f = s.Frame(t);
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] += f[k];
+        ++kept;
+    }
+    if (kept > 0)
+        for (double& a : out) a /= kept;
     return out;
 }
 

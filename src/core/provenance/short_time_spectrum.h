@@ -24,9 +24,10 @@ struct ShortTimeSpectra {
     int frameSize = 0;  // samples per frame (a power of two)
     int bins = 0;       // frameSize / 2: bin k is at k * binHz
     double binHz = 0;
-    int frameCount = 0;           // frames kept (those not silent)
-    std::vector<float> power;     // frameCount rows of `bins` values, floor units
-    std::vector<double> average;  // the mean of the kept frames, bin by bin
+    int frameCount = 0;              // frames kept (those not silent)
+    std::vector<float> power;        // frameCount rows of `bins` values, floor units
+    std::vector<double> average;     // the mean of the kept frames, bin by bin
+    std::vector<std::int64_t> peak;  // each kept frame's largest magnitude, both channels
     std::span<const float> Frame(int t) const {
         return {power.data() + static_cast<std::size_t>(t) * static_cast<std::size_t>(bins),
                 static_cast<std::size_t>(bins)};
@@ -45,5 +46,8 @@ ShortTimeSpectra BandBelow(const ShortTimeSpectra& s, double hz);
 // frames do not exceed. With q = 0.9, a few frames of clipping or a click no longer fill a band that
 // is empty everywhere else.
 std::vector<double> QuantileSpectrum(const ShortTimeSpectra& s, double q);
+
+// The mean of the frames whose `skip` is false, bin by bin (zeros when none is left).
+std::vector<double> AverageWithout(const ShortTimeSpectra& s, const std::vector<bool>& skip);
 
 }  // namespace zeva
