@@ -301,6 +301,35 @@ TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {
     EXPECT_TRUE(m->matches.empty()) << ProvenanceJson(mono);
 }
 
+// Vorbis's long blocks lie on a grid of 1024 samples, as AAC's do, but each run of its short blocks
+// (which sharp attacks call for) moves the grid on by a multiple of 128 samples: AAC's never moves.
+TEST_F(ProvenanceTracks, AVorbisGridMovesWithItsShortBlocks) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    Ffmpeg(
+        "-f lavfi -i anoisesrc=r=44100:c=pink:a=0.25:d=10:s=7 -f lavfi -i "
+        "\"aevalsrc=if(lt(mod(t\\,0.37)\\,0.002)\\,0.8*sin(2*PI*3000*t)\\,0):s=44100:d=10\" "
+        "-filter_complex \"[0]tremolo=f=1.5:d=0.7[a];[a][1]amix=inputs=2:normalize=0,"
+        "aformat=channel_layouts=stereo,aeval=val(0)|val(0)*0.8+0.01*random(1)\" -c:a pcm_s16le",
+        "attacks.wav");
+    const Provenance source = Analyse("attacks.wav");
+    EXPECT_FALSE(source.aacGrid.found) << ProvenanceJson(source);
+    for (const char* q : {"4", "8"}) {
+        SCOPED_TRACE(q);
+        Ffmpeg("-i " + dir_->File("attacks.wav") + " -c:a libvorbis -q:a " + q, "attacks.ogg");
+        Ffmpeg("-i " + dir_->File("attacks.ogg") + " -c:a pcm_s16le", "attacks-vorbis.wav");
+        const Provenance p = Analyse("attacks-vorbis.wav");
+        EXPECT_EQ(p.verdict, Verdict::Suspect) << ProvenanceJson(p);
+        EXPECT_TRUE(p.aacGrid.moved);
+        const Finding* f = Find(p, FindingKind::LossySource);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->gridCodec, "Vorbis");
+        EXPECT_EQ(f->codec, "Vorbis");
+        for (const CoderMatch& m : f->matches) EXPECT_EQ(m.codec, "Vorbis");
+        EXPECT_NE(f->reason.find("short blocks move"), std::string::npos) << f->reason;
+        EXPECT_EQ(f->reason.find("AAC"), std::string::npos) << f->reason;
+    }
+}
+
 // A decoder's output that overshoots full scale is clipped, and the clipped frames fill the band
 // above the coder's low-pass: the wall is read in the frames that do not clip.
 TEST_F(ProvenanceTracks, ClippedFramesDoNotHideACodersWall) {

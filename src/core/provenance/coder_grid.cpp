@@ -35,9 +35,14 @@ constexpr double kLeastUsualShare = 0.8 * kNoiseShare;
 // over the offsets) above its usual share, and by at least this much.
 constexpr double kAgreeSpreads = 5;
 constexpr double kAgreeExcess = 0.02;
-// Looks that must agree, in at least two segments.
+// Looks that must agree, in at least two segments; or two, in two segments, that stand twice as far
+// out.
 constexpr int kAgreeingLooks = 3;
-constexpr int kMaxSegments = 4;
+constexpr double kFarSpreads = 2 * kAgreeSpreads;
+constexpr int kMaxSegments = 8;
+// Vorbis's long blocks follow one another 1024 samples apart, but a run of its short blocks (256
+// samples at 44.1 kHz) moves the next by a multiple of 128 samples.
+constexpr int kShortStep = 128;
 
 // One segment of one signal: the share of near-zero coefficients at each offset of the grid (from
 // the track's first sample; not a number where the look did not measure it), its median over the
@@ -68,6 +73,12 @@ bool Shares(const std::vector<int>& zeros, const std::vector<int>& counted, int 
     return true;
 }
 
+// Whether the look's share at the offset stands out of its usual share.
+bool Agrees(const Look& l, int offset) {
+    const double at = l.share[static_cast<std::size_t>(offset)];
+    return (at - l.usual) / l.spread >= kAgreeSpreads && at - l.usual >= kAgreeExcess;
+}
+
 // The offset, of those every look measured, where the looks together stand highest above their usual
 // shares, and whether enough of them agree there.
 GridEvidence Combine(const std::vector<Look>& looks) {
@@ -81,28 +92,74 @@ GridEvidence Combine(const std::vector<Look>& looks) {
         if (!std::isnan(sum) && sum > best) best = sum, e.offset = static_cast<int>(o);
     }
     std::vector<double> usual;
-    std::array<bool, kMaxSegments> segmentAgrees{};
+    std::array<bool, kMaxSegments> segmentAgrees{}, segmentStandsOut{};
     for (const Look& l : looks) {
         usual.push_back(l.usual);
         const double at = l.share[static_cast<std::size_t>(e.offset)];
-        if ((at - l.usual) / l.spread >= kAgreeSpreads && at - l.usual >= kAgreeExcess) {
+        if (Agrees(l, e.offset)) {
             ++e.agreeing;
             e.share += at;
             segmentAgrees[static_cast<std::size_t>(l.segment)] = true;
+            if ((at - l.usual) / l.spread >= kFarSpreads)
+                segmentStandsOut[static_cast<std::size_t>(l.segment)] = true;
         }
     }
     e.usualShare = Median(usual);
     e.segments = static_cast<int>(std::count(segmentAgrees.begin(), segmentAgrees.end(), true));
     if (e.agreeing > 0) e.share /= e.agreeing;
-    e.found = e.agreeing >= kAgreeingLooks && e.segments >= 2;
+    e.found = (e.agreeing >= kAgreeingLooks && e.segments >= 2) ||
+              std::count(segmentStandsOut.begin(), segmentStandsOut.end(), true) >= 2;
     return e;
 }
 
-// The starts of up to kMaxSegments segments of `length` samples that do not overlap, spread evenly
-// over the track (none when fewer than two fit).
-std::vector<std::size_t> SegmentStarts(std::size_t frames, int length) {
+// As Combine, but each look may stand out at an offset of its own, of one class modulo kShortStep
+// (`residue`): the grid of a coder whose blocks move by that step. `offsets` gets each look's offset
+// where it agrees (-1 elsewhere); the evidence's offset is the first look's that agrees. `moved` says
+// whether two looks that stand far out do so at different offsets: one look a little out at another
+// offset may be a coder's short blocks, which AAC also has (eight to a block, 128 samples apart).
+GridEvidence CombineMoved(const std::vector<Look>& looks, int residue, std::vector<int>& offsets) {
+    GridEvidence e;
+    e.looked = static_cast<int>(looks.size());
+    offsets.assign(looks.size(), -1);
+    std::vector<double> usual;
+    std::array<bool, kMaxSegments> segmentAgrees{}, segmentStandsOut{};
+    int farOffset = -1;
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        const Look& l = looks[i];
+        usual.push_back(l.usual);
+        int best = -1;
+        for (int o = residue; o < static_cast<int>(l.share.size()); o += kShortStep)
+            if (!std::isnan(l.share[static_cast<std::size_t>(o)]) &&
+                (best < 0 || l.share[static_cast<std::size_t>(o)] > l.share[static_cast<std::size_t>(best)]))
+                best = o;
+        if (best < 0 || !Agrees(l, best)) continue;
+        const double at = l.share[static_cast<std::size_t>(best)];
+        offsets[i] = best;
+        if (e.agreeing == 0) e.offset = best;
+        if ((at - l.usual) / l.spread >= kFarSpreads) {
+            if (farOffset >= 0 && best != farOffset) e.moved = true;
+            farOffset = best;
+        }
+        ++e.agreeing;
+        e.share += at;
+        segmentAgrees[static_cast<std::size_t>(l.segment)] = true;
+        if ((at - l.usual) / l.spread >= kFarSpreads)
+            segmentStandsOut[static_cast<std::size_t>(l.segment)] = true;
+    }
+    if (looks.empty()) return e;
+    e.usualShare = Median(usual);
+    e.segments = static_cast<int>(std::count(segmentAgrees.begin(), segmentAgrees.end(), true));
+    if (e.agreeing > 0) e.share /= e.agreeing;
+    e.found = (e.agreeing >= kAgreeingLooks && e.segments >= 2) ||
+              std::count(segmentStandsOut.begin(), segmentStandsOut.end(), true) >= 2;
+    return e;
+}
+
+// The starts of up to `most` segments of `length` samples that do not overlap, spread evenly over the
+// track (none when fewer than two fit).
+std::vector<std::size_t> SegmentStarts(std::size_t frames, int length, int most) {
     const std::size_t fit = frames / static_cast<std::size_t>(length);
-    const auto count = std::min<std::size_t>(kMaxSegments, fit > 1 ? fit - 1 : 0);
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(most), fit > 1 ? fit - 1 : 0);
     std::vector<std::size_t> starts;
     if (count < 2) return starts;
     for (std::size_t s = 0; s < count; ++s) starts.push_back(frames * (s + 1) / (count + 1));
@@ -124,7 +181,8 @@ constexpr int kLines = 18;
 constexpr int kTaps = 512;      // the analysis window of the subband filters
 constexpr int kFirstBand = 14;  // the bands looked at: 14 .. 29 (9.6 to 20.7 kHz at 44.1 kHz)
 constexpr int kLanes = 16;
-constexpr int kGranules = 8;  // granules per segment and offset
+constexpr int kGranules = 8;     // granules per segment and offset
+constexpr int kMp3Segments = 4;  // each looked at in two signals
 // Subband samples a segment needs: kGranules transforms of 36 samples, 18 apart, from any of the
 // 18 starting points.
 constexpr int kSubbandSamples = kLines * kGranules + kLines + kLines - 1;
@@ -293,14 +351,18 @@ bool Mp3Look(const std::vector<float>& x, std::size_t start, int segment, double
 constexpr int kBlock = 1024;         // lines per block, and the grid's period
 constexpr int kWindow = 2 * kBlock;  // samples per transform
 constexpr int kLookBlocks = 2;       // blocks per look and offset
+constexpr int kLongSegments = 8;     // one signal
 constexpr int kLongSegmentSamples = (kBlock - 1) + kBlock * (kLookBlocks - 1) + kWindow;
 constexpr int kCellLines = 16;   // lines that make one band of a block
 constexpr int kFirstLine = 464;  // 9.99 kHz at 44.1 kHz
 constexpr int kCells = 31;       // to line 960, 20.7 kHz
 static_assert(kFirstLine + kCells * kCellLines <= kBlock);
-// The first look with enough sound measures every offset; the others only the best few of those
-// and every kReferenceStep-th offset, which give their usual share and spread.
+// The first look with enough sound measures every offset, and so does the second when the first
+// stood out at none (its sound may have been one the coder left few zeros in); the others measure
+// only the best few offsets of those and every kReferenceStep-th offset, which give their usual share
+// and spread.
 constexpr int kCandidates = 4;
+constexpr std::size_t kFullLooks = 2;
 constexpr int kReferenceStep = 16;
 
 // The windows: AAC's long blocks (Kaiser-Bessel-derived, alpha 4) and Vorbis's (the sine of a sine
@@ -427,7 +489,7 @@ bool RepeatsItself(const std::vector<float>& x) {
 GridEvidence FindMp3Grid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
                          double step) {
     const std::size_t frames = right.empty() ? left.size() : std::min(left.size(), right.size());
-    const std::vector<std::size_t> starts = SegmentStarts(frames, kSegmentSamples);
+    const std::vector<std::size_t> starts = SegmentStarts(frames, kSegmentSamples, kMp3Segments);
     const Bank& bank = TheBank();
     const double gate = kOverRounding * kOverRounding * step * step / 12.0 * bank.roundingGain;
     std::vector<Look> looks;
@@ -447,7 +509,7 @@ GridEvidence FindMp3Grid(std::span<const std::int32_t> left, std::span<const std
 GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
                          double step) {
     const std::size_t frames = right.empty() ? left.size() : std::min(left.size(), right.size());
-    const std::vector<std::size_t> starts = SegmentStarts(frames, kLongSegmentSamples);
+    const std::vector<std::size_t> starts = SegmentStarts(frames, kLongSegmentSamples, kLongSegments);
     const LongBank& bank = TheLongBank();
     // White rounding noise of variance step^2 / 12 gives each line sum(w^2 cos^2) of it: half the
     // window's energy, which is kBlock.
@@ -460,6 +522,9 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
     LongWork work;
     std::vector<Look> looks;
     std::vector<bool> measure(kBlock, false);  // by offset from the track's first sample
+    std::size_t fullLooks = 0;
+    bool outlier = false;
+    int residue = 0;
     for (std::size_t s = 0; s < starts.size(); ++s) {
         const std::vector<float>& x = segments[s];
         if (RepeatsItself(x)) continue;
@@ -467,15 +532,18 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
         CountLong(x, 0, bank.kbd.data(), gate, bank, work, z, c);
         if (c < kEnoughCoefficients / 2) continue;  // too little sound in the bands: not looked at
         std::vector<int> zeros(kBlock, 0), counted(kBlock, -1);
+        // Every offset is measured until a look stands out at one (or kFullLooks have not).
+        const bool full = looks.size() == fullLooks && fullLooks < kFullLooks && !outlier;
         for (int offset = 0; offset < kBlock; ++offset) {
             const auto o = (starts[s] + static_cast<std::size_t>(offset)) % kBlock;
-            if (!looks.empty() && !measure[o]) continue;
+            if (!full && !measure[o]) continue;
             CountLong(x, offset, bank.kbd.data(), gate, bank, work, zeros[o], counted[o]);
         }
         Look look;
         if (!Shares(zeros, counted, static_cast<int>(s), look)) continue;
-        if (looks.empty()) {
-            // The offsets the later looks measure: the best few of this one, and the references.
+        if (full) {
+            // The offsets the later looks measure: the best few of each full look, and the references.
+            ++fullLooks;
             std::vector<int> order(kBlock);
             for (int o = 0; o < kBlock; ++o) order[static_cast<std::size_t>(o)] = o;
             std::partial_sort(order.begin(), order.begin() + kCandidates, order.end(), [&](int a, int b) {
@@ -484,24 +552,54 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
             for (int i = 0; i < kCandidates; ++i)
                 measure[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = true;
             for (int o = 0; o < kBlock; o += kReferenceStep) measure[static_cast<std::size_t>(o)] = true;
+            outlier = Agrees(look, order.front());
+            if (outlier) {
+                // Where Vorbis's long blocks may lie in the other looks, after its short blocks.
+                residue = order.front() % kShortStep;
+                for (int o = residue; o < kBlock; o += kShortStep)
+                    measure[static_cast<std::size_t>(o)] = true;
+            }
         }
         looks.push_back(std::move(look));
     }
+    // The shares of near-zero lines the two windows leave, over the looks, each at its offset (from
+    // the track's first sample; below zero: not counted).
+    auto windowShares = [&](const std::vector<int>& offsets, double& kbd, double& vorbis) {
+        kbd = vorbis = 0;
+        for (std::size_t i = 0; i < looks.size(); ++i) {
+            if (offsets[i] < 0) continue;
+            const auto s = static_cast<std::size_t>(looks[i].segment);
+            const int offset = static_cast<int>(
+                (static_cast<std::size_t>(offsets[i]) + kBlock - starts[s] % kBlock) % kBlock);
+            int z = 0, c = 0;
+            CountLong(segments[s], offset, bank.kbd.data(), gate, bank, work, z, c);
+            kbd += c > 0 ? static_cast<double>(z) / c : 0;
+            CountLong(segments[s], offset, bank.vorbis.data(), gate, bank, work, z, c);
+            vorbis += c > 0 ? static_cast<double>(z) / c : 0;
+        }
+    };
     GridEvidence e = Combine(looks);
-    if (!e.found) return e;
-    // Vorbis's long blocks lie on a grid of the same period: the window that leaves more lines near
-    // zero at the offset found is the coder's.
-    double kbd = 0, vorbis = 0;
-    for (const Look& l : looks) {
-        const auto s = static_cast<std::size_t>(l.segment);
-        const int offset =
-            static_cast<int>((static_cast<std::size_t>(e.offset) + kBlock - starts[s] % kBlock) % kBlock);
-        int z = 0, c = 0;
-        CountLong(segments[s], offset, bank.kbd.data(), gate, bank, work, z, c);
-        kbd += c > 0 ? static_cast<double>(z) / c : 0;
-        CountLong(segments[s], offset, bank.vorbis.data(), gate, bank, work, z, c);
-        vorbis += c > 0 ? static_cast<double>(z) / c : 0;
+    std::vector<int> offsets(looks.size(), e.offset);
+    if (outlier) {
+        // An AAC stream's blocks never move, Vorbis's do, by multiples of 128 samples: a grid that
+        // more looks agree on when each may have it at an offset of its own in that class, and that
+        // two looks standing far out have at different offsets, is Vorbis's.
+        std::vector<int> own;
+        GridEvidence moved = CombineMoved(looks, residue, own);
+        if (moved.found && moved.moved && moved.agreeing > e.agreeing) {
+            e = moved;
+            offsets = own;
+        }
     }
+    if (!e.found) return e;
+    if (e.moved) {
+        e.vorbisWindow = true;
+        return e;
+    }
+    // Vorbis's long blocks lie on a grid of AAC's period: the window that leaves more lines near zero
+    // at the offset found is the coder's.
+    double kbd = 0, vorbis = 0;
+    windowShares(offsets, kbd, vorbis);
     e.vorbisWindow = vorbis > kbd;
     return e;
 }

@@ -28,6 +28,7 @@ struct GridEvidence {
     double share = 0;           // the share of the coefficients near zero at that offset (agreeing pairs)
     double usualShare = 0;      // the share at the other offsets (the median, over every pair looked at)
     bool vorbisWindow = false;  // the 1024-sample grid: Vorbis's window fits it better than AAC's
+    bool moved = false;  // the grid moves between looks by multiples of 128 samples (Vorbis's short blocks)
 };
 
 // Looks at a few short segments spread over the track, between about 10 and 21 kHz at 44.1 kHz, in

@@ -183,7 +183,6 @@ std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h
     }
     f.reason += Format("; bands emptied in %.0f%% of the frames", 100 * h.fraction);
     NameCoders(f, namingRate);
-    if (!f.matches.empty()) f.reason += "; the low-pass of " + CoderMatchesText(f.matches, " or ");
     return f;
 }
 
@@ -232,10 +231,13 @@ void AddGridEvidence(Provenance& p, const GridEvidence& g, const char* codec, co
     f.confidence = std::max(f.confidence, g.agreeing >= 4 ? 0.95 : 0.8);
     f.gridCodec = codec;
     f.gridShare = g.share;
-    f.reason += std::string("; the lines of ") + blocks +
-                Format(" fall to zero at one offset: %.0f%% near zero there against %.0f%% elsewhere",
-                       100 * g.share, 100 * g.usualShare) +
-                Format(" (%.0f of %.0f looks)", g.agreeing, g.looked);
+    f.reason +=
+        std::string("; the lines of ") + blocks +
+        (g.moved ? " fall to zero at one offset in each look, which its short blocks move by "
+                   "multiples of 128 samples"
+                 : " fall to zero at one offset") +
+        Format(": %.0f%% near zero there against %.0f%% elsewhere", 100 * g.share, 100 * g.usualShare) +
+        Format(" (%.0f of %.0f looks)", g.agreeing, g.looked);
     NameCoders(f, namingRate);
 }
 
@@ -376,6 +378,10 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             }
         }
     }
+    // The settings a wall matches, once a grid has said whose they may be.
+    for (Finding& f : p.findings)
+        if (f.kind == FindingKind::LossySource && !f.matches.empty())
+            f.reason += "; the low-pass of " + CoderMatchesText(f.matches, " or ");
     const bool asserted = std::any_of(p.findings.begin(), p.findings.end(),
                                       [](const Finding& f) { return f.confidence >= kAssertedConfidence; });
     if (asserted)
