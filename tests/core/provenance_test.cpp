@@ -258,6 +258,14 @@ TEST_F(ProvenanceTracks, AFullBandSourceIsGenuine) {
     EXPECT_FALSE(p.cutoffHz.has_value());
     EXPECT_EQ(p.effectiveBits, 16);
     EXPECT_TRUE(p.findings.empty()) << ProvenanceJson(p);
+    // Half a second of it is too little to look for the holes or the grid a coder that keeps the
+    // band to the top would leave.
+    Track t = ReadWave(dir_->File("source.wav"));
+    t.left.resize(22050);
+    t.right.resize(22050);
+    const Provenance slice = AnalyseProvenance({t.left, t.right, t.rate, t.bits});
+    EXPECT_EQ(slice.verdict, Verdict::Uncertain) << ProvenanceJson(slice);
+    EXPECT_EQ(ProvenanceMessage(slice), "Incerto: traccia troppo breve per giudicare.");
 }
 
 TEST_F(ProvenanceTracks, LossyRoundTripsAreSuspect) {

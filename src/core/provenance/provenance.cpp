@@ -144,6 +144,9 @@ namespace {
 // in many frames, a recording with any noise floor in none.
 constexpr double kHoleShare = 0.05;
 
+// Frames of sound that holes are counted over: fewer say nothing of a coder that leaves no wall.
+constexpr int kEnoughFrames = 20;
+
 // Nothing but the requantisation a decoder's output adds: rounding (1) or TPDF dither (3), with a
 // margin for the estimate.
 constexpr double kEmptyFloor = 3.6;
@@ -162,7 +165,7 @@ bool CoderWall(const WallEvidence& w) {
 std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h, int sampleRate,
                                     int namingRate) {
     const bool wall = CoderWall(w);
-    const bool holes = h.contentFrames >= 20 && h.fraction >= kHoleShare;
+    const bool holes = h.contentFrames >= kEnoughFrames && h.fraction >= kHoleShare;
     if (!wall && !holes) return std::nullopt;
     Finding f;
     f.kind = FindingKind::LossySource;
@@ -321,6 +324,7 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
     p.holes = FindHoles(s, p.wall);
     if (p.wall.found) p.cutoffHz = p.wall.cutoffHz;
     p.topFilled = s.frameCount > 0 && p.wall.topFloor > kEmptyFloor;
+    p.tooShort = s.frameCount < kEnoughFrames;
     std::optional<Finding> up = UpsampledFinding(p.wall, in.sampleRate);
     double bandTop = p.wall.cutoffHz - p.wall.widthHz;  // where the resampler's wall begins
     if (!up && in.sampleRate >= 88200) {
@@ -386,7 +390,7 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
                                       [](const Finding& f) { return f.confidence >= kAssertedConfidence; });
     if (asserted)
         p.verdict = Verdict::Suspect;
-    else if (p.topFilled && !p.wall.found)
+    else if (p.topFilled && !p.wall.found && !p.tooShort)
         p.verdict = Verdict::Genuine;
     else
         p.verdict = Verdict::Uncertain;

@@ -80,6 +80,7 @@ struct Provenance {
     GridEvidence mp3Grid;    // the grid of MP3's filter bank
     GridEvidence aacGrid;    // the grid of AAC's transform (looked for when MP3's is not found)
     bool topFilled = false;  // the top of the band holds music or a noise floor above dither
+    bool tooShort = false;   // too few frames of sound to look for a coder's holes (about a second)
 };
 
 // The rate a track's lossy_source finding is judged at: the track's own, or for an upsampled track

@@ -179,6 +179,7 @@ std::string ProvenanceMessage(const Provenance& p, std::string_view newline) {
     if (p.verdict == Verdict::Suspect) return text;
     if (p.verdict == Verdict::Genuine)
         return "Nessun segno di origine con perdita: il contenuto arriva fino al limite della banda.";
+    if (p.tooShort && !p.cutoffHz) return "Incerto: traccia troppo breve per giudicare.";
     if (p.cutoffHz)
         return "Incerto: banda limitata a " + Hz(*p.cutoffHz) +
                " senza i vuoti di un codificatore (può essere un master a frequenza più bassa).";
