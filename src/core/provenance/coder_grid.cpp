@@ -114,16 +114,19 @@ GridEvidence Combine(const std::vector<Look>& looks) {
 
 // As Combine, but each look may stand out at an offset of its own, of one class modulo kShortStep
 // (`residue`): the grid of a coder whose blocks move by that step. `offsets` gets each look's offset
-// where it agrees (-1 elsewhere); the evidence's offset is the first look's that agrees. `moved` says
-// whether two looks that stand far out do so at different offsets: one look a little out at another
-// offset may be a coder's short blocks, which AAC also has (eight to a block, 128 samples apart).
-GridEvidence CombineMoved(const std::vector<Look>& looks, int residue, std::vector<int>& offsets) {
+// where it agrees (-1 elsewhere); the evidence's offset is the first look's that agrees, and `moved`
+// says whether the agreeing looks' offsets differ. `farApart`: two looks that stand far out do so at
+// different offsets. One look a little out at another offset may be a coder's short blocks, which
+// AAC has too (eight to a block, 128 samples apart), though its grid never moves.
+GridEvidence CombineMoved(const std::vector<Look>& looks, int residue, std::vector<int>& offsets,
+                          bool& farApart) {
     GridEvidence e;
     e.looked = static_cast<int>(looks.size());
     offsets.assign(looks.size(), -1);
     std::vector<double> usual;
     std::array<bool, kMaxSegments> segmentAgrees{}, segmentStandsOut{};
     int farOffset = -1;
+    farApart = false;
     for (std::size_t i = 0; i < looks.size(); ++i) {
         const Look& l = looks[i];
         usual.push_back(l.usual);
@@ -136,8 +139,9 @@ GridEvidence CombineMoved(const std::vector<Look>& looks, int residue, std::vect
         const double at = l.share[static_cast<std::size_t>(best)];
         offsets[i] = best;
         if (e.agreeing == 0) e.offset = best;
+        if (e.agreeing > 0 && best != e.offset) e.moved = true;
         if ((at - l.usual) / l.spread >= kFarSpreads) {
-            if (farOffset >= 0 && best != farOffset) e.moved = true;
+            if (farOffset >= 0 && best != farOffset) farApart = true;
             farOffset = best;
         }
         ++e.agreeing;
@@ -579,27 +583,29 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
         }
     };
     GridEvidence e = Combine(looks);
-    std::vector<int> offsets(looks.size(), e.offset);
     if (outlier) {
-        // An AAC stream's blocks never move, Vorbis's do, by multiples of 128 samples: a grid that
-        // more looks agree on when each may have it at an offset of its own in that class, and that
-        // two looks standing far out have at different offsets, is Vorbis's.
+        // An AAC stream's blocks never move, Vorbis's do, by multiples of 128 samples. A grid that more
+        // looks agree on when each may have it at an offset of its own in that class is Vorbis's when
+        // two looks standing far out have it at different offsets, or when Vorbis's window leaves more
+        // lines near zero there than AAC's.
         std::vector<int> own;
-        GridEvidence moved = CombineMoved(looks, residue, own);
+        bool farApart = false;
+        const GridEvidence moved = CombineMoved(looks, residue, own, farApart);
         if (moved.found && moved.moved && moved.agreeing > e.agreeing) {
-            e = moved;
-            offsets = own;
+            double kbd = 0, vorbis = 0;
+            if (!farApart) windowShares(own, kbd, vorbis);
+            if (farApart || vorbis > kbd) {
+                e = moved;
+                e.vorbisWindow = true;
+                return e;
+            }
         }
     }
     if (!e.found) return e;
-    if (e.moved) {
-        e.vorbisWindow = true;
-        return e;
-    }
     // Vorbis's long blocks lie on a grid of AAC's period: the window that leaves more lines near zero
     // at the offset found is the coder's.
     double kbd = 0, vorbis = 0;
-    windowShares(offsets, kbd, vorbis);
+    windowShares(std::vector<int>(looks.size(), e.offset), kbd, vorbis);
     e.vorbisWindow = vorbis > kbd;
     return e;
 }
