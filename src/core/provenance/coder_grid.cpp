@@ -354,9 +354,10 @@ bool Mp3Look(const std::vector<float>& x, std::size_t start, int segment, double
 
 constexpr int kBlock = 1024;         // lines per block, and the grid's period
 constexpr int kWindow = 2 * kBlock;  // samples per transform
-constexpr int kLookBlocks = 2;       // blocks per look and offset
+constexpr int kLookBlocks = 2;       // blocks per offset in a look that measures every offset
+constexpr int kLaterBlocks = 4;      // in the looks that measure a few
 constexpr int kLongSegments = 8;     // one signal
-constexpr int kLongSegmentSamples = (kBlock - 1) + kBlock * (kLookBlocks - 1) + kWindow;
+constexpr int kLongSegmentSamples = (kBlock - 1) + kBlock * (kLaterBlocks - 1) + kWindow;
 constexpr int kCellLines = 16;   // lines that make one band of a block
 constexpr int kFirstLine = 464;  // 9.99 kHz at 44.1 kHz
 constexpr int kCells = 31;       // to line 960, 20.7 kHz
@@ -450,13 +451,13 @@ void LongLines(const float* x, const float* win, const LongBank& b, LongWork& w)
     }
 }
 
-// The near-zero lines and the lines looked at, over the look's blocks, with the first block at
-// `offset` samples into the segment x.
-void CountLong(const std::vector<float>& x, int offset, const float* win, double gate, const LongBank& bank,
-               LongWork& work, int& zeros, int& counted) {
+// The near-zero lines and the lines looked at, over `blocks` blocks, with the first at `offset`
+// samples into the segment x.
+void CountLong(const std::vector<float>& x, int offset, int blocks, const float* win, double gate,
+               const LongBank& bank, LongWork& work, int& zeros, int& counted) {
     const auto limit = static_cast<double>(kNearZero) * kNearZero;
     zeros = counted = 0;
-    for (int block = 0; block < kLookBlocks; ++block) {
+    for (int block = 0; block < blocks; ++block) {
         LongLines(x.data() + offset + std::ptrdiff_t{kBlock} * block, win, bank, work);
         const float* lines = work.lines.data() + kFirstLine;
         for (int cell = 0; cell < kCells; ++cell, lines += kCellLines) {
@@ -533,7 +534,7 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
         const std::vector<float>& x = segments[s];
         if (RepeatsItself(x)) continue;
         int z = 0, c = 0;
-        CountLong(x, 0, bank.kbd.data(), gate, bank, work, z, c);
+        CountLong(x, 0, kLookBlocks, bank.kbd.data(), gate, bank, work, z, c);
         if (c < kEnoughCoefficients / 2) continue;  // too little sound in the bands: not looked at
         std::vector<int> zeros(kBlock, 0), counted(kBlock, -1);
         // Every offset is measured until a look stands out at one (or kFullLooks have not).
@@ -541,7 +542,8 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
         for (int offset = 0; offset < kBlock; ++offset) {
             const auto o = (starts[s] + static_cast<std::size_t>(offset)) % kBlock;
             if (!full && !measure[o]) continue;
-            CountLong(x, offset, bank.kbd.data(), gate, bank, work, zeros[o], counted[o]);
+            CountLong(x, offset, full ? kLookBlocks : kLaterBlocks, bank.kbd.data(), gate, bank, work,
+                      zeros[o], counted[o]);
         }
         Look look;
         if (!Shares(zeros, counted, static_cast<int>(s), look)) continue;
@@ -576,9 +578,9 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
             const int offset = static_cast<int>(
                 (static_cast<std::size_t>(offsets[i]) + kBlock - starts[s] % kBlock) % kBlock);
             int z = 0, c = 0;
-            CountLong(segments[s], offset, bank.kbd.data(), gate, bank, work, z, c);
+            CountLong(segments[s], offset, kLookBlocks, bank.kbd.data(), gate, bank, work, z, c);
             kbd += c > 0 ? static_cast<double>(z) / c : 0;
-            CountLong(segments[s], offset, bank.vorbis.data(), gate, bank, work, z, c);
+            CountLong(segments[s], offset, kLookBlocks, bank.vorbis.data(), gate, bank, work, z, c);
             vorbis += c > 0 ? static_cast<double>(z) / c : 0;
         }
     };
