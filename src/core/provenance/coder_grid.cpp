@@ -73,42 +73,56 @@ bool Shares(const std::vector<int>& zeros, const std::vector<int>& counted, int 
     return true;
 }
 
-// Whether the look's share at the offset stands out of its usual share.
-bool Agrees(const Look& l, int offset) {
-    const double at = l.share[static_cast<std::size_t>(offset)];
-    return (at - l.usual) / l.spread >= kAgreeSpreads && at - l.usual >= kAgreeExcess;
+// How far the look's share at the offset stands above its usual share, in spreads.
+double Spreads(const Look& l, int offset) {
+    return (l.share[static_cast<std::size_t>(offset)] - l.usual) / l.spread;
 }
 
-// The offset, of those every look measured, where the looks together stand highest above their usual
-// shares, and whether enough of them agree there.
-GridEvidence Combine(const std::vector<Look>& looks) {
+// Whether the look's share at the offset stands out of its usual share.
+bool Agrees(const Look& l, int offset) {
+    return Spreads(l, offset) >= kAgreeSpreads &&
+           l.share[static_cast<std::size_t>(offset)] - l.usual >= kAgreeExcess;
+}
+
+// The evidence of the looks, each at its own offset (below zero: none): those that agree there, the
+// segments they lie in, and whether enough of them agree.
+GridEvidence Tally(const std::vector<Look>& looks, const std::vector<int>& offsets) {
     GridEvidence e;
     e.looked = static_cast<int>(looks.size());
     if (looks.empty()) return e;
-    double best = -1e300;
-    for (std::size_t o = 0; o < looks.front().share.size(); ++o) {
-        double sum = 0;
-        for (const Look& l : looks) sum += (l.share[o] - l.usual) / l.spread;
-        if (!std::isnan(sum) && sum > best) best = sum, e.offset = static_cast<int>(o);
-    }
     std::vector<double> usual;
     std::array<bool, kMaxSegments> segmentAgrees{}, segmentStandsOut{};
-    for (const Look& l : looks) {
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        const Look& l = looks[i];
         usual.push_back(l.usual);
-        const double at = l.share[static_cast<std::size_t>(e.offset)];
-        if (Agrees(l, e.offset)) {
-            ++e.agreeing;
-            e.share += at;
-            segmentAgrees[static_cast<std::size_t>(l.segment)] = true;
-            if ((at - l.usual) / l.spread >= kFarSpreads)
-                segmentStandsOut[static_cast<std::size_t>(l.segment)] = true;
-        }
+        if (offsets[i] < 0 || !Agrees(l, offsets[i])) continue;
+        ++e.agreeing;
+        e.share += l.share[static_cast<std::size_t>(offsets[i])];
+        segmentAgrees[static_cast<std::size_t>(l.segment)] = true;
+        if (Spreads(l, offsets[i]) >= kFarSpreads)
+            segmentStandsOut[static_cast<std::size_t>(l.segment)] = true;
     }
     e.usualShare = Median(usual);
     e.segments = static_cast<int>(std::count(segmentAgrees.begin(), segmentAgrees.end(), true));
     if (e.agreeing > 0) e.share /= e.agreeing;
     e.found = (e.agreeing >= kAgreeingLooks && e.segments >= 2) ||
               std::count(segmentStandsOut.begin(), segmentStandsOut.end(), true) >= 2;
+    return e;
+}
+
+// The offset, of those every look measured, where the looks together stand highest above their usual
+// shares, and whether enough of them agree there.
+GridEvidence Combine(const std::vector<Look>& looks) {
+    if (looks.empty()) return {};
+    double best = -1e300;
+    int offset = 0;
+    for (std::size_t o = 0; o < looks.front().share.size(); ++o) {
+        double sum = 0;
+        for (const Look& l : looks) sum += Spreads(l, static_cast<int>(o));
+        if (!std::isnan(sum) && sum > best) best = sum, offset = static_cast<int>(o);
+    }
+    GridEvidence e = Tally(looks, std::vector<int>(looks.size(), offset));
+    e.offset = offset;
     return e;
 }
 
@@ -120,42 +134,27 @@ GridEvidence Combine(const std::vector<Look>& looks) {
 // AAC has too (eight to a block, 128 samples apart), though its grid never moves.
 GridEvidence CombineMoved(const std::vector<Look>& looks, int residue, std::vector<int>& offsets,
                           bool& farApart) {
-    GridEvidence e;
-    e.looked = static_cast<int>(looks.size());
     offsets.assign(looks.size(), -1);
-    std::vector<double> usual;
-    std::array<bool, kMaxSegments> segmentAgrees{}, segmentStandsOut{};
-    int farOffset = -1;
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        const std::vector<double>& share = looks[i].share;
+        int best = -1;
+        for (int o = residue; o < static_cast<int>(share.size()); o += kShortStep)
+            if (!std::isnan(share[static_cast<std::size_t>(o)]) &&
+                (best < 0 || share[static_cast<std::size_t>(o)] > share[static_cast<std::size_t>(best)]))
+                best = o;
+        if (best >= 0 && Agrees(looks[i], best)) offsets[i] = best;
+    }
+    GridEvidence e = Tally(looks, offsets);
+    int first = -1, farOffset = -1;
     farApart = false;
     for (std::size_t i = 0; i < looks.size(); ++i) {
-        const Look& l = looks[i];
-        usual.push_back(l.usual);
-        int best = -1;
-        for (int o = residue; o < static_cast<int>(l.share.size()); o += kShortStep)
-            if (!std::isnan(l.share[static_cast<std::size_t>(o)]) &&
-                (best < 0 || l.share[static_cast<std::size_t>(o)] > l.share[static_cast<std::size_t>(best)]))
-                best = o;
-        if (best < 0 || !Agrees(l, best)) continue;
-        const double at = l.share[static_cast<std::size_t>(best)];
-        offsets[i] = best;
-        if (e.agreeing == 0) e.offset = best;
-        if (e.agreeing > 0 && best != e.offset) e.moved = true;
-        if ((at - l.usual) / l.spread >= kFarSpreads) {
-            if (farOffset >= 0 && best != farOffset) farApart = true;
-            farOffset = best;
-        }
-        ++e.agreeing;
-        e.share += at;
-        segmentAgrees[static_cast<std::size_t>(l.segment)] = true;
-        if ((at - l.usual) / l.spread >= kFarSpreads)
-            segmentStandsOut[static_cast<std::size_t>(l.segment)] = true;
+        if (offsets[i] < 0) continue;
+        if (first < 0) first = e.offset = offsets[i];
+        e.moved = e.moved || offsets[i] != first;
+        if (Spreads(looks[i], offsets[i]) < kFarSpreads) continue;
+        farApart = farApart || (farOffset >= 0 && offsets[i] != farOffset);
+        farOffset = offsets[i];
     }
-    if (looks.empty()) return e;
-    e.usualShare = Median(usual);
-    e.segments = static_cast<int>(std::count(segmentAgrees.begin(), segmentAgrees.end(), true));
-    if (e.agreeing > 0) e.share /= e.agreeing;
-    e.found = (e.agreeing >= kAgreeingLooks && e.segments >= 2) ||
-              std::count(segmentStandsOut.begin(), segmentStandsOut.end(), true) >= 2;
     return e;
 }
 
