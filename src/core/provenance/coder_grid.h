@@ -7,7 +7,8 @@
 // the grid and at none other. A recording analysed the same way has about as many near zero at every
 // offset (as many as its bands' statistics give), and so does a track from another coder, whose
 // transform and grid are not these. The offset must be the same wherever the track is looked at: a
-// stream's blocks follow one another without a gap.
+// stream's blocks follow one another without a gap (but for Vorbis's, below). The grid is found when
+// three looks in two segments agree on it, or two in two segments that stand twice as far out.
 //
 // MP3: 32 subbands, each split into 18 lines by a transform over 36 subband samples, on a grid of
 // 576-sample granules. AAC: a transform of 2048 samples under a Kaiser-Bessel-derived window to 1024
@@ -21,13 +22,14 @@ namespace zeva {
 
 struct GridEvidence {
     bool found = false;
-    int looked = 0;             // (segment, signal) pairs with enough sound in the bands looked at
-    int agreeing = 0;           // of them, those whose coefficients fall to zero at the offset found
-    int segments = 0;           // the segments those agreeing pairs lie in
-    int offset = 0;             // the grid's offset in samples, modulo its period
-    double share = 0;           // the share of the coefficients near zero at that offset (agreeing pairs)
-    double usualShare = 0;      // the share at the other offsets (the median, over every pair looked at)
-    bool vorbisWindow = false;  // the 1024-sample grid: Vorbis's window fits it better than AAC's
+    int looked = 0;         // (segment, signal) pairs with enough sound in the bands looked at
+    int agreeing = 0;       // of them, those whose coefficients fall to zero at the offset found
+    int segments = 0;       // the segments those agreeing pairs lie in
+    int offset = 0;         // the grid's offset in samples, modulo its period (moved: the first look's)
+    double share = 0;       // the share of the coefficients near zero at that offset (agreeing pairs)
+    double usualShare = 0;  // the share at the other offsets (the median, over every pair looked at)
+    // The 1024-sample grid is Vorbis's: it moved, or Vorbis's window fits it better than AAC's.
+    bool vorbisWindow = false;
     bool moved = false;  // the grid moves between looks by multiples of 128 samples (Vorbis's short blocks)
 };
 

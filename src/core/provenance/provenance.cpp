@@ -215,7 +215,7 @@ void LookPastClipping(const ShortTimeSpectra& s, const ProvenanceInput& in, doub
     if (f->confidence >= kAssertedConfidence) p.cutoffHz = w.cutoffHz;
 }
 
-// A coder's grid, found in three or more of the looks at the track, is that coder's own mark: the
+// A coder's grid, found in enough of the looks at the track, is that coder's own mark: the
 // lossy_source finding is asserted (made when the spectrum showed neither wall nor holes) and named
 // after the coder. `blocks` says how the coder's transform cuts the track, for the reason.
 void AddGridEvidence(Provenance& p, const GridEvidence& g, const char* codec, const char* blocks,
