@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds a labelled corpus of short tracks for judging the provenance findings.
 
-    scripts/provenance-corpus.py OUT_DIR [--seconds 10] [--sources 8]
+    scripts/provenance-corpus.py OUT_DIR [--seconds 10] [--sources 8] [--seed 1]
+                                 [--rate 44100|48000] [--soundfont SF2] [--loud]
 
 Genuine full-band sources are fluidsynth renders of small MIDI pieces written here (General MIDI,
 TimGM6mb soundfont) mixed with sox-synthesised percussion whose noise reaches the top of the band,
@@ -9,7 +10,9 @@ and sox textures; each is checked to hold content above 20 kHz. From them come t
 cases (tape roll-off with hiss, a 32 kHz master resampled to 44.1 kHz, FM-style band limit with a
 19 kHz pilot, quiet music with little treble), lossy round trips through ffmpeg (MP3 CBR and VBR,
 AAC, Vorbis, Opus, decoded back to 16-bit WAVE), upsampled copies, padded-bit copies and mono
-copies. OUT_DIR/labels.csv lists every track with its labels:
+copies. --rate 48000 makes the sources and every decode at 48 kHz; --loud masters the sources the
+way loud records are (compressed, peaks at -0.1 dBFS), so that decodes overshoot and clip as they
+do in real libraries. OUT_DIR/labels.csv lists every track with its labels:
 
     file,group,kind,lossy,upsampled,padded,mono,detail
 
@@ -25,6 +28,18 @@ import sys
 import wave
 
 SOUNDFONT_CANDIDATES = ["/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2"]
+# Set from the command line: the sampling rate of the sources and of every decode, the soundfont,
+# and whether the sources are mastered loud (compressed, peaks at -0.1 dBFS) instead of at -1 dBFS.
+RATE = 44100
+SOUNDFONT = None
+LOUD = False
+
+
+def master():
+    """The sox effects that set a source's final level."""
+    if LOUD:
+        return ["compand", "0.002,0.08", "6:-40,-40,-20,-8,0,-3", "0", "-90", "0.004", "gain", "-n", "-0.1"]
+    return ["gain", "-n", "-1"]
 
 
 def run(cmd):
@@ -102,7 +117,8 @@ def treble_db(path):
     return -999.0
 
 
-def hats(path, seconds, rng, rate=44100):
+def hats(path, seconds, rng, rate=None):
+    rate = rate or RATE
     """Hi-hat-like noise bursts, white up to the top of the band, at one of a few levels."""
     level = rng.choice([-14, -22, -30])
     period = rng.choice([0.125, 0.25, 0.1875])
@@ -113,7 +129,7 @@ def hats(path, seconds, rng, rate=44100):
 
 
 def genuine_sources(out, n, seconds, rng):
-    sf = next((s for s in SOUNDFONT_CANDIDATES if os.path.exists(s)), None)
+    sf = SOUNDFONT
     tmp = os.path.join(out, "tmp")
     os.makedirs(tmp, exist_ok=True)
     sources = []
@@ -124,19 +140,19 @@ def genuine_sources(out, n, seconds, rng):
             mid = os.path.join(tmp, f"p{i}.mid")
             write_midi(mid, ev, tpq, tempo)
             render = os.path.join(tmp, f"r{i}.wav")
-            run(["fluidsynth", "-ni", "-g", "0.7", "-r", "44100", "-F", render, "-T", "wav", "-O", "s16", sf, mid])
+            run(["fluidsynth", "-ni", "-g", "0.7", "-r", str(RATE), "-F", render, "-T", "wav", "-O", "s16", sf, mid])
             hat = os.path.join(tmp, f"h{i}.wav")
             hats(hat, seconds, rng)
-            run(["sox", "-m", render, hat, "-b", "16", name, "trim", "0", str(seconds), "gain", "-n", "-1"])
+            run(["sox", "-m", render, hat, "-b", "16", name, "trim", "0", str(seconds)] + master())
         else:
             # A texture: plucked strings, a noise bed and shakers, all reaching above 20 kHz.
             f = rng.choice([110, 147, 196, 220])
-            run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", name, "synth", str(seconds), "pluck", str(f),
+            run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", name, "synth", str(seconds), "pluck", str(f),
                  "pluck", str(f * 1.5), "pinknoise", "mix", "tremolo", "3", "60", "gain", "-n", "-3"])
             hat = os.path.join(tmp, f"h{i}.wav")
             hats(hat, seconds, rng)
             mixed = os.path.join(tmp, f"m{i}.wav")
-            run(["sox", "-m", name, hat, "-b", "16", mixed, "gain", "-n", "-1"])
+            run(["sox", "-m", name, hat, "-b", "16", mixed] + master())
             os.replace(mixed, name)
         level = treble_db(name)
         if level < -85:
@@ -195,7 +211,7 @@ def lossy(out, sources, labels):
             enc = os.path.join(out, "tmp", f"s{i:02d}_{name}.{ext}")
             dst = os.path.join(out, f"lossy_s{i:02d}_{name}.wav")
             ffmpeg(["-i", src] + codec + [enc])
-            ffmpeg(["-i", enc, "-ar", "44100", "-c:a", "pcm_s16le", dst])
+            ffmpeg(["-i", enc, "-ar", str(RATE), "-c:a", "pcm_s16le", dst])
             os.remove(enc)
             labels.add(dst, "lossy_" + name.split("_")[0], name, lossy=1, detail=name)
 
@@ -207,7 +223,7 @@ def hard_genuine(out, sources, labels, rng, seconds):
         # Old tape: a gentle two-pole roll-off, hiss well above the 16-bit floor, dithered.
         dst = os.path.join(out, f"hard_tape_{stem}.wav")
         hiss = os.path.join(tmp, "hiss.wav")
-        run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", hiss, "synth", str(seconds), "whitenoise",
+        run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", hiss, "synth", str(seconds), "whitenoise",
              "lowpass", "12000", "gain", "-n", str(rng.choice([-58, -64, -70]))])
         rolled = os.path.join(tmp, "rolled.wav")
         run(["sox", src, "-b", "16", rolled, "lowpass", "-2", str(rng.choice([6000, 8000, 10000])), "gain", "-3"])
@@ -218,30 +234,30 @@ def hard_genuine(out, sources, labels, rng, seconds):
         m32 = os.path.join(tmp, "m32.wav")
         run(["sox", src, "-b", "16", m32, "rate", "-v", "32000"])
         if i % 2 == 0:
-            run(["sox", m32, "-b", "16", dst, "rate", "-v", "44100"])
+            run(["sox", m32, "-b", "16", dst, "rate", "-v", str(RATE)])
         else:
-            ffmpeg(["-i", m32, "-ar", "44100", "-c:a", "pcm_s16le", dst])
+            ffmpeg(["-i", m32, "-ar", str(RATE), "-c:a", "pcm_s16le", dst])
         labels.add(dst, "hard_32k", "resampled32k")
         # FM-style: band-limited at 15 kHz, noise, a 19 kHz pilot tone.
         dst = os.path.join(out, f"hard_pilot_{stem}.wav")
         band = os.path.join(tmp, "band.wav")
         run(["sox", src, "-b", "16", band, "sinc", "-15000", "gain", "-3"])
         pilot = os.path.join(tmp, "pilot.wav")
-        run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", pilot, "synth", str(seconds), "sine", "19000",
+        run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", pilot, "synth", str(seconds), "sine", "19000",
              "gain", "-30"])
         noise = os.path.join(tmp, "noise.wav")
-        run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", noise, "synth", str(seconds), "pinknoise",
+        run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", noise, "synth", str(seconds), "pinknoise",
              "gain", "-n", "-62"])
         run(["sox", "-m", band, pilot, noise, "-b", "16", dst])
         labels.add(dst, "hard_pilot", "pilot19k")
         # Quiet music with little treble: a soft render without percussion, dithered to 16 bits.
         if i < 4:
-            sf = next((s for s in SOUNDFONT_CANDIDATES if os.path.exists(s)), None)
+            sf = SOUNDFONT
             ev, tpq, tempo = piece(rng, seconds, quiet=True)
             mid = os.path.join(tmp, f"q{i}.mid")
             write_midi(mid, ev, tpq, tempo)
             render = os.path.join(tmp, f"q{i}.wav")
-            run(["fluidsynth", "-ni", "-g", "0.3", "-r", "44100", "-F", render, "-T", "wav", "-O", "float", sf, mid])
+            run(["fluidsynth", "-ni", "-g", "0.3", "-r", str(RATE), "-F", render, "-T", "wav", "-O", "float", sf, mid])
             dst = os.path.join(out, f"hard_quiet_{stem}.wav")
             run(["sox", render, "-b", "16", dst, "trim", "0", str(seconds), "gain", "-n", "-24"])
             labels.add(dst, "hard_quiet", "quiet")
@@ -299,10 +315,10 @@ def formats(out, sources, labels, seconds, rng):
         labels.add(dst, "padded", "pad_zero", padded=1, detail="16")
         frames = read16(src)
         dst = os.path.join(out, f"pad_{stem}_const.wav")
-        write_wave(dst, 44100, 24, [((l << 8) | 0x5A, (r << 8) | 0x5A) for l, r in frames])
+        write_wave(dst, RATE, 24, [((l << 8) | 0x5A, (r << 8) | 0x5A) for l, r in frames])
         labels.add(dst, "padded", "pad_const", padded=1, detail="16")
         dst = os.path.join(out, f"pad_{stem}_12in16.wav")
-        write_wave(dst, 44100, 16, [((l >> 4) << 4, (r >> 4) << 4) for l, r in frames])
+        write_wave(dst, RATE, 16, [((l >> 4) << 4, (r >> 4) << 4) for l, r in frames])
         labels.add(dst, "padded", "pad_12in16", padded=1, detail="12")
         # A genuine 24-bit track: the source at higher level with 24-bit dither.
         dst = os.path.join(out, f"genuine24_{stem}.wav")
@@ -314,7 +330,7 @@ def formats(out, sources, labels, seconds, rng):
         labels.add(dst, "mono", "mono_same", mono=1)
         dst = os.path.join(out, f"mono_{stem}_inverted.wav")
         # -(-32768) does not fit in 16 bits: that value becomes -32767 first.
-        write_wave(dst, 44100, 16, [(max(l, -32767), -max(l, -32767)) for l, _ in frames])
+        write_wave(dst, RATE, 16, [(max(l, -32767), -max(l, -32767)) for l, _ in frames])
         labels.add(dst, "mono", "mono_inverted", mono=1)
         dst = os.path.join(out, f"nearmono_{stem}.wav")
         run(["sox", src, dst, "remix", "1", "1v0.999"])
@@ -327,7 +343,13 @@ def main():
     ap.add_argument("--seconds", type=float, default=10)
     ap.add_argument("--sources", type=int, default=8)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--rate", type=int, default=44100, choices=[44100, 48000])
+    ap.add_argument("--soundfont", help="a General MIDI soundfont (default: TimGM6mb)")
+    ap.add_argument("--loud", action="store_true", help="master the sources loud, peaks at -0.1 dBFS")
     a = ap.parse_args()
+    global RATE, SOUNDFONT, LOUD
+    RATE, LOUD = a.rate, a.loud
+    SOUNDFONT = a.soundfont or next((s for s in SOUNDFONT_CANDIDATES if os.path.exists(s)), None)
     os.makedirs(a.out, exist_ok=True)
     rng = random.Random(a.seed)
     labels = Labels(a.out)

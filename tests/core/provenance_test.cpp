@@ -562,24 +562,35 @@ TEST_F(ProvenanceTracks, UpsampledPaddedAndMonoCopiesAreExact) {
     EXPECT_LT(Lossy(up), kAssertedConfidence) << ProvenanceJson(up);
     EXPECT_EQ(Find(Analyse("hires.wav"), FindingKind::Upsampled), nullptr);
     // The same upsample made louder, as a loud master's upsample overshoots: its few peaks clip, and
-    // the clipping fills the band above the wall in those frames only.
-    Track loud = ReadWave(dir_->File("up96.wav"));
-    std::int32_t peak = 0;
-    for (const auto* ch : {&loud.left, &loud.right})
-        for (const std::int32_t v : *ch) peak = std::max(peak, std::abs(v));
-    const double gain = 8388607.0 / (0.9 * peak);
-    int clipped = 0;
-    for (auto* ch : {&loud.left, &loud.right})
-        for (std::int32_t& v : *ch) {
-            const double x = std::round(v * gain);
-            clipped += std::abs(x) > 8388607;
-            v = static_cast<std::int32_t>(std::clamp(x, -8388608.0, 8388607.0));
-        }
-    ASSERT_GT(clipped, 0);
-    const Provenance clips = AnalyseProvenance({loud.left, loud.right, loud.rate, loud.bits});
-    const Finding* c = Find(clips, FindingKind::Upsampled);
-    ASSERT_NE(c, nullptr) << clipped << " samples clipped: " << ProvenanceJson(clips);
-    EXPECT_NEAR(*c->cutoffHz, 21500, 800);
+    // the clipping fills the band above the wall in those frames only. Written to 24 bits, and to 16
+    // with TPDF dither as sox writes it, from a duller master whose treble stands under 70 dB over
+    // that dither: above the wall, the frames that do not clip hold the dither and nothing else.
+    Ffmpeg(src + "-af lowpass=f=2000,aresample=96000:resampler=soxr -c:a pcm_s24le", "dull96.wav");
+    std::mt19937 noise(7);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    for (const auto& [file, bits] : {std::pair{"up96.wav", 24}, std::pair{"dull96.wav", 16}}) {
+        Track loud = ReadWave(dir_->File(file));
+        std::int32_t peak = 0;
+        for (const auto* ch : {&loud.left, &loud.right})
+            for (const std::int32_t v : *ch) peak = std::max(peak, std::abs(v));
+        const double top = std::ldexp(1.0, bits - 1);
+        const double gain = (top - 1) / (0.9 * peak);
+        int clipped = 0;
+        for (auto* ch : {&loud.left, &loud.right})
+            for (std::int32_t& v : *ch) {
+                double x = v * gain;
+                if (bits == 16) x += uniform(noise) - uniform(noise);
+                x = std::round(x);
+                clipped += std::abs(x) > top - 1;
+                v = static_cast<std::int32_t>(std::clamp(x, -top, top - 1));
+            }
+        loud.bits = bits;
+        ASSERT_GT(clipped, 0);
+        const Provenance clips = AnalyseProvenance({loud.left, loud.right, loud.rate, loud.bits});
+        const Finding* c = Find(clips, FindingKind::Upsampled);
+        ASSERT_NE(c, nullptr) << file << ", " << clipped << " samples clipped: " << ProvenanceJson(clips);
+        EXPECT_NEAR(*c->cutoffHz, 21500, 800);
+    }
     // ffmpeg's own resampler lets images of the band through above 22.05 kHz: nothing above is
     // empty, but all of it is the band below, mirrored.
     Ffmpeg(src + "-ar 96000 -c:a pcm_s24le", "up96swr.wav");

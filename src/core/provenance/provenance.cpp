@@ -189,28 +189,40 @@ std::optional<Finding> LossyFinding(const WallEvidence& w, const HoleEvidence& h
     return f;
 }
 
-// A decoder's output that overshoots full scale is clipped there, and a clipped frame holds sound at
-// every frequency: a few such frames fill the band above a coder's low-pass in the average, though it
-// is empty in every other frame. When the average shows no coder's wall and fewer than half the
-// frames reach full scale, the wall is read again in the frames that do not, and a lossy_source
-// finding made from it replaces a weaker one.
-void LookPastClipping(const ShortTimeSpectra& s, const ProvenanceInput& in, double step, int naming,
-                      Provenance& p, std::optional<Finding>& lossy) {
-    if (CoderWall(p.wall) || s.frameCount == 0) return;
-    const double fullScale = std::ldexp(1.0, in.bitsPerSample - 1) - step;
-    std::vector<bool> clipped(static_cast<std::size_t>(s.frameCount));
+// The frames whose peak reaches full scale. A track that overshoots it (a decoder's output, a loud
+// master's upsample) is clipped there, and a clipped frame holds sound at every frequency: a few such
+// frames fill the band above a wall in the average, though it is empty in every other frame.
+struct Clipping {
+    std::vector<bool> frames;  // the frames whose peak reaches full scale
     int count = 0;
-    for (std::size_t t = 0; t < clipped.size(); ++t) {
-        clipped[t] = static_cast<double>(s.peak[t]) >= fullScale;
-        count += clipped[t] ? 1 : 0;
+    // Some frames reach full scale, but fewer than half: the others show the band as it was.
+    bool Few() const { return count > 0 && 2 * static_cast<std::size_t>(count) < frames.size(); }
+};
+
+// Full scale is the largest code the stored bits hold, less one effective step.
+Clipping FindClipping(const ShortTimeSpectra& s, int bitsPerSample, double step) {
+    Clipping c;
+    const double fullScale = std::ldexp(1.0, bitsPerSample - 1) - step;
+    c.frames.resize(static_cast<std::size_t>(s.frameCount));
+    for (std::size_t t = 0; t < c.frames.size(); ++t) {
+        c.frames[t] = static_cast<double>(s.peak[t]) >= fullScale;
+        c.count += c.frames[t] ? 1 : 0;
     }
-    if (count == 0 || 2 * count >= s.frameCount) return;
-    const WallEvidence w = FindWall(s, AverageWithout(s, clipped));
+    return c;
+}
+
+// When the average shows no coder's wall and fewer than half the frames reach full scale, the wall
+// is read again in the frames that do not, and a lossy_source finding made from it replaces a weaker
+// one.
+void LookPastClipping(const ShortTimeSpectra& s, const Clipping& clipping, const ProvenanceInput& in,
+                      int naming, Provenance& p, std::optional<Finding>& lossy) {
+    if (CoderWall(p.wall) || !clipping.Few()) return;
+    const WallEvidence w = FindWall(s, AverageWithout(s, clipping.frames));
     if (!CoderWall(w)) return;
     std::optional<Finding> f = LossyFinding(w, p.holes, in.sampleRate, naming);
     if (!f || (lossy && lossy->confidence >= f->confidence)) return;
     f->reason += Format("; the band above is filled only in the %.0f of %.0f frames that reach full scale",
-                        count, s.frameCount);
+                        clipping.count, s.frameCount);
     lossy = f;
     if (f->confidence >= kAssertedConfidence) p.cutoffHz = w.cutoffHz;
 }
@@ -246,7 +258,8 @@ void AddGridEvidence(Provenance& p, const GridEvidence& g, const char* codec, co
 
 // A high-rate track whose spectrum ends at the band of 44.1 or 48 kHz, with nothing above.
 // `where` says which frames the wall was read in, when not in all of them.
-std::optional<Finding> UpsampledFinding(const WallEvidence& w, int sampleRate, const char* where = "") {
+std::optional<Finding> UpsampledFinding(const WallEvidence& w, int sampleRate,
+                                        const std::string& where = {}) {
     if (sampleRate < 88200 || !w.found) return std::nullopt;
     // Empty above: the requantisation floor, or 70 dB under the music (a 24-bit track's floor is
     // then the transform's own rounding, not the last bit).
@@ -325,6 +338,7 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
     if (p.wall.found) p.cutoffHz = p.wall.cutoffHz;
     p.topFilled = s.frameCount > 0 && p.wall.topFloor > kEmptyFloor;
     p.tooShort = s.frameCount < kEnoughFrames;
+    const Clipping clipping = FindClipping(s, in.bitsPerSample, step);
     std::optional<Finding> up = UpsampledFinding(p.wall, in.sampleRate);
     double bandTop = p.wall.cutoffHz - p.wall.widthHz;  // where the resampler's wall begins
     if (!up && in.sampleRate >= 88200) {
@@ -336,9 +350,20 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             p.cutoffHz = m.mirrorHz;
         } else {
             // A few frames of clipping (an upsample of a loud master overshoots full scale) or a
-            // click fill the band above the wall in the average, though it is empty in every other.
-            const WallEvidence w = FindWall(s, QuantileSpectrum(s, kMostFrames));
-            up = UpsampledFinding(w, in.sampleRate, " in at least 9 of 10 frames");
+            // click fill the band above the wall in the average, though it is empty in every other:
+            // the wall is read in the frames that do not reach full scale, or else in the power most
+            // frames stay under.
+            WallEvidence w;
+            if (clipping.Few()) {
+                w = FindWall(s, AverageWithout(s, clipping.frames));
+                up = UpsampledFinding(w, in.sampleRate,
+                                      Format(" outside the %.0f of %.0f frames that reach full scale",
+                                             clipping.count, s.frameCount));
+            }
+            if (!up) {
+                w = FindWall(s, QuantileSpectrum(s, kMostFrames));
+                up = UpsampledFinding(w, in.sampleRate, " in at least 9 of 10 frames");
+            }
             if (up) {
                 bandTop = w.cutoffHz - w.widthHz;
                 p.cutoffHz = w.cutoffHz;
@@ -366,7 +391,7 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
     } else {
         const int naming = NamingRate(p, in.sampleRate, channels);
         std::optional<Finding> lossy = LossyFinding(p.wall, p.holes, in.sampleRate, naming);
-        LookPastClipping(s, in, step, naming, p, lossy);
+        LookPastClipping(s, clipping, in, naming, p, lossy);
         if (lossy) p.findings.push_back(*lossy);
         // An MP3 stream's rates go to 48 kHz; a track resampled after decoding keeps no grid.
         if (in.sampleRate <= 48000) {
