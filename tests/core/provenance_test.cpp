@@ -661,6 +661,37 @@ TEST(Provenance, ACutOffNamesEveryCoderSettingThatCutsThere) {
     }
 }
 
+// A grid keeps the settings of its own coder, or of the two whose grids it cannot tell apart.
+TEST(Provenance, AGridNamesItsCoderAmongTheWallsMatches) {
+    struct Case {
+        const char* grid;
+        const char* matches;
+        const char* codec;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"", "AAC ~160 kbps, AAC ~192 kbps, Vorbis q4, MP3 ~224 kbps or MP3 ~256 kbps", "", ""},
+          Case{"MP3", "MP3 ~224 kbps or MP3 ~256 kbps", "MP3", "banco di filtri MP3"},
+          Case{"Vorbis", "Vorbis q4", "Vorbis", "trasformata Vorbis si azzerano"},
+          Case{"AAC or Vorbis", "AAC ~160 kbps, AAC ~192 kbps or Vorbis q4", "",
+               "trasformata AAC o Vorbis si azzerano"}}) {
+        SCOPED_TRACE(c.grid);
+        Provenance p;
+        p.verdict = Verdict::Suspect;
+        Finding f;
+        f.kind = FindingKind::LossySource;
+        f.confidence = 0.95;
+        f.cutoffHz = 19423;
+        f.gridCodec = c.grid;
+        if (*c.grid) f.gridShare = 0.3;
+        NameCoders(f, 44100);
+        EXPECT_EQ(CoderMatchesText(f.matches, " or "), c.matches);
+        EXPECT_EQ(f.codec, c.codec);
+        p.findings = {f};
+        EXPECT_NE(ProvenanceMessage(p).find(c.message), std::string::npos) << ProvenanceMessage(p);
+    }
+}
+
 // The table a stored finding is named from again: the rate it was judged at, none for one signal.
 TEST(Provenance, OneSignalIsNamedFromNoTable) {
     Provenance p;

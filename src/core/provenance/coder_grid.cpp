@@ -368,6 +368,9 @@ static_assert(kFirstLine + kCells * kCellLines <= kBlock);
 constexpr int kCandidates = 4;
 constexpr std::size_t kFullLooks = 2;
 constexpr int kReferenceStep = 16;
+// A window fits the coder's transform clearly better when it leaves a quarter more lines near zero
+// than the other: the other leaks each line into its neighbours, where the coder left zeros.
+constexpr double kClearlyMore = 1.25;
 
 // The windows: AAC's long blocks (Kaiser-Bessel-derived, alpha 4) and Vorbis's (the sine of a sine
 // squared); and the rotations of the transform through a complex FFT of kBlock / 2 points.
@@ -518,19 +521,26 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
     // White rounding noise of variance step^2 / 12 gives each line sum(w^2 cos^2) of it: half the
     // window's energy, which is kBlock.
     const double gate = kOverRounding * kOverRounding * step * step / 12.0 * (kBlock / 2.0);
-    std::vector<std::vector<float>> segments(starts.size(), std::vector<float>(kLongSegmentSamples));
+    // Segment s's samples of signal g at s * signals + g.
+    const int signals = right.empty() ? 1 : 2;
+    std::vector<std::vector<float>> segments(starts.size() * static_cast<std::size_t>(signals),
+                                             std::vector<float>(kLongSegmentSamples));
     for (std::size_t s = 0; s < starts.size(); ++s)
-        for (int i = 0; i < kLongSegmentSamples; ++i)
-            SignalAt(left, right, 0, starts[s] + static_cast<std::size_t>(i),
-                     segments[s][static_cast<std::size_t>(i)]);
+        for (int g = 0; g < signals; ++g)
+            for (int i = 0; i < kLongSegmentSamples; ++i)
+                SignalAt(left, right, g, starts[s] + static_cast<std::size_t>(i),
+                         segments[s * static_cast<std::size_t>(signals) + static_cast<std::size_t>(g)]
+                                 [static_cast<std::size_t>(i)]);
     LongWork work;
     std::vector<Look> looks;
+    std::vector<std::size_t> lookSamples;      // each look's entry in segments
     std::vector<bool> measure(kBlock, false);  // by offset from the track's first sample
     std::size_t fullLooks = 0;
     bool outlier = false;
     int residue = 0;
-    for (std::size_t s = 0; s < starts.size(); ++s) {
-        const std::vector<float>& x = segments[s];
+    for (std::size_t entry = 0; entry < segments.size(); ++entry) {
+        const std::size_t s = entry / static_cast<std::size_t>(signals);
+        const std::vector<float>& x = segments[entry];
         if (RepeatsItself(x)) continue;
         int z = 0, c = 0;
         CountLong(x, 0, kLookBlocks, bank.kbd.data(), gate, bank, work, z, c);
@@ -566,6 +576,7 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
             }
         }
         looks.push_back(std::move(look));
+        lookSamples.push_back(entry);
     }
     // The shares of near-zero lines the two windows leave, over the looks, each at its offset (from
     // the track's first sample; below zero: not counted).
@@ -577,9 +588,10 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
             const int offset = static_cast<int>(
                 (static_cast<std::size_t>(offsets[i]) + kBlock - starts[s] % kBlock) % kBlock);
             int z = 0, c = 0;
-            CountLong(segments[s], offset, kLookBlocks, bank.kbd.data(), gate, bank, work, z, c);
+            const std::vector<float>& x = segments[lookSamples[i]];
+            CountLong(x, offset, kLookBlocks, bank.kbd.data(), gate, bank, work, z, c);
             kbd += c > 0 ? static_cast<double>(z) / c : 0;
-            CountLong(segments[s], offset, kLookBlocks, bank.vorbis.data(), gate, bank, work, z, c);
+            CountLong(x, offset, kLookBlocks, bank.vorbis.data(), gate, bank, work, z, c);
             vorbis += c > 0 ? static_cast<double>(z) / c : 0;
         }
     };
@@ -604,10 +616,16 @@ GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std
     }
     if (!e.found) return e;
     // Vorbis's long blocks lie on a grid of AAC's period: the window that leaves more lines near zero
-    // at the offset found is the coder's.
+    // at the offset found, in the looks that agree on it, is the coder's.
+    std::vector<int> agreeing(looks.size(), -1);
+    for (std::size_t i = 0; i < looks.size(); ++i)
+        if (Agrees(looks[i], e.offset)) agreeing[i] = e.offset;
     double kbd = 0, vorbis = 0;
-    windowShares(std::vector<int>(looks.size(), e.offset), kbd, vorbis);
-    e.vorbisWindow = vorbis > kbd;
+    windowShares(agreeing, kbd, vorbis);
+    // Where both leave about as many (the zeros of bands emptied whole, which any window sees), the
+    // grid does not say whose it is.
+    e.vorbisWindow = vorbis > kClearlyMore * kbd;
+    e.windowUnclear = !e.vorbisWindow && kbd <= kClearlyMore * vorbis;
     return e;
 }
 

@@ -30,6 +30,8 @@ struct GridEvidence {
     double usualShare = 0;  // the share at the other offsets (the median, over every pair looked at)
     // The 1024-sample grid is Vorbis's: it moved, or Vorbis's window fits it better than AAC's.
     bool vorbisWindow = false;
+    // Neither window fits the 1024-sample grid clearly better: AAC's or Vorbis's.
+    bool windowUnclear = false;
     bool moved = false;  // the grid moves between looks by multiples of 128 samples (Vorbis's short blocks)
 };
 
@@ -39,7 +41,9 @@ struct GridEvidence {
 // well above the rounding to that bit are not looked at. right is empty for one signal.
 GridEvidence FindMp3Grid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
                          double step);
-// The grid of 1024 samples, the same way in the left channel alone.
+// The grid of 1024 samples, the same way: a stereo coder (AAC's mid and side, Vorbis's coupling of a
+// magnitude and an angle) leaves the difference of the two channels at zero wherever it quantised
+// the side or the angle to zero, whatever the sum holds.
 GridEvidence FindAacGrid(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
                          double step);
 

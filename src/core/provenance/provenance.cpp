@@ -103,11 +103,15 @@ void NameCoders(Finding& f, int sampleRate) {
     f.codec.clear();
     f.bitrateKbps = 0;
     if (f.kind != FindingKind::LossySource) return;
-    if (!f.gridCodec.empty()) f.codec = f.gridCodec;
+    // A grid names one coder, or two ("AAC or Vorbis") when it cannot tell them apart.
+    const bool oneCoder = f.gridCodec.find(" or ") == std::string::npos;
+    if (!f.gridCodec.empty() && oneCoder) f.codec = f.gridCodec;
     if (!f.cutoffHz) return;
     f.matches = CoderMatches(*f.cutoffHz, sampleRate);
     if (!f.gridCodec.empty())
-        std::erase_if(f.matches, [&](const CoderMatch& m) { return m.codec != f.gridCodec; });
+        std::erase_if(f.matches, [&](const CoderMatch& m) {
+            return oneCoder ? m.codec != f.gridCodec : f.gridCodec.find(m.codec) == std::string::npos;
+        });
     if (f.matches.empty()) return;
     // A coder is named only when the cut-off is no other coder's, a rate only when it is one rate's.
     const std::string& first = f.matches.front().codec;
@@ -399,10 +403,14 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             AddGridEvidence(p, p.mp3Grid, "MP3", "an MP3 filter bank on its 576-sample grid", naming);
             if (!p.mp3Grid.found) {
                 p.aacGrid = FindAacGrid(in.left, right, step);
-                const bool vorbis = p.aacGrid.vorbisWindow;
-                AddGridEvidence(p, p.aacGrid, vorbis ? "Vorbis" : "AAC",
-                                vorbis ? "a Vorbis transform on its 1024-sample grid"
-                                       : "an AAC transform on its 1024-sample grid",
+                const GridEvidence& g = p.aacGrid;
+                AddGridEvidence(p, g,
+                                g.windowUnclear  ? "AAC or Vorbis"
+                                : g.vorbisWindow ? "Vorbis"
+                                                 : "AAC",
+                                g.windowUnclear  ? "an AAC or Vorbis transform on its 1024-sample grid"
+                                : g.vorbisWindow ? "a Vorbis transform on its 1024-sample grid"
+                                                 : "an AAC transform on its 1024-sample grid",
                                 naming);
             }
         }

@@ -47,12 +47,13 @@ std::string CoderMatchesText(const std::vector<CoderMatch>& matches, std::string
 struct Finding {
     FindingKind kind = FindingKind::LossySource;
     double confidence = 0;
-    std::string reason;                // one line, English, for the runner's output
-    std::optional<double> cutoffHz;    // lossy_source, upsampled: the wall
-    std::optional<double> depthDb;     // lossy_source: the drop at the wall
-    std::optional<double> widthHz;     // lossy_source: the wall's width
-    std::optional<double> holes;       // lossy_source: the share of frames with emptied bands
-    std::string gridCodec;             // lossy_source: the coder whose transform's grid was found
+    std::string reason;              // one line, English, for the runner's output
+    std::optional<double> cutoffHz;  // lossy_source, upsampled: the wall
+    std::optional<double> depthDb;   // lossy_source: the drop at the wall
+    std::optional<double> widthHz;   // lossy_source: the wall's width
+    std::optional<double> holes;     // lossy_source: the share of frames with emptied bands
+    std::string gridCodec;  // lossy_source: the coder whose transform's grid was found ("AAC or Vorbis":
+                            // one of the two, whose grids are alike)
     std::optional<double> gridShare;   // lossy_source: the share of its lines near zero on the grid
     std::vector<CoderMatch> matches;   // lossy_source: the coder settings the cut-off matches
     std::string codec;                 // lossy_source: the coder, when every match is the same coder
@@ -66,8 +67,8 @@ struct Finding {
 // one coder's; bitrateKbps when they are one rate), from its cut-off; a finding without a wall, or of
 // another kind, names none; `sampleRate` is the rate of the table (NamingRate, below). A finding with
 // a coder's grid (gridCodec) is that coder's, and of the settings its wall matches only that coder's
-// are named. The names follow from the cut-off, the grid and that rate alone, so a stored finding is
-// named again as it is read.
+// are named (only those of the two coders a grid of "AAC or Vorbis" leaves). The names follow from the
+// cut-off, the grid and that rate alone, so a stored finding is named again as it is read.
 void NameCoders(Finding& f, int sampleRate);
 
 struct Provenance {

@@ -132,11 +132,12 @@ std::string LossyLine(const Finding& f) {
                               : !f.codec.empty() ? " (" + f.codec + ")"
                                                  : "";
     std::string line = "Probabile origine con perdita" + codec + ": ";
+    std::string gridCodec = f.gridCodec;
+    if (const auto at = gridCodec.find(" or "); at != std::string::npos) gridCodec.replace(at, 4, " o ");
     const std::string grid =
         f.gridCodec == "MP3"
             ? "i coefficienti del banco di filtri MP3 si azzerano sulla griglia dei suoi granuli"
-            : "i coefficienti della trasformata " + f.gridCodec +
-                  " si azzerano sulla griglia dei suoi blocchi";
+            : "i coefficienti della trasformata " + gridCodec + " si azzerano sulla griglia dei suoi blocchi";
     if (f.cutoffHz)
         line += "taglio netto a " + Hz(*f.cutoffHz) + ", nessun contenuto sopra" +
                 (f.gridShare ? "; " + grid : "") + ".";
