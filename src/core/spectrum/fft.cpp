@@ -213,6 +213,42 @@ std::size_t Reverse(std::size_t x, int bits) {
     return r;
 }
 
+#if ZEVA_X86_KERNELS
+// The 32 x 32 tile in buf transposed into `out`, as BitReverseTiled's store below orders it, eight
+// by eight in the vector registers: row y of the tile read is buf's row rev y, and its column c goes
+// to row rev c of `out`. Only bits are moved.
+__attribute__((target("avx512f"))) void TransposeTileAvx512(const std::uint64_t* buf, const std::size_t* rev,
+                                                            std::uint64_t* out) {
+    constexpr std::size_t tile = 32;
+    for (std::size_t by = 0; by < tile; by += 8)
+        for (std::size_t bc = 0; bc < tile; bc += 8) {
+            __m512d r[8];
+            for (std::size_t k = 0; k < 8; ++k)
+                r[k] = _mm512_loadu_pd(reinterpret_cast<const double*>(buf + rev[by + k] * tile + bc));
+            __m512d t[8], u[8];
+            for (std::size_t k = 0; k < 8; k += 2) {
+                t[k] = _mm512_unpacklo_pd(r[k], r[k + 1]);
+                t[k + 1] = _mm512_unpackhi_pd(r[k], r[k + 1]);
+            }
+            for (std::size_t h = 0; h < 8; h += 4) {  // rows h .. h + 3
+                u[h] = _mm512_shuffle_f64x2(t[h], t[h + 2], 0x88);
+                u[h + 1] = _mm512_shuffle_f64x2(t[h], t[h + 2], 0xDD);
+                u[h + 2] = _mm512_shuffle_f64x2(t[h + 1], t[h + 3], 0x88);
+                u[h + 3] = _mm512_shuffle_f64x2(t[h + 1], t[h + 3], 0xDD);
+            }
+            // u[0] holds columns 0 and 4 of rows 0-3, u[1] columns 2 and 6, u[2] 1 and 5, u[3] 3 and 7.
+            constexpr std::size_t kFirst[4] = {0, 2, 1, 3};
+            for (std::size_t q = 0; q < 4; ++q) {
+                const std::size_t c = bc + kFirst[q];
+                _mm512_storeu_pd(reinterpret_cast<double*>(out + rev[c] * tile + by),
+                                 _mm512_shuffle_f64x2(u[q], u[q + 4], 0x88));
+                _mm512_storeu_pd(reinterpret_cast<double*>(out + rev[c + 4] * tile + by),
+                                 _mm512_shuffle_f64x2(u[q], u[q + 4], 0xDD));
+            }
+        }
+}
+#endif
+
 // The same permutation, tile by tile: complex index [hi | mid | lo] goes to
 // [rev lo | rev mid | rev hi], so the tiles of mid and rev(mid) exchange their elements. Both tiles
 // are first copied whole, row by row, into buffers in the first-level cache, then written back
@@ -237,7 +273,22 @@ void BitReverseTiled(float* d, std::size_t n, Yielder& yielder) {
         for (std::size_t r = 0; r < tile; ++r) std::memcpy(buf + r * tile, row(r, mid), tile * 8);
     };
     // Element [hi][lo] of the tile in buf goes to row rev lo, column rev hi of the tile of mid.
+#if ZEVA_X86_KERNELS
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+#else
+    constexpr bool avx512 = false;
+#endif
     auto store = [&](const std::uint64_t* buf, std::size_t mid) {
+#if ZEVA_X86_KERNELS
+        if (avx512) {
+            // Into a buffer first: the rows of the tile lie a power of two apart, and writing them a
+            // part at a time would evict them from the cache before they are whole.
+            std::uint64_t out[tile * tile];
+            TransposeTileAvx512(buf, revTile, out);
+            for (std::size_t x = 0; x < tile; ++x) std::memcpy(row(x, mid), out + x * tile, tile * 8);
+            return;
+        }
+#endif
         for (std::size_t x = 0; x < tile; ++x) {
             std::uint64_t out[tile];
             for (std::size_t y = 0; y < tile; ++y) out[y] = buf[revTile[y] * tile + revTile[x]];
