@@ -275,8 +275,6 @@ void BitReverseTiled(float* d, std::size_t n, Yielder& yielder) {
     // Element [hi][lo] of the tile in buf goes to row rev lo, column rev hi of the tile of mid.
 #if ZEVA_X86_KERNELS
     static const bool avx512 = __builtin_cpu_supports("avx512f");
-#else
-    constexpr bool avx512 = false;
 #endif
     auto store = [&](const std::uint64_t* buf, std::size_t mid) {
 #if ZEVA_X86_KERNELS
