@@ -404,14 +404,10 @@ Provenance AnalyseProvenance(const ProvenanceInput& in) {
             if (!p.mp3Grid.found) {
                 p.aacGrid = FindAacGrid(in.left, right, step);
                 const GridEvidence& g = p.aacGrid;
-                AddGridEvidence(p, g,
-                                g.windowUnclear  ? "AAC or Vorbis"
-                                : g.vorbisWindow ? "Vorbis"
-                                                 : "AAC",
-                                g.windowUnclear  ? "an AAC or Vorbis transform on its 1024-sample grid"
-                                : g.vorbisWindow ? "a Vorbis transform on its 1024-sample grid"
-                                                 : "an AAC transform on its 1024-sample grid",
-                                naming);
+                const char* codec = g.windowUnclear ? "AAC or Vorbis" : g.vorbisWindow ? "Vorbis" : "AAC";
+                const std::string blocks =
+                    std::string(g.vorbisWindow ? "a " : "an ") + codec + " transform on its 1024-sample grid";
+                AddGridEvidence(p, g, codec, blocks.c_str(), naming);
             }
         }
     }
