@@ -2,6 +2,14 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+// GCC 12's AVX-512 conversion intrinsics start from an undefined vector and then warn about it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,5 +74,61 @@ void BM_FFTW_r2c(benchmark::State& bs) {
     fftwf_free(out);
 }
 BENCHMARK(BM_FFTW_r2c)->Apply(Sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+#if defined(__x86_64__)
+// The least time the engine's arithmetic can take, as a floor beside the two above: the
+// (n/4) log2(n/2) butterflies of the transform of n real values, each with its double products and
+// sums and its four results rounded to single precision, and the n/2 double square roots of the
+// magnitudes, eight lanes of AVX-512 at a time with every operand held in registers: no load, store,
+// shuffle, twiddle, bit reversal or split. An engine that keeps to that arithmetic can be no faster.
+// Hides a register's value from the compiler without sending it to memory.
+__attribute__((target("avx512f"), always_inline)) inline void KeepInRegister(__m512d& v) {
+    __asm__ volatile("" : "+v"(v));
+}
+
+__attribute__((target("avx512f,avx512dq"))) double FloorArithmetic(std::size_t octets, std::size_t roots) {
+    __m512d ur[4], ui[4], vr[4], vi[4];
+    for (int k = 0; k < 4; ++k) {
+        ur[k] = _mm512_set1_pd(k), ui[k] = _mm512_set1_pd(k + 1);
+        vr[k] = _mm512_set1_pd(k + 2), vi[k] = _mm512_set1_pd(k + 3);
+    }
+    const __m512d wr = _mm512_set1_pd(0.7071067811865476), wi = _mm512_set1_pd(-0.7071067811865475);
+    for (std::size_t it = 0; it < octets; it += 4) {
+        for (int k = 0; k < 4; ++k) {  // four independent sets of eight butterflies
+            const __m512d tr = _mm512_sub_pd(_mm512_mul_pd(wr, vr[k]), _mm512_mul_pd(wi, vi[k]));
+            const __m512d ti = _mm512_add_pd(_mm512_mul_pd(wr, vi[k]), _mm512_mul_pd(wi, vr[k]));
+            const __m512d a = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(ur[k], tr)));
+            const __m512d b = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(ui[k], ti)));
+            const __m512d c = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(ur[k], tr)));
+            const __m512d e = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(ui[k], ti)));
+            ur[k] = a, ui[k] = c, vr[k] = b, vi[k] = e;
+            KeepInRegister(ur[k]), KeepInRegister(ui[k]), KeepInRegister(vr[k]), KeepInRegister(vi[k]);
+        }
+    }
+    __m512d s[4];
+    for (int k = 0; k < 4; ++k) s[k] = _mm512_set1_pd(k + 2.5);
+    for (std::size_t it = 0; it < roots; it += 32) {
+        for (int k = 0; k < 4; ++k) {
+            s[k] = _mm512_sqrt_pd(s[k]);
+            KeepInRegister(s[k]);
+        }
+    }
+    double sum = 0;
+    for (int k = 0; k < 4; ++k) sum += _mm512_reduce_add_pd(ur[k]) + _mm512_reduce_add_pd(vi[k]) + s[k][0];
+    return sum;
+}
+
+void BM_FFTFloor(benchmark::State& bs) {
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq")) {
+        bs.SkipWithError("the processor has no AVX-512");
+        return;
+    }
+    const auto n = static_cast<std::size_t>(bs.range(0));
+    const auto stages = static_cast<std::size_t>(std::countr_zero(n / 2));
+    const std::size_t octets = n / 4 * stages / 8;
+    for (auto _ : bs) benchmark::DoNotOptimize(FloorArithmetic(octets, n / 2));
+}
+BENCHMARK(BM_FFTFloor)->Apply(Sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#endif
 
 }  // namespace
