@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/state/simd.h"
+
+#if ZEVA_X86_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace zeva {
 
@@ -30,6 +35,51 @@ double MaxWeightedPlain(const float* mod, std::int64_t first, std::int64_t last,
 
 namespace {
 
+// Sixteen magnitudes in the vector units.
+using Floats16 = float __attribute__((vector_size(16 * sizeof(float))));
+
+// The first block of sixteen magnitudes from k (k, k + 16, ... while the block ends by `end`) that
+// holds one of at least `least`, or the first k whose block would pass `end`. A NaN is never at least.
+using FindBlock = std::int64_t (*)(const float* mod, std::int64_t k, std::int64_t end, float least);
+
+std::int64_t FindBlockPlain(const float* mod, std::int64_t k, std::int64_t end, float least) {
+    for (; k + 16 <= end; k += 16) {
+        bool any = false;
+        for (int lane = 0; lane < 16; ++lane) any |= mod[k + lane] >= least;
+        if (any) return k;
+    }
+    return k;
+}
+
+#if ZEVA_X86_KERNELS
+__attribute__((target("avx512f"))) std::int64_t FindBlockAvx512(const float* mod, std::int64_t k,
+                                                                std::int64_t end, float least) {
+    const __m512 t = _mm512_set1_ps(least);
+    for (; k + 16 <= end; k += 16)
+        if (_mm512_cmp_ps_mask(_mm512_loadu_ps(mod + k), t, _CMP_GE_OQ)) return k;
+    return k;
+}
+
+__attribute__((target("avx2"))) std::int64_t FindBlockAvx2(const float* mod, std::int64_t k, std::int64_t end,
+                                                           float least) {
+    const __m256 t = _mm256_set1_ps(least);
+    for (; k + 16 <= end; k += 16) {
+        const __m256 lo = _mm256_cmp_ps(_mm256_loadu_ps(mod + k), t, _CMP_GE_OQ);
+        const __m256 hi = _mm256_cmp_ps(_mm256_loadu_ps(mod + k + 8), t, _CMP_GE_OQ);
+        if (_mm256_movemask_ps(_mm256_or_ps(lo, hi))) return k;
+    }
+    return k;
+}
+#endif
+
+FindBlock PickFindBlock() {
+#if ZEVA_X86_KERNELS
+    if (__builtin_cpu_supports("avx512f")) return FindBlockAvx512;
+    if (__builtin_cpu_supports("avx2")) return FindBlockAvx2;
+#endif
+    return FindBlockPlain;
+}
+
 // The largest sqrt(k) mod[k] of bins a..b (1 <= a), taking the square root only where it can
 // matter. The weight sqrt(k) lies between sqrt(a) and sqrt(b), and rounding keeps that order: the
 // span's largest magnitude `top` gives a weighted value of at least L = sqrt(a) top, and a bin
@@ -37,15 +87,17 @@ namespace {
 // whose largest magnitude is not a positive finite number are taken bin by bin.
 ZEVA_WIDE_CLONES double SpanMax(const float* mod, std::int64_t a, std::int64_t b) {
     constexpr int kLanes = 16;
-    float tops[kLanes];
-    for (float& t : tops) t = -std::numeric_limits<float>::infinity();
+    Floats16 tops;
+    for (int lane = 0; lane < kLanes; ++lane) tops[lane] = -std::numeric_limits<float>::infinity();
     std::int64_t k = a;
-    for (; k + kLanes <= b + 1; k += kLanes)
-        for (int lane = 0; lane < kLanes; ++lane)
-            tops[lane] = mod[k + lane] > tops[lane] ? mod[k + lane] : tops[lane];
-    for (; k <= b; ++k) tops[0] = mod[k] > tops[0] ? mod[k] : tops[0];
+    for (; k + kLanes <= b + 1; k += kLanes) {
+        Floats16 v;
+        std::memcpy(&v, mod + k, sizeof v);
+        tops = v > tops ? v : tops;  // a NaN compares false and is passed over
+    }
     float top = tops[0];
-    for (const float t : tops) top = t > top ? t : top;  // NaNs never win
+    for (int lane = 1; lane < kLanes; ++lane) top = tops[lane] > top ? tops[lane] : top;  // NaNs never win
+    for (; k <= b; ++k) top = mod[k] > top ? mod[k] : top;
     if (!(top > 0) || std::isinf(top)) return MaxWeightedPlain(mod, a, b, 1);
 
     const double lower = std::sqrt(static_cast<double>(a)) * top, sb = std::sqrt(static_cast<double>(b));
@@ -54,11 +106,17 @@ ZEVA_WIDE_CLONES double SpanMax(const float* mod, std::int64_t a, std::int64_t b
         const double p = std::sqrt(static_cast<double>(i)) * mod[i];
         if (p > best) best = p;
     };
-    for (k = a; k + kLanes <= b + 1; k += kLanes) {
-        bool any = false;
-        for (int lane = 0; lane < kLanes; ++lane) any |= sb * mod[k + lane] > lower;
-        if (any)
-            for (std::int64_t i = k; i < k + kLanes; ++i) take(i);
+    // sqrt(b) mod[k] > L is a rounded product, which never falls as mod[k] grows: it holds exactly
+    // for the magnitudes from the least float that passes, and that float is found once.
+    auto passes = [&](float x) { return sb * static_cast<double>(x) > lower; };
+    float least = static_cast<float>(lower / sb);
+    while (passes(least)) least = std::nextafter(least, -std::numeric_limits<float>::infinity());
+    while (!passes(least)) least = std::nextafter(least, std::numeric_limits<float>::infinity());
+    static const FindBlock find = PickFindBlock();
+    for (k = a;; k += kLanes) {
+        k = find(mod, k, b + 1, least);
+        if (k + kLanes > b + 1) break;
+        for (std::int64_t i = k; i < k + kLanes; ++i) take(i);
     }
     for (; k <= b; ++k) take(k);
     return best;
