@@ -325,6 +325,11 @@ TEST_F(TrackRoadTest, AnAnalysisRunsTheChainInOrderAndLeavesItsReportLine) {
     TrackHooks h = Recorder();
     h.progress.yield = [this] { events.push_back("yield"); };
     h.progress.yieldNow = [this] { events.push_back("yield now"); };
+    h.chart = [this](const std::function<void(Surface&)>& draw) {
+        events.push_back("painting");
+        draw(chart);
+        events.push_back("painted");
+    };
     ASSERT_TRUE(AcceptTrack(z.state, z.spectrum, path, kEnglish).accepted);
     RunTrackRoad(z, "01 Brano.wav", h, kEnglish);
     auto at = [&](const std::string& prefix) {
@@ -335,11 +340,13 @@ TEST_F(TrackRoadTest, AnAnalysisRunsTheChainInOrderAndLeavesItsReportLine) {
     EXPECT_GT(yieldsBetween(at("lissajous 500"), at("chart Elaborazione")), 0);
     EXPECT_GT(yieldsBetween(at("report "), at("waveform")), 0);
     EXPECT_GT(yieldsBetween(at("waveform"), at("figures")), 0);
-    // The statistics, one stretch inside the chart's painting, start right after the events ran.
-    const auto stats = at("status Inizio calcolo statistica");
-    ASSERT_NE(stats, events.end());
-    ASSERT_NE(stats + 1, events.end());
-    EXPECT_EQ(stats[1], "yield now");
+    // The statistics' pass lets the events run; the chart's painting, which holds them, starts right
+    // after they ran and lets none run within.
+    const auto stats = at("status Inizio calcolo statistica"), painting = at("painting");
+    ASSERT_LT(stats, painting);
+    EXPECT_GT(yieldsBetween(stats, painting), 0);
+    EXPECT_EQ(painting[-1], "yield now");
+    EXPECT_EQ(yieldsBetween(painting, at("painted")), 0);
 }
 
 TEST_F(TrackRoadTest, SkippedStatisticsStillLeaveAReportLine) {

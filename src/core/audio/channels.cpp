@@ -178,8 +178,15 @@ class LissajousPlotter {
             }
         }
     }
-    void Flush() {
-        for (const PixelPoint& p : pending_) picture_->Pixel(p.x, p.y, ink_);
+    // The points seen since the last flush into the picture. A picture's points cost far more than
+    // their samples, and a figure's first step brings most of them: the window's events run between
+    // runs of kFlushRun points.
+    void Flush(const Progress& progress = {}) {
+        constexpr std::size_t kFlushRun = 4096;
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            if (i > 0 && i % kFlushRun == 0) progress.Yield();
+            picture_->Pixel(pending_[i].x, pending_[i].y, ink_);
+        }
         pending_.clear();
     }
 
@@ -221,8 +228,8 @@ class BlockSink {
         }
         peakL_.Block(l, first, count);
     }
-    void Flush() {
-        if (lissajous_.Active()) lissajous_.Flush();
+    void Flush(const Progress& progress = {}) {
+        if (lissajous_.Active()) lissajous_.Flush(progress);
     }
     // The peaks into the record, the points and the frame into the picture.
     void Finish(AnalysisState& s, const LissajousTarget& plot, bool drawFrame) {
@@ -290,7 +297,7 @@ bool Extract(AnalysisState& s, const Settings& o, const LissajousTarget& plot, c
         return false;
     };
     for (std::int32_t start = 0; start < n; start += kProgressFrames) {
-        sink.Flush();
+        sink.Flush(progress);
         if (ProgressStep(s, progress, seps, start, n)) return stop(start);
         const std::int32_t end = std::min(n - start, kProgressFrames) + start;
         for (std::int32_t first = start; first < end; first += kPeakBlock) {
@@ -455,7 +462,7 @@ bool ExtractChannelsDecoded(AnalysisState& s, const Settings& o, const Lissajous
     std::size_t at = 0, nextStep = 0;
     for (;;) {
         if (at == nextStep) {
-            sink.Flush();
+            sink.Flush(progress);
             if (ProgressStep(s, progress, seps, static_cast<std::int64_t>(at),
                              static_cast<std::int64_t>(std::max(capacity, at + 1)))) {
                 std::fill(s.ChannelSX.begin() + at, s.ChannelSX.end(), 0);  // the frames not read are zeros

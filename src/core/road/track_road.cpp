@@ -93,15 +93,16 @@ void Statistics(Zeva& z, const TrackHooks& h, const Separators& seps, TrackResul
     StatTexts texts;
     // A track whose channels were not kept is read again from its file.
     const FrameReader reread = ReadAgain(z.state);
-    // The statistics run in one stretch inside the chart's painting: the window's events run just
-    // before it, not up to a yield's interval earlier.
-    h.progress.YieldNow();
+    // The pass lets the window's events run between its blocks; the chart's painting, which holds
+    // them, only draws what the pass found, and the window's events run just before it.
+    const bool limitsValid = StatisticsPass(z.state, z.settings, h.progress, seps, reread);
     if (h.chart) {
+        h.progress.YieldNow();
         h.chart([&](Surface& chart) {
-            texts = a_CalcolaStat(z.state, z.settings, h.progress, &chart, seps, reread);
+            texts = StatisticsChartAndTexts(z.state, z.settings, h.progress, &chart, seps, limitsValid);
         });
     } else {
-        texts = a_CalcolaStat(z.state, z.settings, h.progress, nullptr, seps, reread);
+        texts = StatisticsChartAndTexts(z.state, z.settings, h.progress, nullptr, seps, limitsValid);
     }
     // The chart counts the samples at the peak when it shows them; otherwise count them here.
     if (!h.chart || !IsTrue(z.settings.FlagContaSaturazioni)) ContaSaturazioni(z.state, h.progress, seps);

@@ -190,6 +190,12 @@ void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits,
 
 StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& progress, Surface* chart,
                         const Separators& seps, const FrameReader& reread) {
+    const bool limitsValid = StatisticsPass(s, o, progress, seps, reread);
+    return StatisticsChartAndTexts(s, o, progress, chart, seps, limitsValid);
+}
+
+bool StatisticsPass(AnalysisState& s, const Settings& o, const Progress& progress, const Separators& seps,
+                    const FrameReader& reread) {
     s.PrevSX = s.PrevDX = s.MaxStep = 0;
     s.CountSX.fill(0);
     s.CountDX.fill(0);
@@ -246,6 +252,7 @@ StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& pro
         const std::int32_t end = first + std::min(kProgressSamples, n - first);
         const std::int32_t step = streamed ? kStreamedBlock : kProgressSamples;
         for (std::int32_t at = first; at < end; at += step) run(at, std::min(step, end - at));
+        progress.Yield();
     }
     left.Finish(n, s.CountSX, s.MeanSX, s.RmsSX, s.MaxStep);
     if (stereo) {
@@ -262,7 +269,11 @@ StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& pro
     s.CrestMax = std::max(s.CrestSX, s.CrestDX);
     const double rate = EffectiveRate(s.SampleRate);
     s.SlewRate = kAmplifierPeakVolts * s.MaxStep * rate / 1000000;
+    return limitsValid;
+}
 
+StatTexts StatisticsChartAndTexts(AnalysisState& s, const Settings& o, const Progress& progress,
+                                  Surface* chart, const Separators& seps, bool limitsValid) {
     StatTexts texts;
     if (chart) texts.chartHeight = DisegnaDistribuzione(*chart, s, o, progress, seps);
     const StatTexts result = ResultTexts(s, progress, seps);

@@ -37,6 +37,15 @@ void ContaFascia(std::int32_t sample, const std::array<double, 8>& limits,
 StatTexts a_CalcolaStat(AnalysisState& s, const Settings& o, const Progress& progress, Surface* chart,
                         const Separators& seps, const FrameReader& reread = {});
 
+// a_CalcolaStat in two steps, so that a window can paint the chart without holding its events for
+// the pass: first the pass, which lets the window's events run between its blocks (false when the
+// amplitude limits cannot be computed and the distribution is left uncounted); then the chart and
+// the texts from what the pass found.
+bool StatisticsPass(AnalysisState& s, const Settings& o, const Progress& progress, const Separators& seps,
+                    const FrameReader& reread = {});
+StatTexts StatisticsChartAndTexts(AnalysisState& s, const Settings& o, const Progress& progress,
+                                  Surface* chart, const Separators& seps, bool limitsValid);
+
 // The result texts of the track-data label and of the crest-factor label.
 StatTexts ResultTexts(AnalysisState& s, const Progress& progress, const Separators& seps);
 
