@@ -12,6 +12,7 @@
 #include "core/audio/channels.h"
 #include "core/audio/wav_loader.h"
 #include "core/spectrum/spectrum_compute.h"
+#include "core/stats/waveform.h"
 #include "ui/widgets/picture_box.h"
 
 namespace {
@@ -78,5 +79,24 @@ void BM_MostraSpettro(benchmark::State& bs) {
     }
 }
 BENCHMARK(BM_MostraSpettro)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The waveform of a five-minute stereo track on a picture of the spectrum's size, as the window draws
+// it at the end of an analysis: a line for each column of twips in each channel.
+void BM_VistaOnda(benchmark::State& bs) {
+    zeva::bench::OffscreenApp();
+    zeva::AnalysisState state;
+    zeva::InitialiseConstants(state);
+    zeva::bench::Load16(state);
+    zeva::ExtractChannels16(state, zeva::Settings{}, {}, zeva::Progress{}, zeva::kEnglish);
+    state.FlagWaveReady = zeva::kTrue;
+    state.ViewStart = 0;
+    state.ViewEnd = state.SampleCount;
+    QImage image(671, 125, QImage::Format_RGB32);
+    for (auto _ : bs) {
+        zeva::render::ImageSurface surface(image, Qt::white, QApplication::font());
+        benchmark::DoNotOptimize(zeva::DrawWaveform(surface, state, true));
+    }
+}
+BENCHMARK(BM_VistaOnda)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
