@@ -35,17 +35,18 @@ double MaxWeightedPlain(const float* mod, std::int64_t first, std::int64_t last,
 
 namespace {
 
-// Sixteen magnitudes in the vector units.
-using Floats16 = float __attribute__((vector_size(16 * sizeof(float))));
+// Magnitudes are looked at sixteen at a time, in the vector units.
+constexpr int kLanes = 16;
+using Floats16 = float __attribute__((vector_size(kLanes * sizeof(float))));
 
 // The first block of sixteen magnitudes from k (k, k + 16, ... while the block ends by `end`) that
 // holds one of at least `least`, or the first k whose block would pass `end`. A NaN is never at least.
 using FindBlock = std::int64_t (*)(const float* mod, std::int64_t k, std::int64_t end, float least);
 
 std::int64_t FindBlockPlain(const float* mod, std::int64_t k, std::int64_t end, float least) {
-    for (; k + 16 <= end; k += 16) {
+    for (; k + kLanes <= end; k += kLanes) {
         bool any = false;
-        for (int lane = 0; lane < 16; ++lane) any |= mod[k + lane] >= least;
+        for (int lane = 0; lane < kLanes; ++lane) any |= mod[k + lane] >= least;
         if (any) return k;
     }
     return k;
@@ -55,7 +56,7 @@ std::int64_t FindBlockPlain(const float* mod, std::int64_t k, std::int64_t end, 
 __attribute__((target("avx512f"))) std::int64_t FindBlockAvx512(const float* mod, std::int64_t k,
                                                                 std::int64_t end, float least) {
     const __m512 t = _mm512_set1_ps(least);
-    for (; k + 16 <= end; k += 16)
+    for (; k + kLanes <= end; k += kLanes)
         if (_mm512_cmp_ps_mask(_mm512_loadu_ps(mod + k), t, _CMP_GE_OQ)) return k;
     return k;
 }
@@ -63,7 +64,7 @@ __attribute__((target("avx512f"))) std::int64_t FindBlockAvx512(const float* mod
 __attribute__((target("avx2"))) std::int64_t FindBlockAvx2(const float* mod, std::int64_t k, std::int64_t end,
                                                            float least) {
     const __m256 t = _mm256_set1_ps(least);
-    for (; k + 16 <= end; k += 16) {
+    for (; k + kLanes <= end; k += kLanes) {
         const __m256 lo = _mm256_cmp_ps(_mm256_loadu_ps(mod + k), t, _CMP_GE_OQ);
         const __m256 hi = _mm256_cmp_ps(_mm256_loadu_ps(mod + k + 8), t, _CMP_GE_OQ);
         if (_mm256_movemask_ps(_mm256_or_ps(lo, hi))) return k;
@@ -86,7 +87,6 @@ FindBlock PickFindBlock() {
 // reaches above L only if sqrt(b) mod[k] does. The others are passed over, in blocks of 16. Spans
 // whose largest magnitude is not a positive finite number are taken bin by bin.
 ZEVA_WIDE_CLONES double SpanMax(const float* mod, std::int64_t a, std::int64_t b) {
-    constexpr int kLanes = 16;
     Floats16 tops;
     for (int lane = 0; lane < kLanes; ++lane) tops[lane] = -std::numeric_limits<float>::infinity();
     std::int64_t k = a;
