@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Installs with apt-get whatever ZEVA needs to build, run and test that is not yet installed.
+# Installs with apt-get what ZEVA needs that is not yet installed: `run` what building and running
+# the programs needs, `dev` (the default) that and what the tests, the checks, the benchmarks and
+# the package need too.
 set -euo pipefail
+mode="${1:-dev}"
 
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  xvfb xauth fonts-liberation2 fonts-dejavu-core
-  clang-format clang-tidy lcov dpkg-dev libebur128-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
+  fonts-liberation2 fonts-dejavu-core
   libsndfile1-dev libflac-dev libsqlite3-dev libxxhash-dev libcli11-dev
+)
+dev_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libebur128-dev
+  xvfb xauth openbox
+  clang-format clang-tidy lcov dpkg-dev lintian
   ffmpeg
 )
+
+case "$mode" in
+  run) packages=("${run_packages[@]}") ;;
+  dev) packages=("${run_packages[@]}" "${dev_packages[@]}") ;;
+  *) echo "usage: $0 [run|dev]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
