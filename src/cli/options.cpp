@@ -148,6 +148,11 @@ void BuildCommandLine(CLI::App& app, Options& o) {
     report->add_option("--html", o.html, "The folder of the pages (index.html, albums/)")
         ->type_name("DIR")
         ->required();
+    CLI::App* example = app.add_subcommand(
+        "example", "example DIR: write an album of three short tracks to try the analysis on into DIR");
+    example->add_option("folder", o.exampleFolder, "The folder (made when missing)")
+        ->type_name("DIR")
+        ->required();
 }
 
 Parsed ParseArguments(const std::vector<std::string>& args) {

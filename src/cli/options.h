@@ -45,6 +45,7 @@ struct Options {
     // merge OUT IN... and report --db FILE --html DIR
     std::vector<std::string> databases;
     std::string html;
+    std::string exampleFolder;  // the subcommand example: where its tracks go
 };
 
 // A command line taken apart. `status` is set when the program is to stop at once with it (after

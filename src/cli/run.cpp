@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,7 @@
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
 #include "core/state/stopwatch.h"
+#include "core/tools/example_album.h"
 
 namespace zeva::cli {
 
@@ -396,6 +398,21 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
     return incomplete ? kExitIncomplete : kExitOk;
 }
 
+// Writes the example album into folder, made when missing.
+int ExampleCommand(const std::string& folder, std::ostream& err) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!FolderExists(folder)) {
+        err << "zeva-cli: " << folder << ": " << (ec ? ec.message() : "not a folder") << "\n";
+        return kExitIncomplete;
+    }
+    if (const Status written = WriteExampleAlbum(folder); !written) {
+        err << "zeva-cli: " << written.Err().Text() << "\n";
+        return kExitIncomplete;
+    }
+    return kExitOk;
+}
+
 int Main(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err,
          const std::atomic<bool>& stop) {
     const Parsed parsed = ParseArguments(args);
@@ -407,6 +424,7 @@ int Main(const std::vector<std::string>& args, const Environment& env, std::ostr
     if (parsed.command == "merge")
         return MergeCommand(o.databases.front(), {o.databases.begin() + 1, o.databases.end()}, err);
     if (parsed.command == "report") return ReportCommand(o.db, o.html, out, err);
+    if (parsed.command == "example") return ExampleCommand(o.exampleFolder, err);
     std::string error;
     std::optional<Settings> settings = RunSettings(o, env.programFolder, error);
     if (!settings) {

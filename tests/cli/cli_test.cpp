@@ -664,6 +664,33 @@ TEST_F(CliTest, NamesOfAnyBytesStayOnTheirLine) {
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3 + 5 + 1);
 }
 
+// The example album: a clean master, the same master loud and clipped, a copy cut at 16 kHz; the
+// runner tells the three apart, and a second `example` into the same folder overwrites nothing.
+TEST(CliExample, TheExampleAlbumShowsWhatItIsMadeToShow) {
+    TempDir dir;
+    const std::string album = dir.File("esempio");
+    const Outcome made = RunCli("example '" + album + "'", dir);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Outcome r = RunCli("-q --measures --provenance --json - '" + album + "'", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;  // the tracks, then the album
+    const QJsonObject master = Json(lines[0]), loud = Json(lines[1]), cut = Json(lines[2]);
+    EXPECT_EQ(master["clip_runs_sx"].toInt(), 0);
+    EXPECT_GT(loud["clip_runs_sx"].toInt(), 100);
+    EXPECT_EQ(loud["peak_max"].toInt(), 32767);
+    EXPECT_GT(master["dr"].toDouble(), loud["dr"].toDouble() + 5);
+    EXPECT_GT(master["crest_sx"].toDouble(), 2 * loud["crest_sx"].toDouble());
+    EXPECT_EQ(master["provenance"].toObject()["verdict"].toString(), "genuine");
+    EXPECT_NEAR(cut["provenance"].toObject()["cutoff_hz"].toDouble(), 16000, 500);
+
+    const auto before = fs::last_write_time(album + "/01 Master originale.wav");
+    const Outcome again = RunCli("example '" + album + "'", dir);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("01 Master originale.wav: already exists"), std::string::npos) << again.err;
+    EXPECT_EQ(fs::last_write_time(album + "/01 Master originale.wav"), before);
+}
+
 TEST(DisplayWidth, WideCharactersTakeTwoColumns) {
     EXPECT_EQ(cli::DisplayWidth("abc"), 3);
     EXPECT_EQ(cli::DisplayWidth("\xE6\x97\xA5\xE6\x9C\xAC"), 4);  // two CJK characters
