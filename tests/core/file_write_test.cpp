@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,6 +41,36 @@ TEST(FileWrite, AFileIsReplacedWholeOrNotAtAll) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 2u);  // ZEVA.ini and folder
+}
+
+// A name that is a device, a FIFO or a folder, or a link to one, stays what it is: nothing is renamed
+// over it, and the refusal says what it is. A link to a regular file is written through.
+TEST(FileWrite, OnlyARegularFileIsReplaced) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    fs::create_directory(dir.File("folder"));
+    fs::create_symlink("/dev/null", dir.File("to_device"));
+    fs::create_symlink(dir.File("fifo"), dir.File("to_fifo"));
+    const struct {
+        std::string name, says;
+        fs::file_type stays;
+    } cases[] = {{"fifo", "FIFO", fs::file_type::fifo},
+                 {"folder", "folder", fs::file_type::directory},
+                 {"to_device", "device", fs::file_type::symlink},
+                 {"to_fifo", "FIFO", fs::file_type::symlink}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(ReplaceFileContents(dir.File(c.name), "BM", &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(fs::symlink_status(dir.File(c.name)).type(), c.stays);
+    }
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    WriteAll(dir.File("real.bmp"), "old");
+    fs::create_symlink(dir.File("real.bmp"), dir.File("X_B.bmp"));
+    ASSERT_TRUE(ReplaceFileContents(dir.File("X_B.bmp"), "BM"));
+    EXPECT_TRUE(fs::is_symlink(dir.File("X_B.bmp")));
+    EXPECT_EQ(ReadAll(dir.File("real.bmp")), "BM");
 }
 
 TEST(FileWrite, LinesAreAppendedWhole) {

@@ -111,8 +111,23 @@ WriteCall SetWriteCall(WriteCall call) {
     return WriteSeam().Set(std::move(call));
 }
 
+// Why what path names is not a file to replace, or "" for a regular file or nothing yet.
+std::string NotAFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO, not a regular file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a regular file";
+    return "not a regular file";
+}
+
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {
     const std::string target = Target(path);
+    // A device, a FIFO or a folder (or a link to one) is never replaced by a file.
+    if (const std::string why = NotAFile(target); !why.empty()) {
+        Fail(error, why);
+        return false;
+    }
     std::vector<char> temp(target.begin(), target.end());
     for (char c : std::string_view(".tmpXXXXXX")) temp.push_back(c);
     temp.push_back('\0');

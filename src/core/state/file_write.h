@@ -13,9 +13,9 @@ namespace zeva {
 
 // Writes bytes to a temporary file (of a unique name) beside path, flushes it to the disk and renames
 // it over path; a symbolic link is written through, to its target, and the file keeps its
-// permissions. On failure path is left as it was, no temporary file stays behind, and `error` (when
-// given) says why. The temporaries a killed save left in that folder (the program's own names,
-// idle for a minute, locked by no writer) are removed first.
+// permissions; a device, a FIFO or a folder (or a link to one) is refused as it is. On failure path is left
+// as it was, no temporary file stays behind, and `error` (when given) says why. The temporaries a killed save
+// left in that folder (the program's own names, idle for a minute, locked by no writer) are removed first.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Appends bytes to the end of the file in a single write, creating the file when it is missing;
