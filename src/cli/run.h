@@ -15,6 +15,7 @@
 #include "cli/analysis.h"
 #include "cli/outputs.h"
 #include "cli/traversal.h"
+#include "core/state/version.h"
 
 namespace zeva::cli {
 
@@ -52,6 +53,7 @@ struct Environment {
     std::string programFolder;                                // where ZEVA.ini is looked for
     std::function<FigureMakers(const Options&)> makeFigures;  // the pictures (none when empty)
     RunHooks hooks;
+    std::string version{kVersionText};  // the version the store keeps results under
     // The subcommand compare, with the settings of the command line.
     std::function<int(const Options&, const Settings&, std::ostream& out, std::ostream& err,
                       const std::atomic<bool>& stop)>

@@ -392,8 +392,8 @@ std::string DefaultDatabase(const std::vector<std::string>& paths, const std::ve
 }
 
 std::unique_ptr<RunStore> RunStore::Open(const std::string& path, const Settings& settings, unsigned extras,
-                                         bool rescan, const std::string& shard, std::string& error,
-                                         double timeoutSeconds) {
+                                         bool rescan, const std::string& shard, const std::string& version,
+                                         std::string& error, double timeoutSeconds) {
     std::unique_ptr<RunStore> r(new RunStore);
     store::Failure f;
     r->db_ = store::Store::Open(path, store::Access::ReadWrite, f, static_cast<int>(timeoutSeconds * 1000));
@@ -405,7 +405,7 @@ std::unique_ptr<RunStore> RunStore::Open(const std::string& path, const Settings
     r->measures_ = (extras & kMeasures) != 0;
     r->provenance_ = (extras & kProvenance) != 0;
     r->rescan_ = rescan;
-    r->version_ = AnalysisState{}.VersionText;
+    r->version_ = version;
     const std::string text = store::SettingsText(settings, r->version_);
     r->settingsKey_ = store::SettingsKey(text);
     r->run_.id = store::NewRunId();

@@ -36,10 +36,11 @@ class RunStore {
   public:
     // Opens the database and records the run's start; nothing when it cannot (the message in
     // `error`): the run must stop before any analysis.
-    // `extras` (kMeasures, kProvenance): what the run adds to the base figures.
+    // `extras` (kMeasures, kProvenance): what the run adds to the base figures; `version`: the
+    // program's, under which results are kept (another version's are analysed again).
     static std::unique_ptr<RunStore> Open(const std::string& path, const Settings& settings, unsigned extras,
-                                          bool rescan, const std::string& shard, std::string& error,
-                                          double timeoutSeconds = 10);
+                                          bool rescan, const std::string& shard, const std::string& version,
+                                          std::string& error, double timeoutSeconds = 10);
 
     // For each track, its figures when the store holds them for its audio and these settings: the
     // same path, size and modification time (no audio is read), or a moved or renamed file of the

@@ -12,13 +12,16 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "audio_encoders.h"
 #include "cli/cli.h"
+#include "cli/run.h"
 #include "cli/store_commands.h"
 #include "core/provenance/provenance.h"
+#include "core/state/version.h"
 #include "core/store/store.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -146,6 +149,27 @@ TEST_F(StoreCliTest, TheSettingsAndTheAudioDecideNotTheName) {
     auto s = OpenDb(db);
     const std::string key = s->NewestSettingsKey();
     EXPECT_TRUE(s->Find(lib.File("E/renamed.wav"), key));
+}
+
+// Results are kept under the program's version: the build's number is recorded, and another
+// version analyses everything again.
+TEST_F(StoreCliTest, AnotherVersionAnalysesAgain) {
+    auto run = [&](const std::string& version) {
+        cli::Environment env;
+        env.programFolder = "/nonexistent-program-folder";
+        env.version = version;
+        std::ostringstream out, err;
+        const std::atomic<bool> stop{false};
+        cli::Main({"-q", "--db", db, lib.Str()}, env, out, err, stop);
+        return OpenDb(db)->Runs().back();
+    };
+    const store::RunRow first = Run("");
+    EXPECT_EQ(first.version, kVersionText);
+    EXPECT_NE(first.settings.find("version=" + std::string(kVersionText) + ";"), std::string::npos)
+        << first.settings;
+    for (const store::TrackRow& r : OpenDb(db)->Tracks()) EXPECT_EQ(r.version, kVersionText);
+    EXPECT_EQ(run(std::string(kVersionText)).analysed, 0);
+    EXPECT_EQ(run("999").analysed, 5);
 }
 
 TEST_F(StoreCliTest, ARenamedFlacIsKnownByItsDecodedAudio) {

@@ -139,6 +139,63 @@ TEST(StoreTest, RefusesWhatItCannotUseAndLeavesItUntouched) {
     }
 }
 
+// A database this process may only read is refused for writing before anything is read, and a
+// reader leaves no log beside it.
+TEST(StoreTest, AReadOnlyStoreIsLeftAsItWas) {
+    test::TempDir dir;
+    const std::string db = dir.File("zeva.sqlite");
+    {
+        auto s = OpenOk(db);
+        Failure f;
+        ASSERT_TRUE(s->Put({Row("/lib/A/01.wav", "k", 1)}, f)) << f.Text();
+    }
+    ASSERT_FALSE(fs::exists(db + "-wal"));
+    Failure f;
+    EXPECT_FALSE(Store::Open("file:" + db + "?mode=ro", Access::ReadWrite, f));
+    EXPECT_NE(f.reason.find("read-only"), std::string::npos) << f.reason;
+    EXPECT_FALSE(fs::exists(db + "-wal"));
+    EXPECT_FALSE(fs::exists(db + "-shm"));
+    EXPECT_EQ(OpenOk(db, Access::ReadOnly)->Tracks().size(), 1u);
+    EXPECT_FALSE(fs::exists(db + "-wal"));
+    EXPECT_FALSE(fs::exists(db + "-shm"));
+}
+
+// Two processes started together on a database that does not exist yet both make it (one makes
+// the tables, the other finds them) and both add the same new column: every row is kept.
+TEST(StoreTest, TwoWritersOnANewDatabaseBothStoreTheirRows) {
+    for (int trial = 0; trial < 6; ++trial) {
+        test::TempDir dir;
+        const std::string db = dir.File("zeva.sqlite");
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int k = 0; k < 2; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                char c = 0;
+                close(go[1]);
+                if (read(go[0], &c, 1) != 1) _exit(3);
+                Failure f;
+                auto s = Store::Open(db, Access::ReadWrite, f, 10000);
+                if (!s) _exit(1);
+                TrackRow r = Row("/lib/A/0" + std::to_string(k) + ".wav", "k", k);
+                r.figures.push_back({"new_figure", 1.5});
+                _exit(s->Put({r}, f) ? 0 : 2);
+            }
+            children.push_back(pid);
+        }
+        close(go[0]);
+        ASSERT_EQ(write(go[1], "gg", 2), 2);
+        close(go[1]);
+        for (const pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "trial " << trial;
+        }
+        EXPECT_EQ(OpenOk(db)->Tracks().size(), 2u) << "trial " << trial;
+    }
+}
+
 // Another process holds the write lock: a writer waits for it, then says so, and every row stored
 // before stays.
 TEST(StoreTest, AWriterThatWaitsTooLongSaysSoAndLosesNothing) {

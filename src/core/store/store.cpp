@@ -7,6 +7,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace zeva::store {
 
@@ -292,15 +293,30 @@ bool Store::Exec(const std::string& sql, Failure& failure) {
 std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Failure& failure, int busyMs) {
     std::unique_ptr<Store> s(new Store);
     s->path_ = path;
-    const int flags =
-        (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-        SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &s->db_, flags, nullptr) != SQLITE_OK) {
+    // A reader opens the file for writing when it may, and only queries: as the last connection to
+    // close, it then takes the log and its index away, as a writer does; one that cannot write would
+    // leave them beside the database.
+    const int common = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int opened = sqlite3_open_v2(
+        path.c_str(), &s->db_,
+        SQLITE_OPEN_READWRITE | (access == Access::ReadWrite ? SQLITE_OPEN_CREATE : 0) | common, nullptr);
+    if (opened != SQLITE_OK && access == Access::ReadOnly) {
+        sqlite3_close_v2(std::exchange(s->db_, nullptr));
+        opened = sqlite3_open_v2(path.c_str(), &s->db_, SQLITE_OPEN_READONLY | common, nullptr);
+    }
+    if (opened != SQLITE_OK) {
         failure = s->Fail("cannot open");
         return nullptr;
     }
     sqlite3_busy_timeout(s->db_, busyMs);
     sqlite3_extended_result_codes(s->db_, 1);
+    if (access == Access::ReadOnly) {
+        if (!s->Exec("PRAGMA query_only=1", failure)) return nullptr;
+    } else if (sqlite3_db_readonly(s->db_, "main") == 1) {
+        // Told before anything is read: reading a database in WAL mode would leave its log behind.
+        failure = {path, "the database is read-only: cannot store results in it"};
+        return nullptr;
+    }
     // Reading the header tells a file that is not SQLite, before anything is written.
     bool empty = true;
     std::int64_t app = 0, version = 0;
@@ -340,10 +356,6 @@ std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Failu
             return nullptr;
         }
     } else {
-        if (sqlite3_db_readonly(s->db_, "main") == 1) {
-            failure = {path, "the database is read-only: cannot store results in it"};
-            return nullptr;
-        }
         // A new database takes 16 KiB pages: a track's lines (about 2 kB) fill them well, where
         // 4 KiB pages hold one row each and stay half empty. Only possible before its first write.
         if (empty && !s->Exec("PRAGMA page_size=16384", failure)) return nullptr;
@@ -357,7 +369,7 @@ std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Failu
         }
         if (!s->Exec("PRAGMA synchronous=NORMAL", failure)) return nullptr;
         if (empty || version < kSchemaVersion) {
-            if (!s->Migrate(empty ? 0 : static_cast<int>(version), failure)) return nullptr;
+            if (!s->Migrate(failure)) return nullptr;
         }
     }
     s->trackColumns_ = TableColumns(s->db_, "main", "tracks");
@@ -370,21 +382,42 @@ Store::~Store() {
 }
 
 // Brings an older layout up to date in one transaction: a failure leaves it as it was. Layout 0
-// is a new, empty database.
-bool Store::Migrate(int from, Failure& failure) {
-    std::string sql = "BEGIN IMMEDIATE;\n";
+// is a new, empty database. The layout is read again once the write lock is held: another process
+// may have made or brought up the database meanwhile.
+bool Store::Migrate(Failure& failure) {
+    if (!Exec("BEGIN IMMEDIATE", failure)) return false;
+    int from = 0;
+    {
+        Statement probe(
+            db_,
+            "SELECT (SELECT count(*) FROM sqlite_master), (SELECT user_version FROM pragma_user_version)");
+        if (!probe.Ok() || probe.Step() != SQLITE_ROW) {
+            failure = Fail("");
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        from = probe.Int(0) == 0 ? 0 : static_cast<int>(probe.Int(1));
+    }
+    std::string sql;
     if (from == 0) sql += SchemaSql() + "PRAGMA application_id=" + std::to_string(kApplicationId) + ";\n";
     // Later layouts add their steps here, each from the one before.
-    sql += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";\nCOMMIT;";
-    if (Exec(sql, failure)) return true;
+    if (from < kSchemaVersion) sql += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";\n";
+    if (Exec(sql + "COMMIT;", failure)) return true;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
 }
 
 bool Store::EnsureColumns(const std::string& table, const std::vector<Figure>& figures, Failure& failure) {
     std::vector<std::string>& known = table == "tracks" ? trackColumns_ : albumColumns_;
+    bool reread = false;
     for (const Figure& f : figures) {
         if (std::find(known.begin(), known.end(), f.name) != known.end()) continue;
+        // Another process may have added it since they were read: read them again, once.
+        if (!reread) {
+            known = TableColumns(db_, "main", table);
+            reread = true;
+            if (std::find(known.begin(), known.end(), f.name) != known.end()) continue;
+        }
         if (!ValidColumnName(f.name)) {
             failure = {path_, "cannot store a figure named \"" + f.name + "\""};
             return false;
@@ -456,6 +489,15 @@ bool Store::Put(const std::vector<TrackRow>& rows, Failure& failure) {
 }
 
 bool Store::PutAlbum(const AlbumRow& row, Failure& failure) {
+    // Its columns and its row in one write transaction, as a track's.
+    if (!Exec("BEGIN IMMEDIATE", failure)) return false;
+    const bool ok = PutAlbumRow(row, failure);
+    if (ok && Exec("COMMIT", failure)) return true;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool Store::PutAlbumRow(const AlbumRow& row, Failure& failure) {
     if (!EnsureColumns("albums", row.figures, failure)) return false;
     std::vector<std::string> cols = {"album", "settings_key", "run"};
     for (const Figure& f : row.figures) cols.push_back(f.name);

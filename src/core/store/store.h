@@ -126,7 +126,8 @@ class Store {
     Store() = default;
     bool Exec(const std::string& sql, Failure& failure);
     bool EnsureColumns(const std::string& table, const std::vector<Figure>& figures, Failure& failure);
-    bool Migrate(int from, Failure& failure);
+    bool Migrate(Failure& failure);
+    bool PutAlbumRow(const AlbumRow& row, Failure& failure);
     Failure Fail(const std::string& what) const;
     std::vector<std::string> SelectedColumns() const;
 
