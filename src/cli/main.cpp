@@ -1,11 +1,13 @@
 // zeva-cli: the analysis of the window, without a window, for whole libraries.
 
+#include <fcntl.h>
 #include <signal.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -138,7 +140,18 @@ std::string ProgramFolder(const char* argv0) {
 
 }  // namespace
 
+// A standard stream the program was started without is held by /dev/null opened for reading, so
+// that no file the run opens takes its number (the table would go into it) and writing to it fails
+// as it should.
+void HoldClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        (void)open("/dev/null", O_RDONLY | O_NOCTTY);  // the lowest free number: fd
+    }
+}
+
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     // A second Ctrl-C ends the program at once, as the first would without the handler.

@@ -100,6 +100,8 @@ void BuildCommandLine(CLI::App& app, Options& o) {
     app.add_option("--csv", o.csv, "Write one CSV row per track (- for standard output)")->type_name("FILE");
     app.add_option("--json", o.json, "Write JSON Lines, one object per track (- for standard output)")
         ->type_name("FILE");
+    app.add_flag("--force", o.force,
+                 "Let --csv and --json overwrite a file that holds audio or is a track named");
     app.add_flag("--report", o.report, "Append each track's line to report.txt of its root folder");
     app.add_flag("--figures", o.figures,
                  "Write STEM_B.bmp (the chart) and STEM_L.bmp (the Lissajous figure)");

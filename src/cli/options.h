@@ -38,6 +38,7 @@ struct Options {
     std::string db;         // --db FILE
     bool store = false;     // --store: zeva.sqlite in the library's root
     bool rescan = false;    // analyse again what the store holds
+    bool force = false;     // --force: --csv and --json may overwrite a track or a file of audio
     double dbTimeout = 10;  // seconds to wait for another process's lock on the store
     std::string filesFrom;  // the paths one a line ("-": standard input)
     bool nul = false;       // -0: the paths in --files-from are NUL-separated

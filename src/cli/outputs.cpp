@@ -15,7 +15,9 @@ OutputFile::OutputFile(OutputFile&& o) noexcept
     : path_(std::move(o.path_)),
       failure_(std::move(o.failure_)),
       fd_(std::exchange(o.fd_, -1)),
-      stream_(std::exchange(o.stream_, nullptr)) {}
+      stream_(std::exchange(o.stream_, nullptr)),
+      regular_(o.regular_),
+      kept_(o.kept_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
     if (this != &o) {
@@ -24,6 +26,8 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
         failure_ = std::move(o.failure_);
         fd_ = std::exchange(o.fd_, -1);
         stream_ = std::exchange(o.stream_, nullptr);
+        regular_ = o.regular_;
+        kept_ = o.kept_;
     }
     return *this;
 }
@@ -52,6 +56,8 @@ bool OutputFile::Open(const std::string& path, std::ostream& standardOutput, std
         return false;
     }
     fd_ = fd;
+    regular_ = S_ISREG(st.st_mode);
+    kept_ = 0;
     return true;
 }
 
@@ -64,15 +70,19 @@ bool OutputFile::Write(std::string_view text) {
         return failure_.empty();
     }
     if (fd_ < 0) return true;
+    const std::size_t whole = text.size();
     while (!text.empty()) {
         const ssize_t n = ::write(fd_, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failure_ = n < 0 ? std::strerror(errno) : std::strerror(ENOSPC);
+            // The part of the text that went in is taken back: a regular file ends on a whole row.
+            if (regular_ && text.size() < whole) (void)::ftruncate(fd_, static_cast<off_t>(kept_));
             return false;
         }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+    kept_ += whole;
     return true;
 }
 

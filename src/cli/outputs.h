@@ -3,6 +3,7 @@
 // regular file truncated in place (its links, owner and permissions kept); a FIFO or a device as it
 // is. An output path is never removed or replaced.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ class OutputFile {
     bool IsOpen() const { return fd_ >= 0 || stream_; }
     const std::string& Path() const { return path_; }
     // Writes the whole text; false once a write has failed (the reason says why; later writes are
-    // not tried).
+    // not tried). A regular file keeps only the texts written whole: a row cut short is taken back.
     bool Write(std::string_view text);
     // Closes the file; false when its last bytes could not be written.
     bool Close();
@@ -34,6 +35,8 @@ class OutputFile {
     std::string path_, failure_;
     int fd_ = -1;
     std::ostream* stream_ = nullptr;
+    bool regular_ = false;
+    std::uint64_t kept_ = 0;  // the bytes of the texts written whole
 };
 
 }  // namespace zeva::cli

@@ -1,5 +1,6 @@
 #include "cli/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 
 #include "cli/columns.h"
 #include "cli/store_commands.h"
+#include "core/audio/byte_source.h"
+#include "core/audio/track_formats.h"
 #include "core/reports/report.h"
 #include "core/road/album_road.h"
 #include "core/state/file_write.h"
@@ -194,7 +197,8 @@ class Writer {
   private:
     void Emit(OutputFile* file, const std::string& text) {
         if (!file) {
-            out_ << text << std::flush;
+            const bool wasFailed = !out_;
+            if (!wasFailed && !(out_ << text << std::flush)) Failed("standard output", "write error");
             return;
         }
         if (!file->IsOpen()) return;
@@ -283,6 +287,38 @@ void ShowProgress(std::ostream& err, std::size_t done, std::size_t n, std::uint6
 }
 
 }  // namespace
+
+// Why an output would overwrite audio: it is one of the tracks, or a file whose first bytes are a
+// format the reader knows; "" when it would not (a new file, a FIFO, a device, a text).
+std::string OverwritesAudio(const std::string& path, const std::vector<Track>& tracks) {
+    struct stat target {};
+    if (path == "-" || ::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
+    for (const Track& t : tracks) {
+        struct stat track {};
+        if (::stat(t.path.c_str(), &track) == 0 && track.st_dev == target.st_dev &&
+            track.st_ino == target.st_ino)
+            return "it is one of the tracks named";
+    }
+    FileSource source;
+    if (source.Open(path) != 0) return "";
+    const Sniffed sniffed = SniffContainer(source);
+    if (sniffed.container == Container::Unknown) return "";
+    return "it holds audio (" + sniffed.name + ")";
+}
+
+// An output that would overwrite audio stops the run before any work, unless --force.
+bool OutputsSpareAudio(const Options& o, const std::vector<Track>& tracks, std::string& error) {
+    if (o.force) return true;
+    for (const auto& [option, path] : {std::pair{"--csv", &o.csv}, std::pair{"--json", &o.json}}) {
+        if (path->empty()) continue;
+        if (const std::string why = OverwritesAudio(*path, tracks); !why.empty()) {
+            error = std::string(option) + " " + *path + ": " + why +
+                    "; not overwritten (--force writes it anyway)";
+            return false;
+        }
+    }
+    return true;
+}
 
 bool OpenOutputs(const Options& o, std::ostream& standardOutput, Outputs& outputs, std::string& error) {
     std::string reason;
@@ -451,12 +487,16 @@ int Main(const std::vector<std::string>& args, const Environment& env, std::ostr
     Collected collected = CollectTracks(paths, TraversalRules{o.hidden, o.excludes});
     if (const std::optional<store::Shard> shard = store::ParseShard(o.shard))
         collected.tracks = ShardTracks(collected.tracks, *shard);
+    if (!OutputsSpareAudio(o, collected.tracks, error)) {
+        err << "zeva-cli: " << error << "\n";
+        return kExitUsage;
+    }
     // The store before the outputs: a database that cannot be used stops the run with every file as
     // it was.
     std::unique_ptr<RunStore> db;
     if (!o.db.empty() || o.store) {
         db = RunStore::Open(o.db.empty() ? DefaultDatabase(paths, collected.tracks) : o.db, *settings,
-                            ExtrasOf(o), o.rescan, o.shard, error, o.dbTimeout);
+                            ExtrasOf(o), o.rescan, o.shard, env.version, error, o.dbTimeout);
         if (!db) {
             err << "zeva-cli: " << error << "\n";
             return kExitUsage;

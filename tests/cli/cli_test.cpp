@@ -469,6 +469,60 @@ TEST_F(CliTest, AFailedWriteIsNamedWithStatusOne) {
     EXPECT_TRUE(fs::exists(root.File("A/02_B.bmp")));
 }
 
+// An output path that names a track, or a file of audio, would lose it: refused before any work
+// unless --force says so.
+TEST_F(CliTest, AnOutputThatWouldOverwriteAudioIsRefused) {
+    const std::vector<std::uint8_t> flac = EncodeFlac(Tone(4000, 500, 9000));
+    WriteAll(scratch.File("kept.flac"), std::string(flac.begin(), flac.end()));
+    fs::create_symlink(root.File("A/02.wav"), scratch.File("link.csv"));
+    const std::string track = ReadAll(root.File("A/01.wav"));
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {{{"--csv", root.File("A/01.wav"), root.Str()}, "it is one of the tracks named"},
+                 {{"--json", scratch.File("link.csv"), root.File("A")}, "it is one of the tracks named"},
+                 {{"--json", scratch.File("kept.flac"), root.File("B")}, "it holds audio (FLAC)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Outcome r = RunMain(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.args[1] + ": " + c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(ReadAll(root.File("A/01.wav")), track);
+    EXPECT_EQ(ReadAll(scratch.File("kept.flac")).size(), flac.size());
+    const Outcome forced = RunMain({"--force", "-q", "--json", scratch.File("kept.flac"), root.File("B")});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReadAll(scratch.File("kept.flac")).rfind("{\"file\":", 0), 0u);
+}
+
+// Standard output full or closed: the lost table is named, status 1. A disk that fills keeps whole
+// rows in the CSV and the JSON Lines.
+TEST_F(CliTest, StandardOutputAndFullDisksAreToldAndRowsStayWhole) {
+    for (const std::string redirect : {"> /dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        const std::string err = scratch.File("stderr");
+        const int rc = std::system(
+            ("sh -c \"" + std::string(ZEVA_CLI) + " '" + root.Str() + "' " + redirect + " 2>'" + err + "'\"")
+                .c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc;
+        EXPECT_NE(ReadAll(err).find("standard output: cannot write: "), std::string::npos) << ReadAll(err);
+    }
+    const std::string csv = scratch.File("cut.csv"), json = scratch.File("cut.jsonl");
+    const std::string command = "ulimit -f 2; trap '' XFSZ; " + std::string(ZEVA_CLI) + " -q --csv '" + csv +
+                                "' --json '" + json + "' '" + root.Str() + "' >/dev/null 2>/dev/null";
+    const int rc = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc;
+    for (const std::string& path : {csv, json}) {
+        SCOPED_TRACE(path);
+        const std::string text = ReadAll(path);
+        EXPECT_LE(text.size(), 1024u);
+        EXPECT_TRUE(text.empty() || text.back() == '\n') << text;
+        if (path == json)
+            for (const std::string& line : Lines(text)) Json(line);
+    }
+}
+
 TEST_F(CliTest, StatusesAndTheSummary) {
     const Outcome ok = RunMain({root.Str()});
     EXPECT_EQ(ok.status, 0);
