@@ -72,6 +72,7 @@ TEST_F(SpectrumViewTest, FftOnAShortTrackDrawsTheSpectrumAndReadsTheFrequency) {
         b.samples.insert(b.samples.end(), {v, v / 2});
     }
     b.Write(album + "/sine.wav");
+    b.Write(album + "/tone.wav");
     form = std::make_unique<ui::Form1>(zeva);
     form->onOptionsShown = [](ui::Opzioni& d) {
         d.Check6->setChecked(false);  // the spectrum too...
@@ -134,6 +135,18 @@ TEST_F(SpectrumViewTest, FftOnAShortTrackDrawsTheSpectrumAndReadsTheFrequency) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "Sub MostraSpettro: Max=0 errore....");
     EXPECT_EQ(messages[0].icon, ui::MsgIcon::Warning);
+
+    // Another track analysed without its spectrum: the range button has no spectrum to draw, and
+    // the first track's is not drawn under its name.
+    form->File1->setCurrentRow(1);
+    form->Command11->click();
+    form->Command10->click();
+    ASSERT_TRUE(zeva.spectrum.Colonne.ready);
+    form->File1->setCurrentRow(0);
+    form->Command11->click();
+    const QImage without = form->ScopeFFT->Image().copy();
+    form->Command1->click();
+    EXPECT_TRUE(form->ScopeFFT->Image() == without);
 }
 
 TEST_F(SpectrumViewTest, AutomaticModeGoesOnToTheSpectrum) {

@@ -144,6 +144,7 @@ void Form1::ResetTrack(const std::string& path) {
         p->Surface().Clear();
         p->Show();
     }
+    zeva.spectrum.Colonne = {};  // the range button redraws no spectrum of the track before
     DrawChartPlaceholder();
     // The samples and the spectrum's vectors are freed.
     ReleaseWaveData(s);

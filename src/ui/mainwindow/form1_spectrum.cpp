@@ -40,6 +40,7 @@ void Form1::CalcolaSpettro() {
     h.caption = [this](std::string_view t) { setWindowTitle(Q(std::string(t))); };
     h.repaint = [this] { repaint(); };
     h.clearPicture = [this] {
+        zeva.spectrum.Colonne = {};
         ScopeFFT->Surface().Clear();
         ScopeFFT->Show();
     };
