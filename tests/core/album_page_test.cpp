@@ -128,10 +128,13 @@ TEST(AlbumPage, ThumbnailsFourToARow) {
 
 TEST(AlbumPage, NamesAreEscapedAndImagesFoundByTheirEncodedNames) {
     std::vector<std::string> titoli;
-    const std::string page =
-        PaginaHtm("Rock & Roll #1", {"50% <live>\t30000\t4.00\t1.00\t", "Perché\t30000\t4.00\t1.00\t"}, 2,
-                  true, titoli);
+    const std::string page = PaginaHtm("Rock & Roll #1",
+                                       {"50% <live>\t30000\t4.00\t1.00\t", "Perché\t30000\t4.00\t1.00\t",
+                                        "Rock 'n' \x01roll\t30000\t4.00\t1.00\t"},
+                                       2, true, titoli);
     EXPECT_NE(page.find("\r\nRock &amp; Roll #1\r\n"), std::string::npos);
+    // Quotes and control bytes as on every page.
+    EXPECT_NE(page.find("03 Rock &#39;n&#39; \uFFFDroll\t30000"), std::string::npos) << page;
     EXPECT_NE(page.find("Titolo: Rock &amp; Roll #1 edito"), std::string::npos);
     EXPECT_NE(page.find("01 50% &lt;live&gt;\t30000"), std::string::npos);
     EXPECT_NE(page.find("<IMG src=\"50%25%20%3Clive%3E.bmp\""), std::string::npos);

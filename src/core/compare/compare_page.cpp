@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/state/paths.h"
+#include "core/state/text_util.h"
 
 namespace zeva {
 
@@ -161,32 +162,6 @@ void DrawResidual(Surface& s, const Match& m, Language language) {
         s.Text(x + 20, H + 40, Fmt("%.0f s", t));
     }
     (void)kWhite;
-}
-
-std::string HtmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 PageFiles PageFilesOf(int index) {

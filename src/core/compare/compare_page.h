@@ -25,9 +25,6 @@ void DrawSpectra(Surface& s, const Match& m, Language language = Language::Engli
 // The residual's level block by block (red) over A's own level (grey), dB against A's RMS.
 void DrawResidual(Surface& s, const Match& m, Language language = Language::English);
 
-// Text escaped for HTML.
-std::string HtmlEscape(const std::string& text);
-
 // The file names of a pair's pictures and page, from its position (from 1) in the comparison.
 struct PageFiles {
     std::string page, chartA, chartB, spectra, residual;

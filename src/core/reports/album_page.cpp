@@ -5,6 +5,7 @@
 #include "core/reports/batch.h"
 #include "core/state/file_write.h"
 #include "core/state/paths.h"
+#include "core/state/text_util.h"
 
 namespace zeva {
 
@@ -33,29 +34,6 @@ std::string StemOf(const std::string& line) {
     return line.substr(0, line.find('\t'));
 }
 
-std::string HtmlText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string UrlSegment(const std::string& name) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -74,7 +52,7 @@ std::string UrlSegment(const std::string& name) {
 
 std::string PaginaHtm(const std::string& albumName, const std::vector<std::string>& lines, int numeroTracce,
                       bool salvaLissa, std::vector<std::string>& listaTitoli) {
-    const std::string name = HtmlText(albumName);
+    const std::string name = HtmlEscape(albumName);
     std::vector<std::string> page = {
         "<HTML><HEAD><TITLE>Analisi Spettrale - Talbrek</TITLE>",
         // The names are UTF-8: the page says so, for accented album and track names.
@@ -100,7 +78,7 @@ std::string PaginaHtm(const std::string& albumName, const std::vector<std::strin
         "",
     };
     int k = 0;
-    for (const std::string& line : lines) page.push_back(Numbered(++k) + " " + HtmlText(line));
+    for (const std::string& line : lines) page.push_back(Numbered(++k) + " " + HtmlEscape(line));
     listaTitoli.clear();
     for (const std::string& line : lines) listaTitoli.push_back(StemOf(line));
     for (const char* l : {"</pre></FONT>", "</FONT></P>", "<table width=90% border=0>", "<tr>"})

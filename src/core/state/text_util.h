@@ -18,5 +18,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // The decimal number at the start of a text (point as decimal separator, leading blanks skipped);
 // nothing when the text does not start with a number.
 std::optional<double> LeadingNumber(std::string_view s);
+// Text made safe inside HTML elements and quoted attributes (& < > " ' escaped); control bytes but
+// tab and line feed, and bytes that are not UTF-8, become U+FFFD. The one escaper of every page.
+std::string HtmlEscape(std::string_view text);
 
 }  // namespace zeva

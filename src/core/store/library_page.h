@@ -21,9 +21,6 @@ struct PageFile {
 std::vector<PageFile> LibraryPages(const std::vector<TrackRow>& tracks, const std::vector<AlbumRow>& albums,
                                    const std::string& title);
 
-// Text made safe inside HTML elements and quoted attributes; bytes that are not UTF-8 become U+FFFD.
-std::string HtmlEscape(std::string_view text);
-
 // The distribution of the samples over the eight bands of the limits, two bars a band (left and
 // right channel), as an SVG element. `limits` are the eight limits as the settings hold them.
 std::string DistributionSvg(const std::vector<double>& countsSx, const std::vector<double>& countsDx,
