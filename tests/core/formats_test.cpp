@@ -477,5 +477,7 @@ TEST(HeaderInspectorFormats, AnRf64ThatClaimsAlmostTwoToTheSixtyThirdBytesIsRead
     zeva::AnalysisState s;
     zeva::SpectrumState sp;
     const zeva::HeaderSummary h = zeva::SummariseHeader(source, s, sp, zeva::kItalian);
-    (void)zeva::Refusal(s, h);
+    // Not refused: the header is read for what it says, and the track is taken for what it holds.
+    EXPECT_EQ(zeva::Refusal(s, h), "");
+    EXPECT_EQ(h.text.rfind("RF64 PCM 16 bit 44100 Hz Stereo", 0), 0u) << h.text;
 }
