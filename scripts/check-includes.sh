@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Checks the tree's layers: core (no Qt) <- render (Qt Gui) <- ui (Qt Widgets) <- cli, app; and
-# that the folders of src/ depend downwards only, with no cycle of any length between them.
+# Checks the tree's layers: core (no Qt) <- render (Qt Gui) <- ui (Qt Widgets) <- app, and
+# render <- cli; that the folders of src/ depend downwards only, with no cycle of any length between
+# them; and that ARCHITECTURE.md names the core's folders that exist, and no other.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 exec python3 - <<'PY'
 import os, re, sys
 
-LAYER = {"core": 0, "render": 1, "ui": 2, "cli": 3, "app": 3}
+# What each library may include: ARCHITECTURE.md's table.
+MAY = {"core": {"core"}, "render": {"core", "render"}, "ui": {"core", "render", "ui"},
+       "cli": {"core", "render", "cli"}, "app": {"core", "render", "ui", "app"}}
 include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 def folder(path):
@@ -32,10 +35,10 @@ for root, _, files in os.walk("."):
                         problems.append(f"{where}: the core includes Qt <{target}>")
                     continue
                 to_lib = target.split("/")[0]
-                if to_lib not in LAYER:
+                if to_lib not in MAY:
                     continue
-                if LAYER[to_lib] > LAYER[lib] or (LAYER[to_lib] == LAYER[lib] and to_lib != lib):
-                    problems.append(f"{where}: {lib} includes {to_lib} (\"{target}\"), a layer above it")
+                if to_lib not in MAY[lib]:
+                    problems.append(f"{where}: {lib} includes {to_lib} (\"{target}\"), which it may not")
                 to_folder = folder(target)
                 if to_folder != src_folder:
                     edges.setdefault(src_folder, set()).add(to_folder)
@@ -57,9 +60,21 @@ for node in sorted(edges):
     if node not in state:
         visit(node)
 
+# ARCHITECTURE.md's list of the core's folders ("Inside the core, one folder per subsystem: ...").
+with open("../ARCHITECTURE.md", encoding="utf-8") as f:
+    text = f.read()
+at = text.find("Inside the core")
+listed = set(re.findall(r"`([a-z_]+)`", text[at:text.find("\n\n", at)])) if at >= 0 else set()
+present = {d for d in os.listdir("core") if os.path.isdir(os.path.join("core", d))}
+for d in sorted(present - listed):
+    problems.append(f"ARCHITECTURE.md does not name the core's folder src/core/{d}")
+for d in sorted(listed - present):
+    problems.append(f"ARCHITECTURE.md names src/core/{d}, which does not exist")
+
 for p in problems:
     print(p, file=sys.stderr)
 if problems:
     sys.exit(1)
-print("folder includes: the core has no Qt, the layers depend downwards, no folders form a cycle")
+print("folder includes: the core has no Qt, each library includes only what it may, no folders form a"
+      " cycle, ARCHITECTURE.md names the core's folders")
 PY

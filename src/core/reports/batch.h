@@ -20,7 +20,7 @@ std::string ConfermaFaiTutto(const BatchOptions& o);
 // regard to case); folders whose name starts with "_" are done.
 std::vector<std::string> AlbumDaFare(const std::string& rootFolder);
 
-// Whether an album folder holds a WAVE file ("*.wav", without regard to case) to analyse.
+// Whether an album folder holds a track to analyse (a file of a track extension, whatever its case).
 bool AlbumHaTracce(const std::string& albumFolder);
 
 // Renames an album folder N to _N beside it and gives the new path; the failure (the name
