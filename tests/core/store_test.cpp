@@ -177,10 +177,15 @@ TEST(StoreTest, TwoWritersOnANewDatabaseBothStoreTheirRows) {
                 if (read(go[0], &c, 1) != 1) _exit(3);
                 Failure f;
                 auto s = Store::Open(db, Access::ReadWrite, f, 10000);
-                if (!s) _exit(1);
+                if (!s) {
+                    fprintf(stderr, "open: %s\n", f.Text().c_str());
+                    _exit(1);
+                }
                 TrackRow r = Row("/lib/A/0" + std::to_string(k) + ".wav", "k", k);
                 r.figures.push_back({"new_figure", 1.5});
-                _exit(s->Put({r}, f) ? 0 : 2);
+                if (s->Put({r}, f)) _exit(0);
+                fprintf(stderr, "put: %s\n", f.Text().c_str());
+                _exit(2);
             }
             children.push_back(pid);
         }

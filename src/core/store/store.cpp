@@ -359,13 +359,19 @@ std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Failu
         // A new database takes 16 KiB pages: a track's lines (about 2 kB) fill them well, where
         // 4 KiB pages hold one row each and stay half empty. Only possible before its first write.
         if (empty && !s->Exec("PRAGMA page_size=16384", failure)) return nullptr;
-        // WAL: readers never wait for the writer, and a commit is one append to the log.
-        {
+        // WAL: readers never wait for the writer, and a commit is one append to the log. The switch
+        // takes a lock SQLite does not wait for (another process making the same new database holds
+        // it for a moment): it is tried again until the wait allowed is over.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs);
+        for (;;) {
             Statement wal(s->db_, "PRAGMA journal_mode=WAL");
-            if (!wal.Ok() || wal.Step() != SQLITE_ROW) {
+            if (wal.Ok() && wal.Step() == SQLITE_ROW) break;
+            const int code = sqlite3_extended_errcode(s->db_) & 0xff;
+            if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= until) {
                 failure = s->Fail("");
                 return nullptr;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (!s->Exec("PRAGMA synchronous=NORMAL", failure)) return nullptr;
         if (empty || version < kSchemaVersion) {
