@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Trash folders of the desktops and of the other systems a library may have lived on.
 bool IsTrash(const std::string& name) {
     const std::string lower = LowerAscii(name);
@@ -151,33 +143,6 @@ class Walker {
 
 bool IsTrackName(std::string_view name) {
     return IsTrackFile(name);
-}
-
-bool NaturalLess(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
-            std::size_t ie = i, je = j;
-            while (ie < a.size() && IsDigit(a[ie])) ++ie;
-            while (je < b.size() && IsDigit(b[je])) ++je;
-            // Leading zeros do not count; then the longer run is the larger number.
-            std::size_t is = i, js = j;
-            while (is + 1 < ie && a[is] == '0') ++is;
-            while (js + 1 < je && b[js] == '0') ++js;
-            if (ie - is != je - js) return ie - is < je - js;
-            const int c = a.substr(is, ie - is).compare(b.substr(js, je - js));
-            if (c != 0) return c < 0;
-            i = ie;
-            j = je;
-            continue;
-        }
-        const char x = Lower(a[i]), y = Lower(b[j]);
-        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        ++i;
-        ++j;
-    }
-    if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
-    return a < b;  // names equal but for case or leading zeros: still one order
 }
 
 Collected CollectTracks(const std::vector<std::string>& paths, const TraversalRules& rules) {

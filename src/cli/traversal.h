@@ -33,7 +33,4 @@ Collected CollectTracks(const std::vector<std::string>& paths, const TraversalRu
 // Whether a file name is a track the runner analyses (by its extension).
 bool IsTrackName(std::string_view name);
 
-// Natural order of names: digit runs compare as numbers, letters without regard to case.
-bool NaturalLess(std::string_view a, std::string_view b);
-
 }  // namespace zeva::cli

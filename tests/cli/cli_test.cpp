@@ -23,6 +23,7 @@
 #include "audio_encoders.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
+#include "core/state/text_util.h"
 #include "recording_surface.h"
 #include "temp_dir.h"
 #include "wav_builder.h"
@@ -674,11 +675,11 @@ TEST(NaturalOrder, NumbersCompareAsNumbers) {
         "1",       "01b",     "2",        "9 b",       "10",
         "Track 2", "track 3", "Track 10", "Track 10a", "x100000000000000000000"};
     for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
-        EXPECT_TRUE(cli::NaturalLess(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
-        EXPECT_FALSE(cli::NaturalLess(sorted[i + 1], sorted[i])) << sorted[i + 1];
+        EXPECT_TRUE(NaturalLess(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
+        EXPECT_FALSE(NaturalLess(sorted[i + 1], sorted[i])) << sorted[i + 1];
     }
-    EXPECT_FALSE(cli::NaturalLess("a", "a"));
-    EXPECT_NE(cli::NaturalLess("A", "a"), cli::NaturalLess("a", "A"));  // one order still
+    EXPECT_FALSE(NaturalLess("a", "a"));
+    EXPECT_NE(NaturalLess("A", "a"), NaturalLess("a", "A"));  // one order still
 }
 
 // Names of any bytes: valid JSON, recoverable; one line in the table and report.txt.

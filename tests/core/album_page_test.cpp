@@ -158,6 +158,20 @@ TEST(AlbumPage, WrittenIntoTheAlbumFolderOnlyWhenAsked) {
     EXPECT_EQ(PercorsoHtm(album), album + "/Concerto 1.htm");
 }
 
+// The window's batch run and the runner take an album's tracks, and a root's albums, alike: in
+// natural order, hidden files and folders left out.
+TEST(Batch, AlbumsAndTracksComeInNaturalOrderWithoutHiddenOnes) {
+    test::TempDir root;
+    for (const char* name : {"Disc 10", "Disc 2", ".cache", "_Done"}) fs::create_directory(root.File(name));
+    for (const char* name : {"10 Ten.wav", "2 Two.flac", ".2 Hidden.wav", "cover.jpg", "1 One.WAV"})
+        test::WriteAll(root.File(std::string("Disc 2/") + name), "x");
+    EXPECT_EQ(AlbumDaFare(root.Str()), (std::vector<std::string>{root.File("Disc 2"), root.File("Disc 10")}));
+    EXPECT_EQ(AlbumTrackNames(root.File("Disc 2")),
+              (std::vector<std::string>{"1 One.WAV", "2 Two.flac", "10 Ten.wav"}));
+    test::WriteAll(root.File("Disc 10/.only hidden.wav"), "x");
+    EXPECT_FALSE(AlbumHaTracce(root.File("Disc 10")));
+}
+
 TEST(Batch, ConfirmationAlbumsAndTheDoneMark) {
     const BatchOptions o{false, true, true, true, false};  // statistics only, Lissajous, music mode
     EXPECT_EQ(

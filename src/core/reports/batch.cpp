@@ -36,12 +36,10 @@ std::vector<std::string> AlbumDaFare(const std::string& rootFolder) {
         std::error_code typeError;
         if (!it->is_directory(typeError)) continue;
         const std::string name = it->path().filename().string();
-        if (!name.empty() && name[0] != '_') names.push_back(name);
+        if (!name.empty() && name[0] != '_' && name[0] != '.') names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = LowerAscii(a), lb = LowerAscii(b);
-        return la != lb ? la < lb : a < b;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
     std::vector<std::string> paths;
     paths.reserve(names.size());
     for (const std::string& n : names) paths.push_back(JoinPath(rootFolder, n));
@@ -63,14 +61,23 @@ std::string FineFaiTutto(const BatchTally& t, const std::string& crlf) {
     return std::string(kFineFaiTutto) + crlf + "album analizzati: " + std::to_string(t.done);
 }
 
-bool AlbumHaTracce(const std::string& albumFolder) {
+std::vector<std::string> AlbumTrackNames(const std::string& albumFolder) {
     namespace fs = std::filesystem;
+    std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(albumFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (IsTrackFile(it->path().filename().string()) && it->is_regular_file(typeError)) return true;
+        if (!name.empty() && name[0] != '.' && IsTrackFile(name) && it->is_regular_file(typeError))
+            names.push_back(name);
     }
-    return false;
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+    return names;
+}
+
+bool AlbumHaTracce(const std::string& albumFolder) {
+    return !AlbumTrackNames(albumFolder).empty();
 }
 
 Result<std::string> SegnaAlbumFatto(const std::string& albumFolder) {

@@ -16,11 +16,14 @@ struct BatchOptions {
 // The confirmation text, line by line as the options make it.
 std::string ConfermaFaiTutto(const BatchOptions& o);
 
-// The album folders of the root still to do, in the folder list's order (names compared without
-// regard to case); folders whose name starts with "_" are done.
+// The album folders of the root still to do, in natural order as the folder list shows them;
+// folders whose name starts with "_" are done, hidden ones (a leading ".") are skipped.
 std::vector<std::string> AlbumDaFare(const std::string& rootFolder);
 
-// Whether an album folder holds a track to analyse (a file of a track extension, whatever its case).
+// The tracks of an album folder, as both programs take them: the files of a track extension, not
+// hidden (a leading "."), in natural order ("2" before "10").
+std::vector<std::string> AlbumTrackNames(const std::string& albumFolder);
+// Whether an album folder holds a track to analyse: one of AlbumTrackNames.
 bool AlbumHaTracce(const std::string& albumFolder);
 
 // Renames an album folder N to _N beside it and gives the new path; the failure (the name

@@ -21,5 +21,8 @@ std::optional<double> LeadingNumber(std::string_view s);
 // Text made safe inside HTML elements and quoted attributes (& < > " ' escaped); control bytes but
 // tab and line feed, and bytes that are not UTF-8, become U+FFFD. The one escaper of every page.
 std::string HtmlEscape(std::string_view text);
+// Natural order of names: digit runs compare as numbers ("2" before "10"), letters without regard
+// to case; names equal but for case or leading zeros still have one order.
+bool NaturalLess(std::string_view a, std::string_view b);
 
 }  // namespace zeva

@@ -127,7 +127,7 @@ AlbumPlan Form1::BatchPlanOf(const std::string& album) const {
     AlbumPlan plan;
     plan.folder = album;
     plan.rootFolder = zeva.state.RootFolder;
-    for (int i = 0; i < File1->count(); ++i) plan.tracks.push_back(File1->item(i)->text().toStdString());
+    plan.tracks = AlbumTrackNames(album);
     plan.page = IsTrue(zeva.settings.FlagPaginaHtm);
     plan.pageLissajous = IsTrue(zeva.settings.FlagSalvaLissa);
     return plan;
@@ -138,10 +138,11 @@ AlbumHooks Form1::BatchHooks() {
     h.yield = [] { PendingEvents(); };
     h.stopped = [this] { return zeva.state.FlagInterrompi == kTrue; };
     // Each track is selected in the list and analysed as a click on it would.
-    h.track = [this](std::size_t k, const std::string&) -> std::optional<AlbumTrackResult> {
+    h.track = [this](std::size_t k, const std::string& name) -> std::optional<AlbumTrackResult> {
         {
             const QSignalBlocker block(File1);
-            File1->setCurrentRow(static_cast<int>(k));
+            const QList<QListWidgetItem*> found = File1->findItems(Q(name), Qt::MatchExactly);
+            File1->setCurrentRow(found.isEmpty() ? static_cast<int>(k) : File1->row(found.front()));
         }
         lastTrack_ = {};
         File1_Click();

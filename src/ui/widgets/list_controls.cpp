@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/state/drives.h"
+#include "core/state/text_util.h"
 #include "ui/widgets/twips.h"
 
 namespace zeva::ui {
@@ -66,8 +67,10 @@ void FolderList::Fill(const std::string& clean) {
         item->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
         ++depth;
     }
-    const QStringList children =
-        QDir(Q(clean)).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    QStringList children = QDir(Q(clean)).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(children.begin(), children.end(), [](const QString& a, const QString& b) {
+        return NaturalLess(a.toStdString(), b.toStdString());
+    });
     for (const QString& child : children) {
         auto* item = new QListWidgetItem(QString(depth * 2, ' ') + child, this);
         item->setData(kPathRole, QDir(Q(clean)).filePath(child));
@@ -106,8 +109,12 @@ void FileList::Refresh() {
     for (const QString& p : Q(pattern_).split(';', Qt::SkipEmptyParts))
         patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(p),
                               QRegularExpression::CaseInsensitiveOption);
-    const QStringList files =
-        QDir(Q(path_)).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    // Hidden files are left out, and names come in natural order ("2" before "10"), as the albums'
+    // tracks are taken by the batch run and the runner.
+    QStringList files = QDir(Q(path_)).entryList(QDir::Files, QDir::NoSort);
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return NaturalLess(a.toStdString(), b.toStdString());
+    });
     for (const QString& f : files)
         if (std::any_of(patterns.begin(), patterns.end(),
                         [&](const QRegularExpression& re) { return re.match(f).hasMatch(); }))
