@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build (the programs only), unpacks it into a scratch
-# root and runs the installed zeva-cli: --version, and one analysis of a track made here.
+# Builds the Debian package from a release build (the programs only), has lintian find no error
+# or warning in it, unpacks it into a scratch root and runs the installed zeva-cli: --version, and
+# one analysis of a track made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,18 @@ cmake --build --preset package
 deb=$(ls build/package/zeva_*.deb)
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
+
+# lintian as a distribution runs it on a package it takes (CI runs this script as root): every
+# error and warning stops the script, the information is shown.
+command -v lintian >/dev/null || { echo "package: lintian is not installed" >&2; exit 1; }
+findings=$(lintian --allow-root --display-info --fail-on none "$deb")
+[[ -z "$findings" ]] || echo "$findings"
+if grep -q '^[EW]: ' <<<"$findings"; then
+    echo "package: lintian finds errors or warnings in $deb:" >&2
+    grep '^[EW]: ' <<<"$findings" >&2
+    exit 1
+fi
+echo "package: lintian finds no error or warning"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
