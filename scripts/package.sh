@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build (the programs only), unpacks it into a scratch
-# root and runs the installed zeva-cli: --version, and one analysis of a track made here.
+# Builds the Debian package from a release build (the programs only), has lintian find no error
+# or warning in it, unpacks it into a scratch root and runs the installed zeva-cli: --version, and
+# one analysis of a track made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,12 +14,26 @@ deb=$(ls build/package/zeva_*.deb)
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
 
+# lintian as a distribution runs it on a package it takes (CI runs this script as root): every
+# error and warning stops the script, the information is shown.
+command -v lintian >/dev/null || { echo "package: lintian is not installed" >&2; exit 1; }
+findings=$(lintian --allow-root --display-info --fail-on none "$deb")
+[[ -z "$findings" ]] || echo "$findings"
+if grep -q '^[EW]: ' <<<"$findings"; then
+    echo "package: lintian finds errors or warnings in $deb:" >&2
+    grep '^[EW]: ' <<<"$findings" >&2
+    exit 1
+fi
+echo "package: lintian finds no error or warning"
+
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/ZEVA usr/bin/zeva-cli usr/share/applications/zeva.desktop \
-         usr/share/icons/hicolor/scalable/apps/zeva.svg usr/share/man/man1/zeva-cli.1 \
-         usr/share/doc/zeva/README.md usr/share/doc/zeva/LICENSE; do
+         usr/share/icons/hicolor/scalable/apps/zeva.svg \
+         usr/share/man/man1/ZEVA.1.gz usr/share/man/man1/zeva-cli.1.gz \
+         usr/share/doc/zeva/README.md usr/share/doc/zeva/copyright \
+         usr/share/doc/zeva/changelog.gz; do
     [[ -f "$root/$f" ]] || { echo "package: $f is missing" >&2; exit 1; }
 done
 
@@ -26,6 +41,10 @@ cli="$root/usr/bin/zeva-cli"
 version=$("$cli" --version)
 expected="zeva-cli $(sed -n 's/^project(ZEVA VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 [[ "$version" == "$expected" ]] || { echo "package: '$version', not '$expected'" >&2; exit 1; }
+# A new version needs its entry at the top of packaging/changelog.
+entry=$(gzip -dc "$root/usr/share/doc/zeva/changelog.gz" | sed -n 1p)
+[[ "$entry" == "zeva (${expected#zeva-cli }) "* ]] ||
+    { echo "package: the changelog's latest entry is '$entry', not version ${expected#zeva-cli }" >&2; exit 1; }
 
 # One second of a 1 kHz tone at half scale, 16-bit stereo: the installed runner analyses it.
 mkdir -p "$root/album"

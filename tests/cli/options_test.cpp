@@ -138,31 +138,80 @@ std::string ReadAll(const char* path) {
     return all.str();
 }
 
-TEST(CliOptions, TheManualPageTellsTheOptionsOfHelp) {
-    std::set<std::string> inHelp, inPage;
-    std::istringstream help(ParseArguments({"--help"}).text);
-    for (std::string line; std::getline(help, line);) {
+// The options a --help text lists, by every name of each.
+std::set<std::string> OptionsOf(const std::string& help) {
+    std::set<std::string> out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
         if (line.rfind("  -", 0) != 0) continue;
         std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
-        for (std::string name; std::getline(names, name, ',');) inHelp.insert(name);
+        for (std::string name; std::getline(names, name, ',');) out.insert(name);
     }
-    // The page's OPTIONS section, where a dash is written \- and each option heads a .B, .BI or .BR.
+    return out;
+}
+
+// The options the manual page tells, by the section (.SH) or the command's subsection (.SS) that
+// tells them: "OPTIONS", "zeva-cli compare". A dash is written \- and each option heads a .B, .BI
+// or .BR line.
+std::map<std::string, std::set<std::string>> PageOptions() {
+    std::map<std::string, std::set<std::string>> out;
     std::istringstream page(ReadAll(ZEVA_MANPAGE));
-    bool options = false;
-    std::string statuses;
+    const std::regex dash(R"(\\-)");
     const std::regex name(R"(\\-(\\-)?[a-z0-9][a-z0-9\\-]*)");
+    const std::regex heading(R"re(^\.S[HS] "?([^ "]+( [a-z]+)?))re");
+    std::string part;
     for (std::string line; std::getline(page, line);) {
-        if (line.rfind(".SH", 0) == 0) options = line == ".SH OPTIONS";
-        if (line.rfind(".B ", 0) == 0) statuses += line + "\n";
-        if (!options || line.rfind(".B", 0) != 0) continue;
+        std::smatch m;
+        if (std::regex_search(line, m, heading)) {
+            part = std::regex_replace(m[1].str(), dash, "-");
+            out[part];
+        }
+        if (line.rfind(".B", 0) != 0) continue;
         for (auto it = std::sregex_iterator(line.begin(), line.end(), name); it != std::sregex_iterator();
              ++it)
-            inPage.insert(std::regex_replace(it->str(), std::regex(R"(\\-)"), "-"));
+            out[part].insert(std::regex_replace(it->str(), dash, "-"));
     }
+    return out;
+}
+
+TEST(CliOptions, TheManualPageTellsTheOptionsOfHelp) {
+    const std::set<std::string> inHelp = OptionsOf(ParseArguments({"--help"}).text);
     EXPECT_FALSE(inHelp.empty());
-    EXPECT_EQ(inPage, inHelp);
+    EXPECT_EQ(PageOptions()["OPTIONS"], inHelp);
+    std::istringstream page(ReadAll(ZEVA_MANPAGE));
+    std::string statuses;
+    for (std::string line; std::getline(page, line);)
+        if (line.rfind(".B ", 0) == 0) statuses += line + "\n";
     for (const char* status : {"0", "1", "2", "130"})
         EXPECT_NE(statuses.find(std::string(".B ") + status + "\n"), std::string::npos) << status;
+}
+
+// The page has a part for each command --help lists, and no other, which tells the options the
+// command's own --help lists (-h, --help: once for all of them).
+TEST(CliOptions, TheManualPageTellsEachCommandsOptions) {
+    const std::map<std::string, std::set<std::string>> page = PageOptions();
+    std::set<std::string> commands, inPage;
+    std::istringstream help(ParseArguments({"--help"}).text);
+    bool listed = false;
+    for (std::string line; std::getline(help, line);) {
+        if (line == "Subcommands:") listed = true;
+        if (listed && line.empty()) break;
+        if (!listed || line.rfind("  ", 0) != 0) continue;
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
+        SCOPED_TRACE(command);
+        commands.insert(command);
+        const Parsed own = ParseArguments({command, "--help"});
+        ASSERT_TRUE(own.status);
+        std::set<std::string> options = OptionsOf(own.text);
+        EXPECT_EQ(options.erase("-h") + options.erase("--help"), 2u) << own.text;
+        const auto part = page.find("zeva-cli " + command);
+        ASSERT_TRUE(part != page.end()) << "the page has no part for zeva-cli " << command;
+        EXPECT_EQ(part->second, options);
+    }
+    for (const auto& [part, options] : page)
+        if (part.rfind("zeva-cli ", 0) == 0) inPage.insert(part.substr(9));
+    EXPECT_FALSE(commands.empty());
+    EXPECT_EQ(inPage, commands);
 }
 
 }  // namespace

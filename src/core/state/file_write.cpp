@@ -184,8 +184,11 @@ bool AppendWhole(const std::string& path, std::string_view bytes, bool mustBeNew
     // A part of a line would glue the next one to it: take it back, but only while the file ends
     // with it. Bytes another writer appended after it are never taken.
     struct stat after {};
-    if (!ok && written > 0 && sized && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + written)
-        (void)::ftruncate(fd, before.st_size);
+    if (!ok && written > 0 && sized && ::fstat(fd, &after) == 0 &&
+        after.st_size == before.st_size + written) {
+        // Should the file not shrink, the write's failure is still the one told.
+        [[maybe_unused]] const int shrunk = ::ftruncate(fd, before.st_size);
+    }
     if (::close(fd) != 0 && ok) {
         err = errno;
         ok = false;
