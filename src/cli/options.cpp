@@ -90,7 +90,9 @@ void BuildCommandLine(CLI::App& app, Options& o) {
     app.footer(std::string(kTraversal) + "\n" + kExitStatuses);
     app.get_formatter()->column_width(26);
     app.set_version_flag("--version", std::string("zeva-cli ") + Version(), "Print the version and exit");
-    app.add_option("paths", o.paths, "WAVE files and folders to analyse")->type_name("PATH");
+    app.add_option("paths", o.paths,
+                   "Tracks (WAVE, FLAC, AIFF, AIFF-C, W64, RF64, CAF) and folders to analyse")
+        ->type_name("PATH");
     app.add_option("--ini", o.ini, "Take the options and limits from this ZEVA.ini")
         ->type_name("FILE")
         ->default_str("ZEVA.ini beside the program");
@@ -140,18 +142,33 @@ void BuildCommandLine(CLI::App& app, Options& o) {
         ->type_name("I/N");
     CLI::App* merge = app.add_subcommand(
         "merge", "merge OUT IN...: merge the databases IN into OUT; the newest result of a track wins");
+    merge->footer(
+        "Exit status:\n"
+        "  0    every database merged\n"
+        "  1    a database not merged (named on standard error), or OUT named among the inputs\n"
+        "  2    a usage error, or OUT cannot be opened");
     merge->add_option("databases", o.databases, "OUT, then the databases to merge into it")
         ->type_name("FILE")
         ->required()
         ->expected(2, -1);
     CLI::App* report =
         app.add_subcommand("report", "report --db FILE --html DIR: the library's pages from a database");
+    report->footer(
+        "Exit status:\n"
+        "  0    every page written\n"
+        "  1    a page not written (named on standard error)\n"
+        "  2    a usage error, a database that cannot be opened, or a folder that cannot be made");
     report->add_option("--db", o.db, "The database")->type_name("FILE")->required();
     report->add_option("--html", o.html, "The folder of the pages (index.html, albums/)")
         ->type_name("DIR")
         ->required();
     CLI::App* example = app.add_subcommand(
         "example", "example DIR: write an album of three short tracks to try the analysis on into DIR");
+    example->footer(
+        "Exit status:\n"
+        "  0    the three tracks written\n"
+        "  1    the folder cannot be made, one of the names is taken there, or a track not written\n"
+        "  2    a usage error");
     example->add_option("folder", o.exampleFolder, "The folder (made when missing)")
         ->type_name("DIR")
         ->required();

@@ -1,5 +1,5 @@
 // zeva-cli's command line: the usual forms of options, usage errors with status 2, and --help,
-// --version, the README and the manual page telling the same options.
+// --version, doc/zeva-cli.md and the manual page telling the same options.
 
 #include "cli/options.h"
 
@@ -85,18 +85,53 @@ TEST(CliOptions, UsageErrorsStopWithStatusTwo) {
     EXPECT_EQ(ParseArguments(Words("--zzzzzzzzz a")).text.find("did you mean"), std::string::npos);
 }
 
-// The section of the README about the runner.
-std::string ReadmeSection() {
-    std::ifstream in(ZEVA_README);
+// The names of the options a help text lists ("  -j,--jobs N ..." gives -j and --jobs).
+std::vector<std::string> OptionNames(const std::string& help) {
+    std::vector<std::string> out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
+        for (std::string name; std::getline(names, name, ',');) out.push_back(name);
+    }
+    return out;
+}
+
+// The runner's reference, whole, or the section under a heading: up to the next heading of its level.
+std::string CliDoc(const std::string& heading = "") {
+    std::ifstream in(ZEVA_CLI_DOC);
     std::stringstream all;
     all << in.rdbuf();
     const std::string text = all.str();
-    const std::size_t at = text.find("## Without a window");
+    if (heading.empty()) return text;
+    const std::size_t at = text.find("\n" + heading + "\n");
+    if (at == std::string::npos) return "";
     const std::size_t end = text.find("\n## ", at + 1);
-    return at == std::string::npos ? "" : text.substr(at, end - at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-TEST(CliOptions, HelpVersionAndReadmeAgree) {
+// Whether the text names the option in code: `--db FILE`, `--db=...` or `--db`, not `--db-timeout`.
+bool NamesOption(const std::string& text, const std::string& name) {
+    const std::string quoted = "`" + name;
+    for (std::size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        const std::size_t after = at + quoted.size();
+        if (after < text.size() && std::string("` =").find(text[after]) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Each exit status a help text gives ("  0    every track analysed") is in the text as `0`.
+void ExpectStatuses(const std::string& help, const std::string& doc, const std::string& what) {
+    const std::regex status(R"(\n  ([0-9]+) )");
+    int found = 0;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), status); it != std::sregex_iterator();
+         ++it, ++found)
+        EXPECT_NE(doc.find("`" + (*it)[1].str() + "`"), std::string::npos)
+            << what << ": status " << (*it)[1] << " is not in doc/zeva-cli.md";
+    EXPECT_GE(found, 3) << what << " --help gives no exit statuses";
+}
+
+TEST(CliOptions, HelpVersionAndTheRunnersReferenceAgree) {
     const Parsed help = ParseArguments({"--help"});
     ASSERT_TRUE(help.status);
     EXPECT_EQ(*help.status, cli::kExitOk);
@@ -104,19 +139,20 @@ TEST(CliOptions, HelpVersionAndReadmeAgree) {
     ASSERT_TRUE(version.status);
     EXPECT_EQ(version.text, std::string("zeva-cli ") + cli::Version() + "\n");
 
-    const std::string readme = ReadmeSection();
-    ASSERT_FALSE(readme.empty());
-    // Every option --help lists, once, and the README names each.
+    const std::string doc = CliDoc();
+    ASSERT_FALSE(doc.empty()) << ZEVA_CLI_DOC;
+    // The analysis's options: every option --help lists, once, and the reference names each
+    // outside the sections of the commands.
+    std::string analysis = doc;
+    for (std::size_t at; (at = analysis.find("\n## zeva-cli ")) != std::string::npos;) {
+        const std::size_t end = analysis.find("\n## ", at + 1);
+        analysis.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
     std::map<std::string, int> seen;
-    std::istringstream lines(help.text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("  -", 0) != 0) continue;
-        std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
-        for (std::string name; std::getline(names, name, ',');) {
-            ++seen[name];
-            if (name != "-h" && name != "--help") {
-                EXPECT_NE(readme.find("`" + name), std::string::npos) << name << " is not in the README";
-            }
+    for (const std::string& name : OptionNames(help.text)) {
+        ++seen[name];
+        if (name != "-h" && name != "--help") {
+            EXPECT_TRUE(NamesOption(analysis, name)) << name << " is not in doc/zeva-cli.md";
         }
     }
     for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << name;
@@ -124,10 +160,34 @@ TEST(CliOptions, HelpVersionAndReadmeAgree) {
          {"--ini", "--limits", "--csv", "--json", "--report", "--figures", "--spectrum", "--measures",
           "--provenance", "-j", "--hidden", "--exclude", "-q", "--no-progress", "--version"})
         EXPECT_TRUE(seen.count(name)) << name << " is not in --help";
-    // --help and the README give the same exit statuses.
-    for (const char* status : {"0", "1", "2", "130"}) {
+    for (const char* status : {"0", "1", "2", "130"})
         EXPECT_TRUE(std::regex_search(help.text, std::regex(std::string("\n  ") + status + " ")));
-        EXPECT_NE(readme.find(std::string("`") + status + "`"), std::string::npos) << status;
+    ExpectStatuses(help.text, analysis, "zeva-cli");
+
+    // Each command --help lists has a section of its own, which names each of its options and
+    // gives its exit statuses.
+    const std::size_t commands = help.text.find("\nSubcommands:\n");
+    ASSERT_NE(commands, std::string::npos);
+    std::istringstream lines(help.text.substr(commands + 14));
+    std::set<std::string> names;
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+        if (line.rfind("  ", 0) == 0 && line[2] != ' ') names.insert(line.substr(2, line.find(' ', 2) - 2));
+    EXPECT_EQ(names, (std::set<std::string>{"compare", "example", "merge", "report"}));
+    for (const std::string& command : names) {
+        SCOPED_TRACE(command);
+        const Parsed sub = ParseArguments({command, "--help"});
+        ASSERT_TRUE(sub.status);
+        EXPECT_EQ(*sub.status, cli::kExitOk);
+        EXPECT_NE(sub.text.find("Usage: zeva-cli " + command), std::string::npos) << sub.text;
+        const std::string section = CliDoc("## zeva-cli " + command);
+        ASSERT_FALSE(section.empty()) << "doc/zeva-cli.md has no section ## zeva-cli " << command;
+        for (const std::string& name : OptionNames(sub.text)) {
+            if (name != "-h" && name != "--help") {
+                EXPECT_TRUE(NamesOption(section, name))
+                    << name << " of " << command << " is not in its section of doc/zeva-cli.md";
+            }
+        }
+        ExpectStatuses(sub.text, section, command);
     }
 }
 
