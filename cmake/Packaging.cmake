@@ -23,6 +23,10 @@ install(FILES packaging/zeva.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applic
 install(FILES packaging/zeva.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # LICENSE's text goes into the copyright file (below), as Debian keeps it.
 install(FILES README.md ARCHITECTURE.md DESTINATION ${zeva_docdir})
+# The reference the README links to, beside it as in the source tree.
+file(GLOB zeva_doc_pages ${PROJECT_SOURCE_DIR}/doc/*.md)
+install(FILES ${zeva_doc_pages} DESTINATION ${zeva_docdir}/doc)
+install(DIRECTORY doc/images DESTINATION ${zeva_docdir}/doc)
 
 # The manual pages and the changelog are installed compressed as Debian compresses them: gzip at
 # its best, without the file's name and time, so that two builds give the same bytes.

@@ -12,7 +12,7 @@ track shows DIFFERENT here when one of them applies (the line says which it can 
    ZEVA divides the sum of the N = max(1, floor(0.2 B)) loudest by N, as the formula does. Unless B
    is a multiple of 5, ffmpeg reads lower: by 6.99 dB with one block, 3.98 with two, 2.22 with
    three, a tenth or two of a dB on tracks of a few minutes.
-Usage: scripts/compare-measures.py [ZEVA_CLI [TRACK.wav...]] (default: build/release/zeva-cli and
+Usage: scripts/compare-measures.py [ZEVA_CLI [TRACK.wav...]] (default: build/app/src/cli/zeva-cli and
 tracks it writes into a temporary folder)."""
 import json, math, os, random, re, struct, subprocess, sys, tempfile
 
@@ -56,7 +56,7 @@ def denominator_shift(blocks):
     return 10 * math.log10(math.ceil(0.2 * blocks) / (0.2 * blocks)) if blocks else 0.0
 
 def main():
-    cli = sys.argv[1] if len(sys.argv) > 1 else "build/release/zeva-cli"
+    cli = sys.argv[1] if len(sys.argv) > 1 else "build/app/src/cli/zeva-cli"
     tracks = sys.argv[2:]
     folder = tempfile.mkdtemp()
     if not tracks:

@@ -9,8 +9,11 @@ cd "$(dirname "$0")/.."
 # std::string when optimising: see CMakeLists.txt).
 cmake --preset package -DZEVA_WERROR=ON >/dev/null
 cmake --build --preset package
-(cd build/package && cpack -G DEB >/dev/null)
-deb=$(ls build/package/zeva_*.deb)
+# The package preset builds in build/app, where scripts/run.sh builds the programs too.
+version_number=$(sed -n 's/^project(ZEVA VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+rm -f build/app/zeva_*.deb
+(cd build/app && cpack -G DEB >/dev/null)
+deb=$(ls build/app/zeva_"$version_number"_*.deb)
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
 
@@ -32,7 +35,8 @@ dpkg-deb -x "$deb" "$root"
 for f in usr/bin/ZEVA usr/bin/zeva-cli usr/share/applications/zeva.desktop \
          usr/share/icons/hicolor/scalable/apps/zeva.svg \
          usr/share/man/man1/ZEVA.1.gz usr/share/man/man1/zeva-cli.1.gz \
-         usr/share/doc/zeva/README.md usr/share/doc/zeva/copyright \
+         usr/share/doc/zeva/README.md usr/share/doc/zeva/doc/zeva-cli.md \
+         usr/share/doc/zeva/doc/images/window.png usr/share/doc/zeva/copyright \
          usr/share/doc/zeva/changelog.gz; do
     [[ -f "$root/$f" ]] || { echo "package: $f is missing" >&2; exit 1; }
 done

@@ -8,7 +8,7 @@
 # with --spectrum) as a multiple of sox's time.
 set -euo pipefail
 
-cli=${1:-build/release/zeva-cli}
+cli=${1:-build/app/src/cli/zeva-cli}
 rounds=${2:-7}
 [ -x "$cli" ] || { echo "no runner at $cli (build it, or name it)" >&2; exit 2; }
 command -v sox >/dev/null || { echo "sox is not installed" >&2; exit 2; }

@@ -2,7 +2,7 @@
 """Runs zeva-cli --provenance over a corpus made by provenance-corpus.py and prints how its
 findings match the labels: a confusion table per group and the recall and false-alarm figures.
 
-    scripts/provenance-eval.py CORPUS_DIR [--cli build/release/zeva-cli] [-j 2]
+    scripts/provenance-eval.py CORPUS_DIR [--cli build/app/src/cli/zeva-cli] [-j 2]
 
 A finding counts as asserted when its confidence is at least 0.5 and the verdict is "suspect".
 """

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # kill -9 during runs with --db, COUNT times at random moments: after each, the database opens,
 # passes PRAGMA integrity_check and holds whole rows; a last run completes the library.
-# Usage: scripts/store-kill.sh [ZEVA-CLI] [COUNT] (default build/release/zeva-cli, 20). Needs sox and sqlite3.
+# Usage: scripts/store-kill.sh [ZEVA-CLI] [COUNT] (default build/app/src/cli/zeva-cli, 20). Needs sox and sqlite3.
 set -euo pipefail
-cli="${1:-build/release/zeva-cli}"
+cli="${1:-build/app/src/cli/zeva-cli}"
 count="${2:-20}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

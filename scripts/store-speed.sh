@@ -3,9 +3,9 @@
 #   1. a first run with --db over 100 short tracks against the same run without it;
 #   2. a second run over the same unchanged tracks against the first;
 #   3. a store of 10,000 track rows: its size, and the time of the album view.
-# Usage: scripts/store-speed.sh [ZEVA-CLI] (default build/release/zeva-cli). Needs sox and sqlite3.
+# Usage: scripts/store-speed.sh [ZEVA-CLI] (default build/app/src/cli/zeva-cli). Needs sox and sqlite3.
 set -euo pipefail
-cli="${1:-build/release/zeva-cli}"
+cli="${1:-build/app/src/cli/zeva-cli}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 lib="$work/library"

@@ -77,7 +77,8 @@ bool OutputFile::Write(std::string_view text) {
         if (n <= 0) {
             failure_ = n < 0 ? std::strerror(errno) : std::strerror(ENOSPC);
             // The part of the text that went in is taken back: a regular file ends on a whole row.
-            if (regular_ && text.size() < whole) (void)::ftruncate(fd_, static_cast<off_t>(kept_));
+            if (regular_ && text.size() < whole && ::ftruncate(fd_, static_cast<off_t>(kept_)) != 0)
+                failure_ += " (and the row cut short could not be taken back)";
             return false;
         }
         text.remove_prefix(static_cast<std::size_t>(n));
