@@ -200,9 +200,11 @@ using Counts = int __attribute__((vector_size(kLanes * sizeof(int))));
 // samples to 18 lines under a sine window. The prototype is not the decoder's own window, only one
 // like it: within a band, the decoded coefficients come back with an error far below the share
 // counted here.
-struct Bank {
-    std::array<float, kTaps> window{};   // the prototype, with the signs of the folding
-    std::array<Lanes, 64> modulation{};  // [j][band - kFirstBand]
+// Aligned as the wide clones load its vectors: without AVX a 64-byte vector is aligned to 16 bytes
+// only, and the plain code builds the bank.
+struct alignas(kLanes * sizeof(float)) Bank {
+    std::array<float, kTaps> window{};  // the prototype, with the signs of the folding
+    alignas(kLanes * sizeof(float)) std::array<Lanes, 64> modulation{};          // [j][band - kFirstBand]
     std::array<std::array<float, std::size_t{2} * kLines>, kLines> transform{};  // [line][n], windowed
     double roundingGain = 0;  // a coefficient's variance for white input of unit variance
 
@@ -325,7 +327,9 @@ bool RepeatsItself(const Lanes* sub) {
 bool Mp3Look(const std::vector<float>& x, std::size_t start, int segment, double gate, const Bank& bank,
              Look& look) {
     static_assert(kGranule == kBands * kLines);
-    alignas(Lanes) Lanes even[kSubbandSamples], odd[kSubbandSamples];
+    // The wide clones store these aligned to their own size, whatever alignment the plain build
+    // gives a 64-byte vector.
+    alignas(kLanes * sizeof(float)) Lanes even[kSubbandSamples], odd[kSubbandSamples];
     Lanes flip;  // -1 in the odd bands
     for (int b = 0; b < kLanes; ++b) flip[b] = (b + kFirstBand) % 2 ? -1.0F : 1.0F;
     std::vector<int> zeros(kGranule), counted(kGranule);
