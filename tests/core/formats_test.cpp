@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,11 @@ struct Figures {
     std::int32_t peakIndexSX = 0, peakIndexDX = 0, fullSX = 0, fullDX = 0;
     std::array<std::int32_t, 8> countSX{}, countDX{};
     double integrated = 0, range = 0, truePeak = 0;
-    std::string note;  // what the summary gained after the load
+    std::string note;                // what the summary gained after the load
+    std::string reason;              // the refusal in English
+    std::string damage;              // the damage in English, as the runner gives it
+    std::optional<bool> md5;         // the MD5 verdict
+    std::size_t spectrumPoints = 0;  // of the whole-track spectrum
 };
 
 class FormatsTest : public ::testing::Test {
@@ -70,6 +75,7 @@ class FormatsTest : public ::testing::Test {
         z.state.TrackPath = path;
         const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
         f.summary = a.summary.text;
+        f.reason = a.reason;
         if (refusal) *refusal = a.refusal;
         if (!a.accepted) return f;
         test::RecordingSurface chart(2955, 3855), thumbnail(181 * 15, 181 * 15), large(240 * 15, 240 * 15);
@@ -82,6 +88,15 @@ class FormatsTest : public ::testing::Test {
         h.summaryNote = [&](std::string_view t) { f.note = std::string(t); };
         const TrackResult r = RunTrackRoad(z, "t" + fs::path(path).extension().string(), h, kEnglish);
         const AnalysisState& s = z.state;
+        if (!r.analysed) {
+            if (refusal) *refusal = r.refusal;
+            f.reason = r.reason;
+            return f;
+        }
+        const TrackSourceInfo source = DescribeSource(s);
+        f.damage = source.noticeEnglish;
+        f.md5 = source.md5Ok;
+        f.spectrumPoints = WholeTrackSpectrumPoints(s);
         f.label4 = r.label4;
         f.label2 = r.label2;
         f.reportLine = r.reportLine;
@@ -383,6 +398,69 @@ TEST_F(FormatsTest, DamagedFlacGivesFiguresWithANoticeOrARefusal) {
         EXPECT_NE(f.note.find(c.note), std::string::npos) << f.note;
         EXPECT_GT(f.peakSX, 0);
     }
+}
+
+// A FLAC stream whose frames change format (two encodings joined, a STREAMINFO rewritten) is not
+// analysed as if its header held throughout: it is analysed up to the change, which its damage says,
+// or refused when not one frame is in the declared format.
+TEST_F(FormatsTest, AFlacStreamWhoseFramesChangeFormatSaysSo) {
+    auto flac = [](std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
+        return test::EncodeFlac(test::TestSignal(rate, bits, channels, 5000));
+    };
+    auto joined = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::uint8_t> rewritten = flac(44100, 16, 2);  // STREAMINFO says 48000 Hz
+    rewritten[test::kStreamInfoAt + 10] = 0x0B;
+    rewritten[test::kStreamInfoAt + 11] = 0xB8;
+    rewritten[test::kStreamInfoAt + 12] &= 0x0F;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string damage;  // analysed for the first 5000 frames with this damage, or refused with
+        std::string reason;  // this reason
+    } cases[] = {
+        {"two rates", joined(flac(44100, 16, 2), flac(48000, 16, 2)),
+         "the sample rate changes within the stream at sample 5000 (44100 Hz, then 48000 Hz)", ""},
+        {"two channel counts", joined(flac(44100, 16, 2), flac(44100, 16, 1)),
+         "the channel count changes within the stream at sample 5000 (2, then 1)", ""},
+        {"two sample sizes", joined(flac(44100, 16, 2), flac(44100, 24, 2)), "the bits per sample change",
+         ""},
+        {"STREAMINFO's rate rewritten", rewritten, "",
+         "the stream cannot be decoded (FLAC: no audio frame can be decoded (the frames do not match "
+         "STREAMINFO: the sample rate 44100 Hz where STREAMINFO says 48000 Hz))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string refusal;
+        const Figures f = Analyse(Put(c.file, "changed.flac"), &refusal);
+        EXPECT_EQ(f.reason, c.reason);
+        if (!c.reason.empty()) continue;
+        EXPECT_EQ(f.frames, 5000);
+        EXPECT_NE(f.damage.find(c.damage), std::string::npos) << f.damage;
+        EXPECT_NE(f.note.find("file danneggiato: "), std::string::npos) << f.note;
+        EXPECT_FALSE(f.md5.has_value());
+    }
+}
+
+// The MD5 is checked only when the whole audio was delivered: a frame the reader does not take (a
+// block of 65536 samples, which libFLAC decodes) leaves the MD5 without a verdict.
+TEST_F(FormatsTest, ThePartOfAFlacStreamThatDecodedHasNoMd5Verdict) {
+    const WavBuilder audio = test::TestSignal(44100, 16, 2, 8192 + 65536);
+    std::vector<std::uint8_t> file = test::EncodeFlac(audio);  // its STREAMINFO and MD5
+    file.resize(test::FirstFrameOffset(file));
+    WavBuilder head = audio;
+    head.samples.resize(8192 * 2);
+    const std::vector<std::uint8_t> first = test::EncodeFlac(head);  // two frames of 4096
+    file.insert(file.end(), first.begin() + static_cast<std::ptrdiff_t>(test::FirstFrameOffset(first)),
+                first.end());
+    const std::vector<std::uint8_t> big = test::VerbatimFlacFrame(audio, 8192, 65536, 2);
+    file.insert(file.end(), big.begin(), big.end());
+    const Figures f = Analyse(Put(file, "big.flac"));
+    EXPECT_EQ(f.frames, 8192);
+    EXPECT_FALSE(f.md5.has_value());
+    EXPECT_NE(f.damage.find("a frame of 65536 samples"), std::string::npos) << f.damage;
 }
 
 TEST(HeaderInspectorFormats, AFlacFileListsItsStreamInfoAndItsBlocks) {

@@ -224,7 +224,7 @@ std::int32_t SndfileDecoder::Read(std::int32_t* left, std::int32_t* right, std::
             report_.ended = true;
             if (sf_error(file_) != SF_ERR_NO_ERROR) {
                 report_.failed = true;
-                report_.firstError = sf_strerror(file_);
+                report_.firstError = report_.firstErrorEnglish = sf_strerror(file_);
             }
             break;
         }
@@ -248,8 +248,9 @@ OpenedDecoder OpenSndfileDecoder(ByteSource& source, Container container) {
                                          "AIFF-C", "W64",  "RF64", "CAF",      ""};
     auto decoder = std::make_unique<SndfileDecoder>(source);
     const std::string name = kNames[static_cast<int>(container)];
-    if (std::string error = decoder->Open(name); !error.empty()) return {nullptr, name + ": " + error};
-    return {std::move(decoder), ""};
+    if (std::string error = decoder->Open(name); !error.empty())
+        return {nullptr, name + ": " + error, name + ": " + error};  // libsndfile's words are English
+    return {std::move(decoder), "", ""};
 }
 
 std::string SndfileLog(ByteSource& source) {

@@ -71,15 +71,21 @@ TrackSourceInfo DescribeSource(const AnalysisState& s) {
         info.notice += (info.notice.empty() ? "" : "; ") + italian;
         info.noticeEnglish += (info.noticeEnglish.empty() ? "" : "; ") + english;
     };
+    if (!r.change.empty()) {
+        add("file danneggiato: " + r.change + ", analizzati i campioni fino al cambio",
+            "damaged: " + r.changeEnglish + "; analysed up to the change");
+    }
     if (r.failed) {
         add("file danneggiato: decodifica interrotta dopo " + Count(r.frames) + " campioni (" + r.firstError +
                 "), analizzati i campioni decodificati",
-            "damaged: the decoding stopped after " + Count(r.frames) + " samples (" + r.firstError +
+            "damaged: the decoding stopped after " + Count(r.frames) + " samples (" + r.firstErrorEnglish +
                 "); analysed for what decoded");
     } else if (r.damaged > 0) {
         add("file danneggiato: " + Count(r.damaged) +
                 " blocchi non decodificati, analizzati i campioni decodificati",
-            "damaged: " + Count(r.damaged) + " blocks could not be decoded; analysed for what decoded");
+            "damaged: " + Count(r.damaged) + " blocks could not be decoded" +
+                (r.firstErrorEnglish.empty() ? "" : " (" + r.firstErrorEnglish + ")") +
+                "; analysed for what decoded");
     }
     if (r.ended && f.frames > 0 && r.frames != f.frames) {
         const std::string count = Count(r.frames) + " campioni invece dei " + Count(f.frames) + " dichiarati";
