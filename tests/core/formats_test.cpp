@@ -463,6 +463,56 @@ TEST_F(FormatsTest, ThePartOfAFlacStreamThatDecodedHasNoMd5Verdict) {
     EXPECT_NE(f.damage.find("a frame of 65536 samples"), std::string::npos) << f.damage;
 }
 
+// Refusals name their cause, in English in the reason.
+TEST_F(FormatsTest, ARefusedTrackSaysWhyInEnglish) {
+    const std::vector<std::uint8_t> good = test::EncodeFlac(test::TestSignal(44100, 16, 2, 3000));
+    std::vector<std::uint8_t> noSamples =
+        test::EncodeSndfile(test::TestSignal(44100, 16, 2, 3000), SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    noSamples.resize(noSamples.size() - 3000 * 4);  // the header, and not one frame
+    std::vector<std::uint8_t> noInfo = good;
+    noInfo[4] = static_cast<std::uint8_t>((noInfo[4] & 0x80) | 1);  // the STREAMINFO block as PADDING
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string refusal, reason;
+    } cases[] = {
+        {"12 bits", test::EncodeFlac(test::TestSignal(44100, 12, 2, 500)),
+         "file a 12 bit: non viene analizzato....", "12-bit samples are not analysed"},
+        {"15 bits", test::EncodeFlac(test::TestSignal(44100, 15, 1, 500)),
+         "file a 15 bit: non viene analizzato....", "15-bit samples are not analysed"},
+        {"frames without \"fLaC\" and STREAMINFO",
+         std::vector<std::uint8_t>(good.begin() + static_cast<std::ptrdiff_t>(test::FirstFrameOffset(good)),
+                                   good.end()),
+         "FLAC senza \"fLaC\" né STREAMINFO (blocchi audio senza l'intestazione del flusso): non analizzato",
+         "FLAC frames without the stream's \"fLaC\" marker and STREAMINFO: not analysed"},
+        {"no STREAMINFO", noInfo, "ERRORE: LETTURA HEADER... (FLAC: STREAMINFO illeggibile)",
+         "the stream cannot be decoded (FLAC: STREAMINFO cannot be read)"},
+        {"no samples", noSamples, "file senza campioni decodificabili (0 frame): non viene analizzato....",
+         "no samples could be decoded (0 frames)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string refusal;
+        const Figures f = Analyse(Put(c.file, "refused.flac"), &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(f.reason, c.reason);
+    }
+}
+
+// A header that declares far more samples than the stream holds sizes nothing after the decoding:
+// the whole-track spectrum is the length of what was decoded.
+TEST_F(FormatsTest, TheSpectrumOfADecodedTrackIsSizedFromWhatDecoded) {
+    std::vector<std::uint8_t> flac = test::EncodeFlac(test::TestSignal(44100, 16, 2, 20000));
+    const Figures intact = Analyse(Put(flac, "intact.flac"));
+    const std::size_t total = test::kStreamInfoAt + 13;
+    flac[total] |= 0x0F;  // 2^36 - 1 samples
+    std::fill(flac.begin() + total + 1, flac.begin() + total + 5, 0xFF);
+    const Figures lying = Analyse(Put(flac, "lying.flac"));
+    EXPECT_EQ(lying.frames, 20000);
+    EXPECT_EQ(intact.spectrumPoints, std::size_t{1} << 15);
+    EXPECT_EQ(lying.spectrumPoints, intact.spectrumPoints);
+}
+
 TEST(HeaderInspectorFormats, AFlacFileListsItsStreamInfoAndItsBlocks) {
     test::FlacOptions o;
     o.comments = {"TITLE=Prova", "ARTIST=Qualcuno"};
