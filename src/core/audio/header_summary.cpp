@@ -51,7 +51,7 @@ Chunks Walk(ByteSource& source) {
     ChunkWalker walker(source);
     ChunkInfo riff;
     if (!walker.DescendRiff(Fourcc("WAVE"), riff)) return c;
-    for (const ChunkInfo& chunk : walker.List(riff)) {
+    for (const ChunkInfo& chunk : walker.List(walker.ToTheEnd(riff))) {
         if (!c.format && chunk.id == Fourcc("fmt ")) c.format = ReadFormat(source, chunk);
         if (!c.data && (chunk.id == Fourcc("data") || chunk.id == Fourcc("DATA"))) c.data = chunk;
     }

@@ -59,9 +59,30 @@ LoadOutcome LoadTrack(AnalysisState& s, ByteSource& source, const std::string& p
     return LoadWaveData(s, source, path);
 }
 
+namespace {
+
+// A WAVE track whose data ends within a frame: the bytes of that frame are not analysed.
+void DescribeWave(const AnalysisState& s, TrackSourceInfo& info) {
+    const int frameBytes = (s.Channels == 2 ? 2 : 1) * (s.BitsPerSample / 8);
+    // Data of 2^31 bytes or more is counted only up to that: its end is not known here.
+    if (frameBytes <= 0 || s.DataBytes <= 0 || s.DataBytes == 0x7FFFFFFF) return;
+    const int rest = s.DataBytes % frameBytes;
+    if (rest == 0) return;
+    const std::string bytes = std::to_string(rest);
+    info.notice = "file danneggiato: i dati finiscono a metà di un campione (" + bytes +
+                  " byte oltre l'ultimo campione intero, non analizzati)";
+    info.noticeEnglish = "damaged: the data ends " + bytes + (rest == 1 ? " byte" : " bytes") +
+                         " into a frame; that frame is not analysed";
+}
+
+}  // namespace
+
 TrackSourceInfo DescribeSource(const AnalysisState& s) {
     TrackSourceInfo info;
-    if (!s.Decoder) return info;
+    if (!s.Decoder) {
+        DescribeWave(s, info);
+        return info;
+    }
     const DecodedFormat& f = s.Decoder->Format();
     const DecodeReport& r = s.Decoder->Report();
     info.container = f.container;
@@ -100,7 +121,7 @@ TrackSourceInfo DescribeSource(const AnalysisState& s) {
 }
 
 std::string SourceNote(const AnalysisState& s) {
-    if (!s.Decoder) return "";
+    if (!s.Decoder) return DescribeSource(s).notice;
     const TrackSourceInfo info = DescribeSource(s);
     const DecodedFormat& f = s.Decoder->Format();
     std::string note;

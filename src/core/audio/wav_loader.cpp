@@ -57,8 +57,10 @@ LoadOutcome LoadWave(AnalysisState& state, const std::shared_ptr<ByteSource>& so
     if (!walker.DescendRiff(Fourcc("WAVE"), state.RiffChunkInfo))
         return Refuse("Formato File non valido, not a wave file..." + state.CrLf + path, false);
 
+    // The chunks are looked for as far as the file goes, as the header summary looks for them.
+    const ChunkInfo riff = walker.ToTheEnd(state.RiffChunkInfo);
     ChunkInfo format;
-    if (!walker.Descend(Fourcc("fmt "), state.RiffChunkInfo, format))
+    if (!walker.Descend(Fourcc("fmt "), riff, format))
         return Refuse("Impossibile leggere Header, (Couldn't get format chunk)", true);
     state.FormatChunk.fill(0);
     const long long got = walker.Read(state.FormatChunk.data(), state.FormatChunk.size());
@@ -67,7 +69,7 @@ LoadOutcome LoadWave(AnalysisState& state, const std::shared_ptr<ByteSource>& so
     state.BlockAlign = static_cast<std::int16_t>(ReadLE16(state.FormatChunk, 12));
     walker.Ascend(format);
 
-    if (!walker.Descend(Fourcc("data"), state.RiffChunkInfo, state.DataChunkInfo))
+    if (!walker.Descend(Fourcc("data"), riff, state.DataChunkInfo))
         return Refuse("Impossibile trovare il chunc data", true);
 
     // A data chunk that claims more than the file holds is read as far as the file goes.
