@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -256,8 +257,27 @@ TEST_F(FormatsTest, TheWaveRulesRefuseTheSameFormatsInEveryContainer) {
     auto sndfile = [](int format, std::uint16_t bits) {
         return test::EncodeSndfile(test::TestSignal(44100, bits, 2, 500), format);
     };
+    // A 24-bit file whose header declares 17 bits per sample: the field `after` bytes after the tag
+    // that opens its format chunk, `width` bytes wide.
+    auto declaring17 = [&](int format, const std::string& tag, std::size_t after, int width, bool bigEndian) {
+        std::vector<std::uint8_t> b = sndfile(format, 24);
+        const std::vector<std::uint8_t> id(tag.begin(), tag.end());
+        const auto at =
+            static_cast<std::size_t>(std::search(b.begin(), b.end(), id.begin(), id.end()) - b.begin());
+        if (at + after + 4 > b.size()) throw std::logic_error(tag + " not found");
+        for (int i = 0; i < width; ++i)
+            b[at + after + static_cast<std::size_t>(bigEndian ? width - 1 - i : i)] = i == 0 ? 17 : 0;
+        return b;
+    };
     const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
         {flac(16000, 16, 2), "campionamento inferiore a 22100: non viene analizzato...."},
+        {declaring17(SF_FORMAT_W64 | SF_FORMAT_PCM_24, "fmt \xF3\xAC\xD3\x11", 24 + 14, 2, false),
+         "file a 17 bit: non viene analizzato...."},
+        {declaring17(SF_FORMAT_RF64 | SF_FORMAT_PCM_24, "fmt ", 8 + 14, 2, false),
+         "file a 17 bit: non viene analizzato...."},
+        {declaring17(SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "COMM", 8 + 6, 2, true),
+         "file a 17 bit: non viene analizzato...."},
+
         {flac(44100, 8, 2), "file a 8 bit: non viene analizzato...."},
         {flac(44100, 20, 2), "file a 20 bit: non viene analizzato...."},
         {flac(44100, 16, 3), "file a 3 canali: non viene analizzato...."},
@@ -270,7 +290,7 @@ TEST_F(FormatsTest, TheWaveRulesRefuseTheSameFormatsInEveryContainer) {
          "AIFF-C ADPCM, formato con perdita: non analizzato"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].second);
+        SCOPED_TRACE(std::to_string(i) + ": " + cases[i].second);
         std::string refusal;
         Analyse(Put(cases[i].first, "t" + std::to_string(i) + ".aif"), &refusal);
         EXPECT_EQ(refusal, cases[i].second);

@@ -147,6 +147,78 @@ Subtype Describe(int subtype) {
     }
 }
 
+std::uint64_t Be(const std::uint8_t* p, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+    return v;
+}
+std::uint64_t Le(const std::uint8_t* p, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+// How a container lays out its chunks: where the first stands, how long an id and a size are, the
+// size's byte order, whether it counts its own header, and the alignment of the next chunk.
+struct ChunkLayout {
+    std::uint64_t first;
+    int idBytes, sizeBytes;
+    bool bigEndian, sizeHasHeader;
+    std::uint64_t align;
+};
+
+// The data offset of the first chunk whose id starts with `id`, within the file; 0 when none.
+std::uint64_t FindChunk(ByteSource& source, const ChunkLayout& l, const std::uint8_t* id,
+                        std::size_t idBytes) {
+    const std::uint64_t size = source.Size();
+    const auto header = static_cast<std::uint64_t>(l.idBytes + l.sizeBytes);
+    std::uint64_t at = l.first;
+    for (int n = 0; n < 4096 && at + header <= size; ++n) {
+        std::uint8_t h[24] = {};
+        if (source.ReadAt(at, h, static_cast<std::size_t>(header)) != static_cast<long long>(header))
+            return 0;
+        if (std::memcmp(h, id, idBytes) == 0) return at + header;
+        std::uint64_t length = l.bigEndian ? Be(h + l.idBytes, l.sizeBytes) : Le(h + l.idBytes, l.sizeBytes);
+        if (l.sizeHasHeader) length = length >= header ? length - header : 0;
+        if (length > size) return 0;  // past the end: nothing more to find
+        at += header + length;
+        at += (l.align - at % l.align) % l.align;
+    }
+    return 0;
+}
+
+// The bits per sample a PCM container's own header declares (libsndfile gives the size each sample
+// is stored in, 24 for a 17-bit one); 0 when it cannot be read.
+int DeclaredBits(ByteSource& source, const std::string& container) {
+    static const std::uint8_t kW64Format[16] = {'f',  'm',  't',  ' ',  0xF3, 0xAC, 0xD3, 0x11,
+                                                0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    std::uint64_t at = 0;
+    int offset = 0, bytes = 2;
+    bool bigEndian = false;
+    if (container == "W64") {
+        at = FindChunk(source, {40, 16, 8, false, true, 8}, kW64Format, 16);
+        offset = 14;
+    } else if (container == "RF64") {
+        at = FindChunk(source, {12, 4, 4, false, false, 2}, reinterpret_cast<const std::uint8_t*>("fmt "), 4);
+        offset = 14;
+    } else if (container == "AIFF" || container == "AIFF-C") {
+        at = FindChunk(source, {12, 4, 4, true, false, 2}, reinterpret_cast<const std::uint8_t*>("COMM"), 4);
+        offset = 6;
+        bigEndian = true;
+    } else if (container == "CAF") {
+        at = FindChunk(source, {8, 4, 8, true, false, 1}, reinterpret_cast<const std::uint8_t*>("desc"), 4);
+        offset = 28;
+        bytes = 4;
+        bigEndian = true;
+    }
+    std::uint8_t field[4] = {};
+    if (at == 0 || source.ReadAt(at + static_cast<std::uint64_t>(offset), field,
+                                 static_cast<std::size_t>(bytes)) != bytes)
+        return 0;
+    const std::uint64_t bits = bigEndian ? Be(field, bytes) : Le(field, bytes);
+    return bits > 0 && bits <= 64 ? static_cast<int>(bits) : 0;
+}
+
 class SndfileDecoder final : public TrackDecoder {
   public:
     explicit SndfileDecoder(ByteSource& source) : cursor_{source} {}
@@ -181,6 +253,12 @@ std::string SndfileDecoder::Open(const std::string& container) {
     format_.rate = info.samplerate;
     format_.frames = std::max<sf_count_t>(info.frames, 0);
     fileChannels_ = info.channels;
+    // The same rule as for WAVE: the bits per sample the header declares, not the size that holds
+    // them, decide whether the samples are analysed.
+    if (format_.codec == "PCM" && t.bits > 8) {
+        if (const int declared = DeclaredBits(cursor_.source, container); declared > 0)
+            format_.bits = declared;
+    }
     if (t.lossy) {
         format_.unsupported = LossyRefusal(container + " " + t.codec);
         format_.unsupportedEnglish = LossyReason(container + " " + t.codec);
