@@ -483,6 +483,30 @@ TEST_F(FormatsTest, ThePartOfAFlacStreamThatDecodedHasNoMd5Verdict) {
     EXPECT_NE(f.damage.find("a frame of 65536 samples"), std::string::npos) << f.damage;
 }
 
+// ALAC in CAF has no checksum, and libsndfile decodes with a damaged configuration ("magic cookie")
+// without a word: each of its fields is checked against the stream's description, and a damaged one
+// refuses the track rather than analyse silence or noise.
+TEST_F(FormatsTest, AnAlacTrackWithADamagedConfigurationIsRefused) {
+    const std::vector<std::uint8_t> good =
+        test::EncodeSndfile(test::TestSignal(44100, 16, 2, 9000), SF_FORMAT_CAF | SF_FORMAT_ALAC_16);
+    const std::string kuki = "kuki";
+    const auto cookie = static_cast<std::size_t>(
+                            std::search(good.begin(), good.end(), kuki.begin(), kuki.end()) - good.begin()) +
+                        12;
+    ASSERT_LT(cookie + 24, good.size());
+    // Frames per packet, the three coding parameters, sample rate (libsndfile refuses a zero bit
+    // depth or channel count itself).
+    for (const std::size_t field : {2u, 6u, 7u, 8u, 22u}) {
+        SCOPED_TRACE(field);
+        std::vector<std::uint8_t> damaged = good;
+        damaged[cookie + field] = 0;
+        std::string refusal;
+        const Figures f = Analyse(Put(damaged, "damaged.caf"), &refusal);
+        EXPECT_EQ(refusal, "ALAC: configurazione (magic cookie) danneggiata, non analizzato");
+        EXPECT_EQ(f.reason.rfind("ALAC: the configuration (magic cookie) is damaged (", 0), 0u) << f.reason;
+    }
+}
+
 // Refusals name their cause, in English in the reason.
 TEST_F(FormatsTest, ARefusedTrackSaysWhyInEnglish) {
     const std::vector<std::uint8_t> good = test::EncodeFlac(test::TestSignal(44100, 16, 2, 3000));

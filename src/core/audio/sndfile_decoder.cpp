@@ -219,6 +219,33 @@ int DeclaredBits(ByteSource& source, const std::string& container) {
     return bits > 0 && bits <= 64 ? static_cast<int>(bits) : 0;
 }
 
+// What is wrong with the ALAC configuration (the "magic cookie") of a CAF file, against the
+// stream's description and the values every ALAC encoder writes; "" when it is sound. libsndfile
+// decodes with a damaged one and says nothing: silence or noise would be analysed as the track.
+std::string AlacCookieProblem(ByteSource& source, int channels, std::int64_t rate, int bits) {
+    const ChunkLayout caf{8, 4, 8, true, false, 1};
+    const std::uint64_t desc = FindChunk(source, caf, reinterpret_cast<const std::uint8_t*>("desc"), 4);
+    const std::uint64_t kuki = FindChunk(source, caf, reinterpret_cast<const std::uint8_t*>("kuki"), 4);
+    std::uint8_t d[32] = {}, size[8] = {}, c[48] = {};
+    if (desc == 0 || source.ReadAt(desc, d, sizeof d) != sizeof d) return "no stream description";
+    if (kuki == 0 || source.ReadAt(kuki - 8, size, 8) != 8) return "no configuration";
+    const long long got =
+        source.ReadAt(kuki, c, static_cast<std::size_t>(std::min<std::uint64_t>(Be(size, 8), sizeof c)));
+    // The configuration may stand inside a "frma" and an "alac" atom.
+    std::size_t at = 0;
+    if (got >= 12 && std::memcmp(c + 4, "frma", 4) == 0) at += 12;
+    if (got >= static_cast<long long>(at + 12) && std::memcmp(c + at + 4, "alac", 4) == 0) at += 12;
+    if (got < static_cast<long long>(at + 24)) return "a configuration of " + std::to_string(got) + " bytes";
+    const std::uint8_t* k = c + at;
+    if (Be(k, 4) != Be(d + 20, 4) || Be(k, 4) == 0) return "frames per packet";
+    if (k[4] != 0) return "version";
+    if (k[5] != bits) return "bit depth";
+    if (k[6] != 40 || k[7] != 10 || k[8] != 14) return "coding parameters";
+    if (k[9] != channels) return "channels";
+    if (static_cast<std::int64_t>(Be(k + 20, 4)) != rate) return "sample rate";
+    return "";
+}
+
 class SndfileDecoder final : public TrackDecoder {
   public:
     explicit SndfileDecoder(ByteSource& source) : cursor_{source} {}
@@ -259,6 +286,15 @@ std::string SndfileDecoder::Open(const std::string& container) {
         if (const int declared = DeclaredBits(cursor_.source, container); declared > 0)
             format_.bits = declared;
     }
+    if (format_.codec == "ALAC" && container == "CAF") {
+        if (const std::string problem =
+                AlacCookieProblem(cursor_.source, info.channels, info.samplerate, t.bits);
+            !problem.empty()) {
+            format_.unsupported = "ALAC: configurazione (magic cookie) danneggiata, non analizzato";
+            format_.unsupportedEnglish =
+                "ALAC: the configuration (magic cookie) is damaged (" + problem + "), not analysed";
+        }
+    }
     if (t.lossy) {
         format_.unsupported = LossyRefusal(container + " " + t.codec);
         format_.unsupportedEnglish = LossyReason(container + " " + t.codec);
@@ -298,12 +334,14 @@ std::int32_t SndfileDecoder::Read(std::int32_t* left, std::int32_t* right, std::
             }
         }
         done += static_cast<std::int32_t>(got);
+        // libsndfile keeps its error state: a read that met one stops the decoding there.
+        if (sf_error(file_) != SF_ERR_NO_ERROR) {
+            report_.failed = true;
+            report_.firstError = report_.firstErrorEnglish = sf_strerror(file_);
+            break;
+        }
         if (got < want) {
             report_.ended = true;
-            if (sf_error(file_) != SF_ERR_NO_ERROR) {
-                report_.failed = true;
-                report_.firstError = report_.firstErrorEnglish = sf_strerror(file_);
-            }
             break;
         }
     }
