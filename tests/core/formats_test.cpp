@@ -431,6 +431,10 @@ TEST_F(FormatsTest, AFlacStreamWhoseFramesChangeFormatSaysSo) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
+    std::vector<std::uint8_t> unknownLength = flac(44100, 16, 2);  // STREAMINFO gives no total
+    unknownLength[test::kStreamInfoAt + 13] &= 0xF0;
+    std::fill(unknownLength.begin() + test::kStreamInfoAt + 14,
+              unknownLength.begin() + test::kStreamInfoAt + 18, 0);
     std::vector<std::uint8_t> rewritten = flac(44100, 16, 2);  // STREAMINFO says 48000 Hz
     rewritten[test::kStreamInfoAt + 10] = 0x0B;
     rewritten[test::kStreamInfoAt + 11] = 0xB8;
@@ -442,6 +446,8 @@ TEST_F(FormatsTest, AFlacStreamWhoseFramesChangeFormatSaysSo) {
         std::string reason;  // this reason
     } cases[] = {
         {"two rates", joined(flac(44100, 16, 2), flac(48000, 16, 2)),
+         "the sample rate changes within the stream at sample 5000 (44100 Hz, then 48000 Hz)", ""},
+        {"two rates, the first stream's length not given", joined(unknownLength, flac(48000, 16, 2)),
          "the sample rate changes within the stream at sample 5000 (44100 Hz, then 48000 Hz)", ""},
         {"two channel counts", joined(flac(44100, 16, 2), flac(44100, 16, 1)),
          "the channel count changes within the stream at sample 5000 (2, then 1)", ""},

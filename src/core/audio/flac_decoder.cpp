@@ -249,15 +249,18 @@ OpenError FlacDecoder::Open(bool ogg) {
 }
 
 bool FlacDecoder::Step() {
-    if (!decoder_ || report_.ended || report_.failed) return false;
-    if (!FLAC__stream_decoder_process_single(decoder_)) {
-        if (!report_.change.empty()) return false;  // ended at a change of format, said as such
-        report_.failed = true;
-        NoteError("decodifica interrotta", "the decoder stopped");
+    if (!decoder_ || report_.ended || report_.failed || !report_.change.empty()) return false;
+    const bool processed = FLAC__stream_decoder_process_single(decoder_);
+    if (!report_.change.empty()) return false;  // ended at a change of format, said as such
+    const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder_);
+    if (processed && state == FLAC__STREAM_DECODER_END_OF_STREAM) {
+        report_.ended = true;
         return false;
     }
-    if (FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM) {
-        report_.ended = true;
+    // An aborted decoder says it processed, and would say so for ever.
+    if (!processed || state > FLAC__STREAM_DECODER_END_OF_STREAM) {
+        report_.failed = true;
+        NoteError("decodifica interrotta", "the decoder stopped");
         return false;
     }
     return true;
