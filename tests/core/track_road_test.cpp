@@ -421,6 +421,7 @@ TEST_F(TrackRoadTest, ATrackTheLoaderRefusesGoesNoFurther) {
     const TrackResult r = RunTrackRoad(z, "broken.wav", Recorder(), kEnglish);
     EXPECT_FALSE(r.analysed);
     EXPECT_TRUE(Saw("message Impossibile leggere Header, (Couldn't get format chunk)"));
+    EXPECT_EQ(r.reason, "no format chunk in the file");
     EXPECT_TRUE(Saw("data file non caricato ...statistica abortita...."));
     EXPECT_TRUE(r.reportLine.empty());
     EXPECT_FALSE(fs::exists(z.state.RootFolder + "/report.txt"));  // no line of zeros

@@ -13,11 +13,14 @@ namespace {
 
 // Takes a decoder for the track, or says why there is none.
 LoadOutcome UseDecoder(AnalysisState& s, OpenedDecoder opened) {
-    if (!opened.decoder) return LoadOutcome{"Impossibile decodificare il file: " + opened.error, true, true};
+    if (!opened.decoder)
+        return LoadOutcome{"Impossibile decodificare il file: " + opened.error, true, true,
+                           "the stream cannot be decoded (" + opened.errorEnglish + ")"};
     const DecodedFormat& f = opened.decoder->Format();
     // The file changed since its selection: its figures would not mean what the summary said.
     if ((f.channels == 2) != (s.Channels == 2) || f.bits != s.BitsPerSample || f.rate != s.SampleRate)
-        return LoadOutcome{"Il formato del file è cambiato: selezionarlo di nuovo", true, true};
+        return LoadOutcome{"Il formato del file è cambiato: selezionarlo di nuovo", true, true,
+                           "the file's format changed since it was selected"};
     // The store of a WAVE track analysed before is not needed any more.
     ReleaseWaveData(s);
     s.Decoder = std::move(opened.decoder);

@@ -354,7 +354,7 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     if (load.restoreCommands) Call(h.commandState, "SI");
     if (s.FlagCaricato != kTrue && !load.message.empty()) {
         r.refusal = load.message;  // the loader has shown it
-        r.reason = "the loader refused the file";
+        r.reason = load.reason.empty() ? "the loader refused the file" : load.reason;
         return Refused(h, r);
     }
     if (!Loaded(s)) return Refused(h, r, NotHeld(s, false, false));
