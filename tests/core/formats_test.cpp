@@ -511,6 +511,21 @@ TEST_F(FormatsTest, AnAlacTrackWithADamagedConfigurationIsRefused) {
         EXPECT_EQ(refusal, "ALAC: configurazione (magic cookie) danneggiata, non analizzato");
         EXPECT_EQ(f.reason.rfind("ALAC: the configuration (magic cookie) is damaged (", 0), 0u) << f.reason;
     }
+    // The packet table, by which libsndfile finds each packet: its count of valid frames, the size of
+    // a packet.
+    const std::string pakt = "pakt";
+    const auto table = static_cast<std::size_t>(
+                           std::search(good.begin(), good.end(), pakt.begin(), pakt.end()) - good.begin()) +
+                       12;
+    for (const std::size_t field : {15u, 24u}) {
+        SCOPED_TRACE(field);
+        std::vector<std::uint8_t> damaged = good;
+        damaged[table + field] ^= 0x01;
+        std::string refusal;
+        const Figures f = Analyse(Put(damaged, "damaged.caf"), &refusal);
+        EXPECT_EQ(refusal, "ALAC: tabella dei pacchetti danneggiata, non analizzato");
+        EXPECT_EQ(f.reason.rfind("ALAC: the packet table is damaged (", 0), 0u) << f.reason;
+    }
 }
 
 // Refusals name their cause, in English in the reason.

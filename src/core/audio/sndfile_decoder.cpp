@@ -219,31 +219,100 @@ int DeclaredBits(ByteSource& source, const std::string& container) {
     return bits > 0 && bits <= 64 ? static_cast<int>(bits) : 0;
 }
 
+// What is wrong with an ALAC stream in CAF, in both languages; empty texts when nothing is.
+struct AlacProblem {
+    std::string italian, english;
+};
+
+AlacProblem CookieProblem(const std::string& field) {
+    return {"ALAC: configurazione (magic cookie) danneggiata, non analizzato",
+            "ALAC: the configuration (magic cookie) is damaged (" + field + "), not analysed"};
+}
+
+AlacProblem PacketTableProblem(const std::string& what) {
+    return {"ALAC: tabella dei pacchetti danneggiata, non analizzato",
+            "ALAC: the packet table is damaged (" + what + "), not analysed"};
+}
+
+// The packet table of a CAF file against its description and its data: the frames of its packets
+// are the valid, priming and remainder frames, and the bytes of its packets fill the data chunk.
+// libsndfile finds each packet by this table and decodes from wherever it points.
+AlacProblem CheckPacketTable(ByteSource& source, std::uint64_t framesPerPacket) {
+    const ChunkLayout caf{8, 4, 8, true, false, 1};
+    const std::uint64_t pakt = FindChunk(source, caf, reinterpret_cast<const std::uint8_t*>("pakt"), 4);
+    const std::uint64_t data = FindChunk(source, caf, reinterpret_cast<const std::uint8_t*>("data"), 4);
+    std::uint8_t h[24] = {}, paktSize[8] = {}, dataSize[8] = {};
+    if (pakt == 0 || source.ReadAt(pakt - 8, paktSize, 8) != 8 ||
+        source.ReadAt(pakt, h, sizeof h) != sizeof h)
+        return PacketTableProblem("no packet table");
+    if (data == 0 || source.ReadAt(data - 8, dataSize, 8) != 8) return PacketTableProblem("no data");
+    const std::uint64_t packets = Be(h, 8), valid = Be(h + 8, 8), priming = Be(h + 16, 4),
+                        remainder = Be(h + 20, 4);
+    if (packets > (std::uint64_t{1} << 40) || valid > (std::uint64_t{1} << 50) ||
+        packets * framesPerPacket != valid + priming + remainder)
+        return PacketTableProblem(std::to_string(packets) + " packets for " + std::to_string(valid) +
+                                  " frames");
+    // The packets' sizes, each a variable-length number, read a block at a time.
+    const std::uint64_t tableEnd = pakt + std::min<std::uint64_t>(Be(paktSize, 8), source.Size() - pakt);
+    std::uint64_t at = pakt + sizeof h, bytes = 0, counted = 0, value = 0;
+    std::uint8_t block[4096];
+    while (counted < packets && at < tableEnd) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, tableEnd - at));
+        const long long got = source.ReadAt(at, block, want);
+        if (got <= 0) break;
+        for (long long i = 0; i < got && counted < packets; ++i) {
+            value = value << 7 | (block[i] & 0x7F);
+            if (value > (std::uint64_t{1} << 40)) return PacketTableProblem("a packet size out of range");
+            if (block[i] & 0x80) continue;
+            bytes += value;
+            value = 0;
+            ++counted;
+        }
+        at += static_cast<std::uint64_t>(got);
+    }
+    if (counted != packets)
+        return PacketTableProblem(std::to_string(counted) + " packet sizes of " + std::to_string(packets));
+    // The data chunk starts with an edit count of four bytes; a size of -1 runs to the end of the file.
+    const std::uint64_t declared = Be(dataSize, 8);
+    if (declared != ~std::uint64_t{0} && declared < 4) return PacketTableProblem("no data");
+    // The table describes the whole chunk, of which a file cut short holds less (analysed for what it
+    // holds, as a truncated file); a chunk that runs to the end of the file ends with its last packet.
+    const std::uint64_t held = data + 4 <= source.Size() ? source.Size() - data - 4 : 0;
+    const bool toTheEnd = declared == ~std::uint64_t{0};
+    if (toTheEnd ? bytes < held : bytes != declared - 4)
+        return PacketTableProblem(std::to_string(bytes) + " bytes of packets in " +
+                                  std::to_string(toTheEnd ? held : declared - 4) + " bytes of data");
+    return {};
+}
+
 // What is wrong with the ALAC configuration (the "magic cookie") of a CAF file, against the
-// stream's description and the values every ALAC encoder writes; "" when it is sound. libsndfile
-// decodes with a damaged one and says nothing: silence or noise would be analysed as the track.
-std::string AlacCookieProblem(ByteSource& source, int channels, std::int64_t rate, int bits) {
+// stream's description and the values every ALAC encoder writes, or with its packet table. ALAC
+// has no checksum, and libsndfile decodes with a damaged one and says nothing: silence or noise
+// would be analysed as the track.
+AlacProblem CheckAlac(ByteSource& source, int channels, std::int64_t rate, int bits) {
     const ChunkLayout caf{8, 4, 8, true, false, 1};
     const std::uint64_t desc = FindChunk(source, caf, reinterpret_cast<const std::uint8_t*>("desc"), 4);
     const std::uint64_t kuki = FindChunk(source, caf, reinterpret_cast<const std::uint8_t*>("kuki"), 4);
     std::uint8_t d[32] = {}, size[8] = {}, c[48] = {};
-    if (desc == 0 || source.ReadAt(desc, d, sizeof d) != sizeof d) return "no stream description";
-    if (kuki == 0 || source.ReadAt(kuki - 8, size, 8) != 8) return "no configuration";
+    if (desc == 0 || source.ReadAt(desc, d, sizeof d) != sizeof d)
+        return CookieProblem("no stream description");
+    if (kuki == 0 || source.ReadAt(kuki - 8, size, 8) != 8) return CookieProblem("no configuration");
     const long long got =
         source.ReadAt(kuki, c, static_cast<std::size_t>(std::min<std::uint64_t>(Be(size, 8), sizeof c)));
     // The configuration may stand inside a "frma" and an "alac" atom.
     std::size_t at = 0;
     if (got >= 12 && std::memcmp(c + 4, "frma", 4) == 0) at += 12;
     if (got >= static_cast<long long>(at + 12) && std::memcmp(c + at + 4, "alac", 4) == 0) at += 12;
-    if (got < static_cast<long long>(at + 24)) return "a configuration of " + std::to_string(got) + " bytes";
+    if (got < static_cast<long long>(at + 24))
+        return CookieProblem("a configuration of " + std::to_string(got) + " bytes");
     const std::uint8_t* k = c + at;
-    if (Be(k, 4) != Be(d + 20, 4) || Be(k, 4) == 0) return "frames per packet";
-    if (k[4] != 0) return "version";
-    if (k[5] != bits) return "bit depth";
-    if (k[6] != 40 || k[7] != 10 || k[8] != 14) return "coding parameters";
-    if (k[9] != channels) return "channels";
-    if (static_cast<std::int64_t>(Be(k + 20, 4)) != rate) return "sample rate";
-    return "";
+    if (Be(k, 4) != Be(d + 20, 4) || Be(k, 4) == 0) return CookieProblem("frames per packet");
+    if (k[4] != 0) return CookieProblem("version");
+    if (k[5] != bits) return CookieProblem("bit depth");
+    if (k[6] != 40 || k[7] != 10 || k[8] != 14) return CookieProblem("coding parameters");
+    if (k[9] != channels) return CookieProblem("channels");
+    if (static_cast<std::int64_t>(Be(k + 20, 4)) != rate) return CookieProblem("sample rate");
+    return CheckPacketTable(source, Be(k, 4));
 }
 
 class SndfileDecoder final : public TrackDecoder {
@@ -287,13 +356,9 @@ std::string SndfileDecoder::Open(const std::string& container) {
             format_.bits = declared;
     }
     if (format_.codec == "ALAC" && container == "CAF") {
-        if (const std::string problem =
-                AlacCookieProblem(cursor_.source, info.channels, info.samplerate, t.bits);
-            !problem.empty()) {
-            format_.unsupported = "ALAC: configurazione (magic cookie) danneggiata, non analizzato";
-            format_.unsupportedEnglish =
-                "ALAC: the configuration (magic cookie) is damaged (" + problem + "), not analysed";
-        }
+        const AlacProblem problem = CheckAlac(cursor_.source, info.channels, info.samplerate, t.bits);
+        format_.unsupported = problem.italian;
+        format_.unsupportedEnglish = problem.english;
     }
     if (t.lossy) {
         format_.unsupported = LossyRefusal(container + " " + t.codec);
