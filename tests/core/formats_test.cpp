@@ -492,7 +492,7 @@ TEST_F(FormatsTest, ThePartOfAFlacStreamThatDecodedHasNoMd5Verdict) {
 // ALAC in CAF has no checksum, and libsndfile decodes with a damaged configuration ("magic cookie")
 // without a word: each of its fields is checked against the stream's description, and a damaged one
 // refuses the track rather than analyse silence or noise.
-TEST_F(FormatsTest, AnAlacTrackWithADamagedConfigurationIsRefused) {
+TEST_F(FormatsTest, ADamagedAlacTrackIsRefused) {
     const std::vector<std::uint8_t> good =
         test::EncodeSndfile(test::TestSignal(44100, 16, 2, 9000), SF_FORMAT_CAF | SF_FORMAT_ALAC_16);
     const std::string kuki = "kuki";
@@ -525,6 +525,26 @@ TEST_F(FormatsTest, AnAlacTrackWithADamagedConfigurationIsRefused) {
         const Figures f = Analyse(Put(damaged, "damaged.caf"), &refusal);
         EXPECT_EQ(refusal, "ALAC: tabella dei pacchetti danneggiata, non analizzato");
         EXPECT_EQ(f.reason.rfind("ALAC: the packet table is damaged (", 0), 0u) << f.reason;
+    }
+    // A packet's coding, walked through: the first packet's first byte (its element's tag), a byte
+    // among the second packet's residuals.
+    const std::string data = "data";
+    const auto packets = static_cast<std::size_t>(
+                             std::search(good.begin(), good.end(), data.begin(), data.end()) - good.begin()) +
+                         16;
+    struct Damage {
+        std::size_t at;
+        std::uint8_t mask;
+        const char* packet;
+    } damages[] = {{packets, 0xFF, "packet 1 of "}, {packets + 14550, 0x10, "packet 2 of "}};
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.at - packets);
+        std::vector<std::uint8_t> damaged = good;
+        damaged[d.at] ^= d.mask;
+        std::string refusal;
+        const Figures f = Analyse(Put(damaged, "damaged.caf"), &refusal);
+        EXPECT_EQ(refusal.rfind("ALAC: pacchetto ", 0), 0u) << refusal;
+        EXPECT_EQ(f.reason.rfind(std::string("ALAC: ") + d.packet, 0), 0u) << f.reason;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/audio/alac_packets.h"
 #include "core/audio/track_decoder.h"
 
 namespace zeva {
@@ -234,10 +235,47 @@ AlacProblem PacketTableProblem(const std::string& what) {
             "ALAC: the packet table is damaged (" + what + "), not analysed"};
 }
 
+// Each packet the file holds, walked through its coding (AlacPacketWhole): the first damaged one.
+AlacProblem CheckPackets(ByteSource& source, const AlacConfig& config, std::uint64_t table,
+                         std::uint64_t tableEnd, std::uint64_t first, std::uint64_t packets) {
+    // No packet is larger than its samples stored as they are, and a few bytes of header.
+    const std::uint64_t largest = std::uint64_t{config.frameLength} *
+                                      static_cast<std::uint64_t>(config.channels * config.bitDepth) / 8 +
+                                  64;
+    std::vector<std::uint8_t> packet;
+    std::uint64_t at = first, value = 0, index = 0;
+    std::uint8_t block[4096];
+    for (std::uint64_t from = table; index < packets && from < tableEnd;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, tableEnd - from));
+        const long long got = source.ReadAt(from, block, want);
+        if (got <= 0) break;
+        from += static_cast<std::uint64_t>(got);
+        for (long long i = 0; i < got && index < packets; ++i) {
+            value = value << 7 | (block[i] & 0x7F);
+            if (block[i] & 0x80) continue;
+            ++index;
+            if (at + value > source.Size()) return {};  // cut short: the decoding says how far it got
+            if (value > largest)
+                return PacketTableProblem("packet " + std::to_string(index) + " of " + std::to_string(value) +
+                                          " bytes");
+            packet.resize(static_cast<std::size_t>(value));
+            if (source.ReadAt(at, packet.data(), packet.size()) != static_cast<long long>(packet.size()) ||
+                !AlacPacketWhole(packet, config))
+                return {"ALAC: pacchetto " + std::to_string(index) + " danneggiato, non analizzato",
+                        "ALAC: packet " + std::to_string(index) + " of " + std::to_string(packets) +
+                            " is damaged (its coding does not end where the packet does), not analysed"};
+            at += value;
+            value = 0;
+        }
+    }
+    return {};
+}
+
 // The packet table of a CAF file against its description and its data: the frames of its packets
 // are the valid, priming and remainder frames, and the bytes of its packets fill the data chunk.
 // libsndfile finds each packet by this table and decodes from wherever it points.
-AlacProblem CheckPacketTable(ByteSource& source, std::uint64_t framesPerPacket) {
+AlacProblem CheckPacketTable(ByteSource& source, const AlacConfig& config) {
+    const std::uint64_t framesPerPacket = config.frameLength;
     const ChunkLayout caf{8, 4, 8, true, false, 1};
     const std::uint64_t pakt = FindChunk(source, caf, reinterpret_cast<const std::uint8_t*>("pakt"), 4);
     const std::uint64_t data = FindChunk(source, caf, reinterpret_cast<const std::uint8_t*>("data"), 4);
@@ -282,7 +320,7 @@ AlacProblem CheckPacketTable(ByteSource& source, std::uint64_t framesPerPacket) 
     if (toTheEnd ? bytes < held : bytes != declared - 4)
         return PacketTableProblem(std::to_string(bytes) + " bytes of packets in " +
                                   std::to_string(toTheEnd ? held : declared - 4) + " bytes of data");
-    return {};
+    return CheckPackets(source, config, pakt + sizeof h, tableEnd, data + 4, packets);
 }
 
 // What is wrong with the ALAC configuration (the "magic cookie") of a CAF file, against the
@@ -312,7 +350,14 @@ AlacProblem CheckAlac(ByteSource& source, int channels, std::int64_t rate, int b
     if (k[6] != 40 || k[7] != 10 || k[8] != 14) return CookieProblem("coding parameters");
     if (k[9] != channels) return CookieProblem("channels");
     if (static_cast<std::int64_t>(Be(k + 20, 4)) != rate) return CookieProblem("sample rate");
-    return CheckPacketTable(source, Be(k, 4));
+    AlacConfig config;
+    config.frameLength = static_cast<std::uint32_t>(Be(k, 4));
+    config.bitDepth = k[5];
+    config.pb = k[6];
+    config.mb = k[7];
+    config.kb = k[8];
+    config.channels = k[9];
+    return CheckPacketTable(source, config);
 }
 
 class SndfileDecoder final : public TrackDecoder {
