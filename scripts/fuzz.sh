@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UBSan) and runs each for SECONDS
 # (default 30), seeded with the kinds of track the tests build (WAVE, FLAC, the libsndfile
-# containers). The corpus grows in build/fuzz/corpus; a crash leaves its input in build/fuzz/ and
-# fails the run.
+# containers); the container target checks the reader against a second decoding of the same
+# bytes. The corpus grows in build/fuzz/corpus; a crash leaves its input in build/fuzz/ and fails
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
@@ -20,8 +21,9 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 out=build/fuzz/tests/fuzz
-mkdir -p build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain
-"$out/make_seeds" build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain
+mkdir -p build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain build/fuzz/corpus/container
+"$out/make_seeds" build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain \
+  build/fuzz/corpus/container
 
 run() {
   local target=$1 corpus=$2
@@ -42,3 +44,4 @@ run() {
 run header_summary_fuzz header
 run reader_fuzz reader
 run track_chain_fuzz chain
+run container_fuzz container

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,11 @@ struct Figures {
     std::int32_t peakIndexSX = 0, peakIndexDX = 0, fullSX = 0, fullDX = 0;
     std::array<std::int32_t, 8> countSX{}, countDX{};
     double integrated = 0, range = 0, truePeak = 0;
-    std::string note;  // what the summary gained after the load
+    std::string note;                // what the summary gained after the load
+    std::string reason;              // the refusal in English
+    std::string damage;              // the damage in English, as the runner gives it
+    std::optional<bool> md5;         // the MD5 verdict
+    std::size_t spectrumPoints = 0;  // of the whole-track spectrum
 };
 
 class FormatsTest : public ::testing::Test {
@@ -70,6 +76,7 @@ class FormatsTest : public ::testing::Test {
         z.state.TrackPath = path;
         const Acceptance a = AcceptTrack(z.state, z.spectrum, path, kEnglish);
         f.summary = a.summary.text;
+        f.reason = a.reason;
         if (refusal) *refusal = a.refusal;
         if (!a.accepted) return f;
         test::RecordingSurface chart(2955, 3855), thumbnail(181 * 15, 181 * 15), large(240 * 15, 240 * 15);
@@ -82,6 +89,15 @@ class FormatsTest : public ::testing::Test {
         h.summaryNote = [&](std::string_view t) { f.note = std::string(t); };
         const TrackResult r = RunTrackRoad(z, "t" + fs::path(path).extension().string(), h, kEnglish);
         const AnalysisState& s = z.state;
+        if (!r.analysed) {
+            if (refusal) *refusal = r.refusal;
+            f.reason = r.reason;
+            return f;
+        }
+        const TrackSourceInfo source = DescribeSource(s);
+        f.damage = source.noticeEnglish;
+        f.md5 = source.md5Ok;
+        f.spectrumPoints = WholeTrackSpectrumPoints(s);
         f.label4 = r.label4;
         f.label2 = r.label2;
         f.reportLine = r.reportLine;
@@ -241,8 +257,27 @@ TEST_F(FormatsTest, TheWaveRulesRefuseTheSameFormatsInEveryContainer) {
     auto sndfile = [](int format, std::uint16_t bits) {
         return test::EncodeSndfile(test::TestSignal(44100, bits, 2, 500), format);
     };
+    // A 24-bit file whose header declares 17 bits per sample: the field `after` bytes after the tag
+    // that opens its format chunk, `width` bytes wide.
+    auto declaring17 = [&](int format, const std::string& tag, std::size_t after, int width, bool bigEndian) {
+        std::vector<std::uint8_t> b = sndfile(format, 24);
+        const std::vector<std::uint8_t> id(tag.begin(), tag.end());
+        const auto at =
+            static_cast<std::size_t>(std::search(b.begin(), b.end(), id.begin(), id.end()) - b.begin());
+        if (at + after + 4 > b.size()) throw std::logic_error(tag + " not found");
+        for (int i = 0; i < width; ++i)
+            b[at + after + static_cast<std::size_t>(bigEndian ? width - 1 - i : i)] = i == 0 ? 17 : 0;
+        return b;
+    };
     const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
         {flac(16000, 16, 2), "campionamento inferiore a 22100: non viene analizzato...."},
+        {declaring17(SF_FORMAT_W64 | SF_FORMAT_PCM_24, "fmt \xF3\xAC\xD3\x11", 24 + 14, 2, false),
+         "file a 17 bit: non viene analizzato...."},
+        {declaring17(SF_FORMAT_RF64 | SF_FORMAT_PCM_24, "fmt ", 8 + 14, 2, false),
+         "file a 17 bit: non viene analizzato...."},
+        {declaring17(SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "COMM", 8 + 6, 2, true),
+         "file a 17 bit: non viene analizzato...."},
+
         {flac(44100, 8, 2), "file a 8 bit: non viene analizzato...."},
         {flac(44100, 20, 2), "file a 20 bit: non viene analizzato...."},
         {flac(44100, 16, 3), "file a 3 canali: non viene analizzato...."},
@@ -255,7 +290,7 @@ TEST_F(FormatsTest, TheWaveRulesRefuseTheSameFormatsInEveryContainer) {
          "AIFF-C ADPCM, formato con perdita: non analizzato"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].second);
+        SCOPED_TRACE(std::to_string(i) + ": " + cases[i].second);
         std::string refusal;
         Analyse(Put(cases[i].first, "t" + std::to_string(i) + ".aif"), &refusal);
         EXPECT_EQ(refusal, cases[i].second);
@@ -383,6 +418,184 @@ TEST_F(FormatsTest, DamagedFlacGivesFiguresWithANoticeOrARefusal) {
         EXPECT_NE(f.note.find(c.note), std::string::npos) << f.note;
         EXPECT_GT(f.peakSX, 0);
     }
+}
+
+// A FLAC stream whose frames change format (two encodings joined, a STREAMINFO rewritten) is not
+// analysed as if its header held throughout: it is analysed up to the change, which its damage says,
+// or refused when not one frame is in the declared format.
+TEST_F(FormatsTest, AFlacStreamWhoseFramesChangeFormatSaysSo) {
+    auto flac = [](std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
+        return test::EncodeFlac(test::TestSignal(rate, bits, channels, 5000));
+    };
+    auto joined = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::uint8_t> unknownLength = flac(44100, 16, 2);  // STREAMINFO gives no total
+    unknownLength[test::kStreamInfoAt + 13] &= 0xF0;
+    std::fill(unknownLength.begin() + test::kStreamInfoAt + 14,
+              unknownLength.begin() + test::kStreamInfoAt + 18, 0);
+    std::vector<std::uint8_t> rewritten = flac(44100, 16, 2);  // STREAMINFO says 48000 Hz
+    rewritten[test::kStreamInfoAt + 10] = 0x0B;
+    rewritten[test::kStreamInfoAt + 11] = 0xB8;
+    rewritten[test::kStreamInfoAt + 12] &= 0x0F;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string damage;  // analysed for the first 5000 frames with this damage, or refused with
+        std::string reason;  // this reason
+    } cases[] = {
+        {"two rates", joined(flac(44100, 16, 2), flac(48000, 16, 2)),
+         "the sample rate changes within the stream at sample 5000 (44100 Hz, then 48000 Hz)", ""},
+        {"two rates, the first stream's length not given", joined(unknownLength, flac(48000, 16, 2)),
+         "the sample rate changes within the stream at sample 5000 (44100 Hz, then 48000 Hz)", ""},
+        {"two channel counts", joined(flac(44100, 16, 2), flac(44100, 16, 1)),
+         "the channel count changes within the stream at sample 5000 (2, then 1)", ""},
+        {"two sample sizes", joined(flac(44100, 16, 2), flac(44100, 24, 2)), "the bits per sample change",
+         ""},
+        {"STREAMINFO's rate rewritten", rewritten, "",
+         "the stream cannot be decoded (FLAC: no audio frame can be decoded (the frames do not match "
+         "STREAMINFO: the sample rate 44100 Hz where STREAMINFO says 48000 Hz))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string refusal;
+        const Figures f = Analyse(Put(c.file, "changed.flac"), &refusal);
+        EXPECT_EQ(f.reason, c.reason);
+        if (!c.reason.empty()) continue;
+        EXPECT_EQ(f.frames, 5000);
+        EXPECT_NE(f.damage.find(c.damage), std::string::npos) << f.damage;
+        EXPECT_NE(f.note.find("file danneggiato: "), std::string::npos) << f.note;
+        EXPECT_FALSE(f.md5.has_value());
+    }
+}
+
+// The MD5 is checked only when the whole audio was delivered: a frame the reader does not take (a
+// block of 65536 samples, which libFLAC decodes) leaves the MD5 without a verdict.
+TEST_F(FormatsTest, ThePartOfAFlacStreamThatDecodedHasNoMd5Verdict) {
+    const WavBuilder audio = test::TestSignal(44100, 16, 2, 8192 + 65536);
+    std::vector<std::uint8_t> file = test::EncodeFlac(audio);  // its STREAMINFO and MD5
+    file.resize(test::FirstFrameOffset(file));
+    WavBuilder head = audio;
+    head.samples.resize(8192 * 2);
+    const std::vector<std::uint8_t> first = test::EncodeFlac(head);  // two frames of 4096
+    file.insert(file.end(), first.begin() + static_cast<std::ptrdiff_t>(test::FirstFrameOffset(first)),
+                first.end());
+    const std::vector<std::uint8_t> big = test::VerbatimFlacFrame(audio, 8192, 65536, 2);
+    file.insert(file.end(), big.begin(), big.end());
+    const Figures f = Analyse(Put(file, "big.flac"));
+    EXPECT_EQ(f.frames, 8192);
+    EXPECT_FALSE(f.md5.has_value());
+    EXPECT_NE(f.damage.find("a frame of 65536 samples"), std::string::npos) << f.damage;
+}
+
+// ALAC in CAF has no checksum, and libsndfile decodes with a damaged configuration ("magic cookie")
+// without a word: each of its fields is checked against the stream's description, and a damaged one
+// refuses the track rather than analyse silence or noise.
+TEST_F(FormatsTest, ADamagedAlacTrackIsRefused) {
+    const std::vector<std::uint8_t> good =
+        test::EncodeSndfile(test::TestSignal(44100, 16, 2, 9000), SF_FORMAT_CAF | SF_FORMAT_ALAC_16);
+    const std::string kuki = "kuki";
+    const auto cookie = static_cast<std::size_t>(
+                            std::search(good.begin(), good.end(), kuki.begin(), kuki.end()) - good.begin()) +
+                        12;
+    ASSERT_LT(cookie + 24, good.size());
+    // Frames per packet, the three coding parameters, sample rate (libsndfile refuses a zero bit
+    // depth or channel count itself).
+    for (const std::size_t field : {2u, 6u, 7u, 8u, 22u}) {
+        SCOPED_TRACE(field);
+        std::vector<std::uint8_t> damaged = good;
+        damaged[cookie + field] = 0;
+        std::string refusal;
+        const Figures f = Analyse(Put(damaged, "damaged.caf"), &refusal);
+        EXPECT_EQ(refusal, "ALAC: configurazione (magic cookie) danneggiata, non analizzato");
+        EXPECT_EQ(f.reason.rfind("ALAC: the configuration (magic cookie) is damaged (", 0), 0u) << f.reason;
+    }
+    // The packet table, by which libsndfile finds each packet: its count of valid frames, the size of
+    // a packet.
+    const std::string pakt = "pakt";
+    const auto table = static_cast<std::size_t>(
+                           std::search(good.begin(), good.end(), pakt.begin(), pakt.end()) - good.begin()) +
+                       12;
+    for (const std::size_t field : {15u, 24u}) {
+        SCOPED_TRACE(field);
+        std::vector<std::uint8_t> damaged = good;
+        damaged[table + field] ^= 0x01;
+        std::string refusal;
+        const Figures f = Analyse(Put(damaged, "damaged.caf"), &refusal);
+        EXPECT_EQ(refusal, "ALAC: tabella dei pacchetti danneggiata, non analizzato");
+        EXPECT_EQ(f.reason.rfind("ALAC: the packet table is damaged (", 0), 0u) << f.reason;
+    }
+    // A packet's coding, walked through: the first packet's first byte (its element's tag), a byte
+    // among the second packet's residuals.
+    const std::string data = "data";
+    const auto packets = static_cast<std::size_t>(
+                             std::search(good.begin(), good.end(), data.begin(), data.end()) - good.begin()) +
+                         16;
+    struct Damage {
+        std::size_t at;
+        std::uint8_t mask;
+        const char* packet;
+    } damages[] = {{packets, 0xFF, "packet 1 of "}, {packets + 14550, 0x10, "packet 2 of "}};
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.at - packets);
+        std::vector<std::uint8_t> damaged = good;
+        damaged[d.at] ^= d.mask;
+        std::string refusal;
+        const Figures f = Analyse(Put(damaged, "damaged.caf"), &refusal);
+        EXPECT_EQ(refusal.rfind("ALAC: pacchetto ", 0), 0u) << refusal;
+        EXPECT_EQ(f.reason.rfind(std::string("ALAC: ") + d.packet, 0), 0u) << f.reason;
+    }
+}
+
+// Refusals name their cause, in English in the reason.
+TEST_F(FormatsTest, ARefusedTrackSaysWhyInEnglish) {
+    const std::vector<std::uint8_t> good = test::EncodeFlac(test::TestSignal(44100, 16, 2, 3000));
+    std::vector<std::uint8_t> noSamples =
+        test::EncodeSndfile(test::TestSignal(44100, 16, 2, 3000), SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    noSamples.resize(noSamples.size() - 3000 * 4);  // the header, and not one frame
+    std::vector<std::uint8_t> noInfo = good;
+    noInfo[4] = static_cast<std::uint8_t>((noInfo[4] & 0x80) | 1);  // the STREAMINFO block as PADDING
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string refusal, reason;
+    } cases[] = {
+        {"12 bits", test::EncodeFlac(test::TestSignal(44100, 12, 2, 500)),
+         "file a 12 bit: non viene analizzato....", "12-bit samples are not analysed"},
+        {"15 bits", test::EncodeFlac(test::TestSignal(44100, 15, 1, 500)),
+         "file a 15 bit: non viene analizzato....", "15-bit samples are not analysed"},
+        {"frames without \"fLaC\" and STREAMINFO",
+         std::vector<std::uint8_t>(good.begin() + static_cast<std::ptrdiff_t>(test::FirstFrameOffset(good)),
+                                   good.end()),
+         "FLAC senza \"fLaC\" né STREAMINFO (blocchi audio senza l'intestazione del flusso): non analizzato",
+         "FLAC frames without the stream's \"fLaC\" marker and STREAMINFO: not analysed"},
+        {"no STREAMINFO", noInfo, "ERRORE: LETTURA HEADER... (FLAC: STREAMINFO illeggibile)",
+         "the stream cannot be decoded (FLAC: STREAMINFO cannot be read)"},
+        {"no samples", noSamples, "file senza campioni decodificabili (0 frame): non viene analizzato....",
+         "no samples could be decoded (0 frames)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string refusal;
+        const Figures f = Analyse(Put(c.file, "refused.flac"), &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(f.reason, c.reason);
+    }
+}
+
+// A header that declares far more samples than the stream holds sizes nothing after the decoding:
+// the whole-track spectrum is the length of what was decoded.
+TEST_F(FormatsTest, TheSpectrumOfADecodedTrackIsSizedFromWhatDecoded) {
+    std::vector<std::uint8_t> flac = test::EncodeFlac(test::TestSignal(44100, 16, 2, 20000));
+    const Figures intact = Analyse(Put(flac, "intact.flac"));
+    const std::size_t total = test::kStreamInfoAt + 13;
+    flac[total] |= 0x0F;  // 2^36 - 1 samples
+    std::fill(flac.begin() + total + 1, flac.begin() + total + 5, 0xFF);
+    const Figures lying = Analyse(Put(flac, "lying.flac"));
+    EXPECT_EQ(lying.frames, 20000);
+    EXPECT_EQ(intact.spectrumPoints, std::size_t{1} << 15);
+    EXPECT_EQ(lying.spectrumPoints, intact.spectrumPoints);
 }
 
 TEST(HeaderInspectorFormats, AFlacFileListsItsStreamInfoAndItsBlocks) {

@@ -14,6 +14,7 @@
 #include "audio_encoders.h"
 #include "core/audio/byte_source.h"
 #include "core/audio/channels.h"
+#include "core/audio/track_reader.h"
 #include "core/spectrum/fft.h"
 #include "core/spectrum/spectrum_compute.h"
 #include "core/state/file_write.h"
@@ -211,6 +212,53 @@ TEST_F(TrackRoadTest, EveryFileIsReadRightOrRefusedWithItsReason) {
     }
 }
 
+// A data chunk that ends within a frame is analysed for its whole frames and says what it left; a
+// RIFF size smaller than the file (never brought up to date) hides none of the chunks after it.
+TEST_F(TrackRoadTest, AWaveFileIsReadForWhatItHolds) {
+    using test::WavBuilder;
+    auto track = [](std::uint16_t bits, std::uint16_t channels) {
+        WavBuilder b;
+        b.bits = bits;
+        b.channels = channels;
+        for (int i = 0; i < 600 * channels; ++i) b.samples.push_back(i % 7 * 100 - 300);
+        return b;
+    };
+    // The bytes of b with `extra` bytes more in its data chunk, its sizes saying so.
+    auto longer = [](const WavBuilder& b, std::uint8_t extra) {
+        std::vector<std::uint8_t> bytes = b.Build();
+        const std::size_t end = b.DataOffset() + b.DataBytes();
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(end), extra, std::uint8_t{0x55});
+        bytes[b.DataOffset() - 4] = static_cast<std::uint8_t>(bytes[b.DataOffset() - 4] + extra);
+        bytes[4] = static_cast<std::uint8_t>(bytes[4] + extra);
+        return bytes;
+    };
+    WavBuilder stale = track(16, 2);
+    stale.riffSize = 4;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string damage;  // in English, "" for none
+    } cases[] = {
+        {"16-bit stereo and a byte", longer(track(16, 2), 1),
+         "damaged: the data ends 1 byte into a frame; that frame is not analysed"},
+        {"16-bit mono and a byte", longer(track(16, 1), 1),
+         "damaged: the data ends 1 byte into a frame; that frame is not analysed"},
+        {"24-bit stereo and five bytes", longer(track(24, 2), 5),
+         "damaged: the data ends 5 bytes into a frame; that frame is not analysed"},
+        {"a RIFF size of 4", stale.Build(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = z.state.RootFolder + "/Album/t.wav";
+        WriteAll(path, std::string(c.file.begin(), c.file.end()));
+        const TrackResult r = Analyse(path, "t.wav");
+        ASSERT_TRUE(r.analysed) << r.reason;
+        EXPECT_EQ(z.state.SampleCount, 600);
+        EXPECT_EQ(DescribeSource(z.state).noticeEnglish, c.damage);
+        EXPECT_EQ(SourceNote(z.state).empty(), c.damage.empty());
+    }
+}
+
 TEST_F(TrackRoadTest, AFileThatCannotBeReadSaysSo) {
     // A source that fails every read, as a damaged disk does.
     struct Failing : ByteSource {
@@ -373,6 +421,7 @@ TEST_F(TrackRoadTest, ATrackTheLoaderRefusesGoesNoFurther) {
     const TrackResult r = RunTrackRoad(z, "broken.wav", Recorder(), kEnglish);
     EXPECT_FALSE(r.analysed);
     EXPECT_TRUE(Saw("message Impossibile leggere Header, (Couldn't get format chunk)"));
+    EXPECT_EQ(r.reason, "no format chunk in the file");
     EXPECT_TRUE(Saw("data file non caricato ...statistica abortita...."));
     EXPECT_TRUE(r.reportLine.empty());
     EXPECT_FALSE(fs::exists(z.state.RootFolder + "/report.txt"));  // no line of zeros

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz targets: the kinds of track the tests build, WAVE, FLAC and the
 // libsndfile containers, well-formed and damaged, each a file of its own (the chain target's files
-// start with its options byte).
+// start with its options byte); the container target's folder, when given, gets the containers
+// other than WAVE.
 
 #include <sndfile.h>
 
@@ -67,14 +68,22 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> OtherFormats() {
     out.push_back({"pcm24.rf64", EncodeSndfile(pcm, SF_FORMAT_RF64 | SF_FORMAT_PCM_24)});
     out.push_back(
         {"alac.caf", EncodeSndfile(TestSignal(44100, 16, 2, 300), SF_FORMAT_CAF | SF_FORMAT_ALAC_16)});
+    out.push_back({"alac24.caf", EncodeSndfile(pcm, SF_FORMAT_CAF | SF_FORMAT_ALAC_24)});
+    out.push_back(
+        {"pcm16.caf", EncodeSndfile(TestSignal(44100, 16, 1, 300), SF_FORMAT_CAF | SF_FORMAT_PCM_16)});
+    std::vector<std::uint8_t> joined = flac;  // two encodings, the second at another rate
+    const std::vector<std::uint8_t> other = EncodeFlac(TestSignal(48000, 16, 2, 300), small);
+    joined.insert(joined.end(), other.begin(), other.end());
+    out.push_back({"joined.flac", joined});
     return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_seeds HEADER_FOLDER READER_FOLDER CHAIN_FOLDER\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: make_seeds HEADER_FOLDER READER_FOLDER CHAIN_FOLDER [CONTAINER_FOLDER]\n");
         return 2;
     }
     std::vector<std::pair<std::string, WavBuilder>> seeds;
@@ -100,7 +109,10 @@ int main(int argc, char** argv) {
     seeds.push_back({"shortfmt", odd});
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     for (const auto& [name, b] : seeds) files.push_back({name + ".wav", b.Build()});
-    for (const auto& [name, bytes] : OtherFormats()) files.push_back({name, bytes});
+    for (const auto& [name, bytes] : OtherFormats()) {
+        files.push_back({name, bytes});
+        if (argc == 5) Put(argv[4], name, bytes, false);  // the containers alone
+    }
     for (const auto& [name, bytes] : files) {
         Put(argv[1], name, bytes, false);
         Put(argv[2], name, bytes, false);

@@ -170,6 +170,40 @@ std::size_t FirstFrameOffset(const std::vector<std::uint8_t>& flac) {
     return at;
 }
 
+std::vector<std::uint8_t> VerbatimFlacFrame(const WavBuilder& b, std::size_t first, unsigned count,
+                                            std::uint8_t number) {
+    auto crc = [](const std::vector<std::uint8_t>& bytes, unsigned width, unsigned poly) {
+        unsigned c = 0;
+        const unsigned top = 1u << (width - 1), mask = (1u << width) - 1;
+        for (std::uint8_t byte : bytes) {
+            c ^= static_cast<unsigned>(byte) << (width - 8);
+            for (int k = 0; k < 8; ++k) c = (c & top ? c << 1 ^ poly : c << 1) & mask;
+        }
+        return c;
+    };
+    // Block size from 16 bits at the end of the header, 44.1 kHz; two channels, 16 bits.
+    std::vector<std::uint8_t> f = {0xFF,
+                                   0xF8,
+                                   0x79,
+                                   0x18,
+                                   number,
+                                   static_cast<std::uint8_t>((count - 1) >> 8),
+                                   static_cast<std::uint8_t>(count - 1)};
+    f.push_back(static_cast<std::uint8_t>(crc(f, 8, 0x07)));
+    for (std::size_t c = 0; c < 2; ++c) {
+        f.push_back(0x02);  // a verbatim subframe
+        for (std::size_t i = first; i < first + count; ++i) {
+            const auto v = static_cast<std::uint16_t>(b.samples[i * 2 + c]);
+            f.push_back(static_cast<std::uint8_t>(v >> 8));
+            f.push_back(static_cast<std::uint8_t>(v));
+        }
+    }
+    const unsigned c16 = crc(f, 16, 0x8005);
+    f.push_back(static_cast<std::uint8_t>(c16 >> 8));
+    f.push_back(static_cast<std::uint8_t>(c16));
+    return f;
+}
+
 WavBuilder TestSignal(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels, int frames) {
     WavBuilder b;
     b.rate = rate;

@@ -32,6 +32,11 @@ inline constexpr std::size_t kStreamInfoAt = 8;
 // The byte offset of the first audio frame (after the last metadata block).
 std::size_t FirstFrameOffset(const std::vector<std::uint8_t>& flac);
 
+// A FLAC frame of `count` 16-bit stereo frames of b from frame `first` (44.1 kHz, numbered
+// `number`), its samples stored verbatim: any block size up to 65536, which the encoder does not make.
+std::vector<std::uint8_t> VerbatimFlacFrame(const WavBuilder& b, std::size_t first, unsigned count,
+                                            std::uint8_t number);
+
 // A signal that uses its whole range: a sine near full scale with a deterministic dither, one
 // frame at each channel's extreme values, so that peaks and full-scale counts are exercised.
 WavBuilder TestSignal(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels, int frames);

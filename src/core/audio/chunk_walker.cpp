@@ -85,6 +85,15 @@ void ChunkWalker::Ascend(const ChunkInfo& chunk) {
     position_ = chunk.dataOffset + std::uint64_t{chunk.size} + (chunk.size & 1);
 }
 
+ChunkInfo ChunkWalker::ToTheEnd(const ChunkInfo& chunk) const {
+    ChunkInfo whole = chunk;
+    const std::uint64_t size = source_.Size();
+    if (chunk.dataOffset < size)
+        whole.size = static_cast<std::uint32_t>(
+            std::clamp<std::uint64_t>(size - chunk.dataOffset, chunk.size, 0xFFFFFFFF));
+    return whole;
+}
+
 std::uint64_t ChunkWalker::HeldBytes(const ChunkInfo& chunk) const {
     const std::uint64_t size = source_.Size();
     if (chunk.dataOffset >= size) return 0;

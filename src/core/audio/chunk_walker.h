@@ -39,6 +39,9 @@ class ChunkWalker {
     std::vector<ChunkInfo> List(const ChunkInfo& parent);
 
     std::uint64_t Position() const { return position_; }
+    // The chunk as far as the file goes, when its size says less than the file holds after it (a
+    // RIFF size that was never brought up to date): its sub-chunks are looked for in all of it.
+    ChunkInfo ToTheEnd(const ChunkInfo& chunk) const;
     // The bytes of a chunk's data that the file really holds.
     std::uint64_t HeldBytes(const ChunkInfo& chunk) const;
 

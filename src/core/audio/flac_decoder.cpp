@@ -59,21 +59,31 @@ FLAC__bool AtEnd(const FLAC__StreamDecoder*, void* data) {
     return c.position >= c.source.Size();
 }
 
-// libFLAC's word for an error in the stream, as the user reads it.
-const char* ErrorText(FLAC__StreamDecoderErrorStatus status) {
+// libFLAC's word for an error in the stream, as the user reads it, and in English.
+struct Words {
+    const char* italian;
+    const char* english;
+};
+Words ErrorText(FLAC__StreamDecoderErrorStatus status) {
     switch (status) {
         case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:
-            return "sincronismo perso";
+            return {"sincronismo perso", "lost sync"};
         case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
-            return "intestazione di blocco non valida";
+            return {"intestazione di blocco non valida", "a bad frame header"};
         case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
-            return "CRC del blocco errato";
+            return {"CRC del blocco errato", "a frame CRC mismatch"};
         case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
-            return "flusso non decodificabile";
+            return {"flusso non decodificabile", "an unparseable stream"};
         default:
-            return "metadati non validi";
+            return {"metadati non validi", "bad metadata"};
     }
 }
+
+// Why a stream cannot be opened, in both languages.
+struct OpenError {
+    std::string italian, english;
+    bool empty() const { return italian.empty(); }
+};
 
 class FlacDecoder final : public TrackDecoder {
   public:
@@ -81,7 +91,7 @@ class FlacDecoder final : public TrackDecoder {
     ~FlacDecoder() override { Release(); }
 
     // Reads the metadata and the first audio frame: empty, or why the stream cannot be decoded.
-    std::string Open(bool ogg);
+    OpenError Open(bool ogg);
     std::int32_t Read(std::int32_t* left, std::int32_t* right, std::int32_t count) override;
     void Finish() override;
 
@@ -101,10 +111,15 @@ class FlacDecoder final : public TrackDecoder {
         FlacDecoder* self;
     };
     static FlacDecoder& Of(void* client) { return *static_cast<Client*>(client)->self; }
+    void NoteError(const std::string& italian, const std::string& english);
+    // Whether the frame's rate, channels and bits are the stream's; when not, says what changed.
+    bool SameFormat(const FLAC__FrameHeader& h);
 
     Client client_;
     FLAC__StreamDecoder* decoder_ = nullptr;
     bool haveInfo_ = false;
+    std::int64_t decoded_ = 0;  // samples of the frames accepted, delivered or waiting in the spill
+    bool lost_ = false;         // a frame libFLAC decoded was not delivered
     // Where the frames of the current Read go, and how many more fit.
     std::int32_t *left_ = nullptr, *right_ = nullptr;
     std::int32_t room_ = 0, written_ = 0;
@@ -125,26 +140,66 @@ void FlacDecoder::OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetad
     d.format_.md5Known = std::any_of(info.md5sum, info.md5sum + 16, [](FLAC__byte b) { return b != 0; });
 }
 
+void FlacDecoder::NoteError(const std::string& italian, const std::string& english) {
+    if (!report_.firstError.empty()) return;
+    report_.firstError = italian;
+    report_.firstErrorEnglish = english;
+}
+
 void FlacDecoder::OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self) {
     auto& d = Of(self);
     ++d.report_.damaged;
-    if (d.report_.firstError.empty()) d.report_.firstError = ErrorText(status);
+    const Words w = ErrorText(status);
+    d.NoteError(w.italian, w.english);
+}
+
+bool FlacDecoder::SameFormat(const FLAC__FrameHeader& h) {
+    struct Field {
+        std::int64_t stream, frame;
+        const char *italian, *english, *unit;
+    } fields[] = {
+        {format_.rate, h.sample_rate, "il campionamento", "the sample rate", " Hz"},
+        {format_.channels, h.channels, "il numero di canali", "the channel count", ""},
+        {format_.bits, h.bits_per_sample, "i bit per campione", "the bits per sample", " bit"},
+    };
+    for (const Field& f : fields) {
+        if (f.stream == f.frame) continue;
+        const std::string was = std::to_string(f.stream) + f.unit, now = std::to_string(f.frame) + f.unit;
+        if (decoded_ == 0) {
+            // Not one frame is in the format STREAMINFO declares: the header is not the stream's.
+            report_.change = std::string("blocco di formato diverso da STREAMINFO: ") + f.italian + " " +
+                             now + " invece di " + was;
+            report_.changeEnglish = std::string("the frames do not match STREAMINFO: ") + f.english + " " +
+                                    now + " where STREAMINFO says " + was;
+        } else {
+            const std::string at = std::to_string(decoded_);
+            report_.change = std::string(f.italian) + " cambia nel flusso al campione " + at + " (" + was +
+                             ", poi " + now + ")";
+            report_.changeEnglish = std::string(f.english) + " changes within the stream at sample " + at +
+                                    " (" + was + ", then " + now + ")";
+        }
+        return false;
+    }
+    return true;
 }
 
 FLAC__StreamDecoderWriteStatus FlacDecoder::OnFrame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                     const FLAC__int32* const buffer[], void* self) {
     auto& d = Of(self);
     const FLAC__FrameHeader& h = frame->header;
-    // A frame whose layout differs from the stream's cannot be placed in its channels: it counts
-    // as damaged (its samples would not mean what the others do).
-    if (static_cast<int>(h.channels) != d.format_.channels ||
-        static_cast<int>(h.bits_per_sample) != d.format_.bits || h.blocksize > kMaxBlock) {
+    // A frame in another format than the stream's would be analysed as if it were the stream's (its
+    // samples at the wrong rate, in the wrong channels): the decoding ends at it.
+    if (!d.SameFormat(h)) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    if (h.blocksize > kMaxBlock) {
         ++d.report_.damaged;
-        if (d.report_.firstError.empty()) d.report_.firstError = "blocco di formato diverso da STREAMINFO";
+        d.lost_ = true;
+        d.NoteError("blocco di " + std::to_string(h.blocksize) + " campioni",
+                    "a frame of " + std::to_string(h.blocksize) + " samples");
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
     const bool stereo = d.format_.channels == 2;
     const auto n = static_cast<std::int32_t>(h.blocksize);
+    d.decoded_ += n;
     const std::int32_t take = std::min(n, d.room_);
     if (take > 0) {
         std::memcpy(d.left_ + d.written_, buffer[0], static_cast<std::size_t>(take) * sizeof(std::int32_t));
@@ -164,39 +219,48 @@ FLAC__StreamDecoderWriteStatus FlacDecoder::OnFrame(const FLAC__StreamDecoder*, 
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-std::string FlacDecoder::Open(bool ogg) {
+OpenError FlacDecoder::Open(bool ogg) {
     format_.container = ogg ? "Ogg FLAC" : "FLAC";
     format_.codec = "FLAC";
     decoder_ = FLAC__stream_decoder_new();
-    if (!decoder_) return "memoria insufficiente";
+    if (!decoder_) return {"memoria insufficiente", "not enough memory"};
     FLAC__stream_decoder_set_md5_checking(decoder_, true);
     const FLAC__StreamDecoderInitStatus init =
         ogg ? FLAC__stream_decoder_init_ogg_stream(decoder_, ReadBytes, SeekBytes, TellBytes, LengthBytes,
                                                    AtEnd, OnFrame, OnMetadata, OnError, &client_)
             : FLAC__stream_decoder_init_stream(decoder_, ReadBytes, SeekBytes, TellBytes, LengthBytes, AtEnd,
                                                OnFrame, OnMetadata, OnError, &client_);
-    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) return FLAC__StreamDecoderInitStatusString[init];
+    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return {FLAC__StreamDecoderInitStatusString[init], FLAC__StreamDecoderInitStatusString[init]};
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !haveInfo_)
-        return "STREAMINFO illeggibile";
+        return {"STREAMINFO illeggibile", "STREAMINFO cannot be read"};
     SizeFromSource(client_.cursor.source.Size(), 64);
     // The first frame shows that there is audio to decode; it waits in the spill for the first Read.
     while (spillEnd_ == 0 && Step()) {
     }
-    if (spillEnd_ == 0)
-        return "nessun blocco audio decodificabile" +
-               (report_.firstError.empty() ? "" : " (" + report_.firstError + ")");
-    return "";
+    if (spillEnd_ == 0) {
+        const std::string& why = report_.change.empty() ? report_.firstError : report_.change;
+        const std::string& english =
+            report_.change.empty() ? report_.firstErrorEnglish : report_.changeEnglish;
+        return {"nessun blocco audio decodificabile" + (why.empty() ? "" : " (" + why + ")"),
+                "no audio frame can be decoded" + (english.empty() ? "" : " (" + english + ")")};
+    }
+    return {};
 }
 
 bool FlacDecoder::Step() {
-    if (!decoder_ || report_.ended || report_.failed) return false;
-    if (!FLAC__stream_decoder_process_single(decoder_)) {
-        report_.failed = true;
-        if (report_.firstError.empty()) report_.firstError = "decodifica interrotta";
+    if (!decoder_ || report_.ended || report_.failed || !report_.change.empty()) return false;
+    const bool processed = FLAC__stream_decoder_process_single(decoder_);
+    if (!report_.change.empty()) return false;  // ended at a change of format, said as such
+    const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder_);
+    if (processed && state == FLAC__STREAM_DECODER_END_OF_STREAM) {
+        report_.ended = true;
         return false;
     }
-    if (FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM) {
-        report_.ended = true;
+    // An aborted decoder says it processed, and would say so for ever.
+    if (!processed || state > FLAC__STREAM_DECODER_END_OF_STREAM) {
+        report_.failed = true;
+        NoteError("decodifica interrotta", "the decoder stopped");
         return false;
     }
     return true;
@@ -231,7 +295,10 @@ std::int32_t FlacDecoder::Read(std::int32_t* left, std::int32_t* right, std::int
 void FlacDecoder::Finish() {
     if (decoder_) {
         const bool match = FLAC__stream_decoder_finish(decoder_);
-        if (report_.ended && format_.md5Known.value_or(false)) report_.md5Match = match;
+        // The MD5 is of the whole audio: only a decoding that delivered all of it is checked.
+        const bool whole = report_.ended && !report_.failed && report_.change.empty() && !lost_ &&
+                           report_.frames >= format_.frames;
+        if (whole && format_.md5Known.value_or(false)) report_.md5Match = match;
     }
     Release();
 }
@@ -249,8 +316,9 @@ void FlacDecoder::Release() {
 
 OpenedDecoder OpenFlacDecoder(ByteSource& source, bool ogg) {
     auto decoder = std::make_unique<FlacDecoder>(source);
-    if (std::string error = decoder->Open(ogg); !error.empty()) return {nullptr, "FLAC: " + error};
-    return {std::move(decoder), ""};
+    if (const OpenError error = decoder->Open(ogg); !error.empty())
+        return {nullptr, "FLAC: " + error.italian, "FLAC: " + error.english};
+    return {std::move(decoder), "", ""};
 }
 
 }  // namespace zeva

@@ -51,7 +51,7 @@ Chunks Walk(ByteSource& source) {
     ChunkWalker walker(source);
     ChunkInfo riff;
     if (!walker.DescendRiff(Fourcc("WAVE"), riff)) return c;
-    for (const ChunkInfo& chunk : walker.List(riff)) {
+    for (const ChunkInfo& chunk : walker.List(walker.ToTheEnd(riff))) {
         if (!c.format && chunk.id == Fourcc("fmt ")) c.format = ReadFormat(source, chunk);
         if (!c.data && (chunk.id == Fourcc("data") || chunk.id == Fourcc("DATA"))) c.data = chunk;
     }
@@ -135,7 +135,7 @@ HeaderSummary SummariseDecoded(ByteSource& source, const Sniffed& sniffed, Analy
     const OpenedDecoder opened = OpenDecoder(source, sniffed.container);
     if (!opened.decoder) {
         out.refusal = "ERRORE: LETTURA HEADER... (" + opened.error + ")";
-        out.refusalEnglish = "the stream cannot be decoded (" + opened.error + ")";
+        out.refusalEnglish = "the stream cannot be decoded (" + opened.errorEnglish + ")";
         return out;
     }
     const DecodedFormat& d = opened.decoder->Format();
@@ -156,8 +156,9 @@ HeaderSummary SummariseDecoded(ByteSource& source, const Sniffed& sniffed, Analy
     if (channels != 2) s.FftChannel = "SX";
     const double frames = static_cast<double>(d.frames);
     s.DataStart = 0;
-    // The bytes of the audio as PCM; a stream that does not say its length counts what its file can hold.
-    const double held = d.frames > 0 ? frames : static_cast<double>(opened.decoder->FirstCapacity());
+    // The bytes of the audio as PCM: the frames the header declares as far as the file can hold
+    // them (a header may claim any count), or what the file can hold when it does not say.
+    const auto held = static_cast<double>(opened.decoder->FirstCapacity());
     s.DataBytes = static_cast<std::int32_t>(std::min(held * out.format.blockAlign, double{0x7FFFFFFF}));
     std::string head = sniffed.name;
     if (d.codec != sniffed.name && d.codec != "FLAC") head += " " + d.codec;

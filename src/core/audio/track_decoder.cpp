@@ -32,13 +32,13 @@ OpenedDecoder OpenDecoder(ByteSource& source, Container container) {
         case Container::Caf:
             return OpenSndfileDecoder(source, container);
         default:
-            return {nullptr, "formato sconosciuto"};
+            return {nullptr, "formato sconosciuto", "unknown format"};
     }
 }
 
 OpenedDecoder OpenDecoder(const std::string& path) {
     auto file = std::make_unique<FileSource>();
-    if (const int err = file->Open(path); err != 0) return {nullptr, std::strerror(err)};
+    if (const int err = file->Open(path); err != 0) return {nullptr, std::strerror(err), std::strerror(err)};
     OpenedDecoder opened = OpenDecoder(*file, SniffContainer(*file).container);
     if (opened.decoder) opened.decoder->Own(std::move(file));
     return opened;

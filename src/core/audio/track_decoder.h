@@ -31,12 +31,19 @@ struct DecodedFormat {
 
 // How the decoding went, once it ran to the end (or stopped).
 struct DecodeReport {
-    std::int64_t frames = 0;       // frames delivered
-    std::int64_t damaged = 0;      // codec blocks that could not be decoded (lost, bad CRC, wrong layout)
-    bool ended = false;            // the stream was read to its end
-    bool failed = false;           // the decoding stopped at an error it could not pass
-    std::optional<bool> md5Match;  // FLAC with an MD5, decoded to the end: whether it matches
-    std::string firstError;        // the codec library's word for the first error
+    std::int64_t frames = 0;   // frames delivered
+    std::int64_t damaged = 0;  // codec blocks that could not be decoded (lost, bad CRC, wrong layout)
+    bool ended = false;        // the stream was read to its end
+    bool failed = false;       // the decoding stopped at an error it could not pass
+    // FLAC with an MD5, every sample the header declares decoded and delivered: whether it
+    // matches. A partial decoding (stopped early, fewer samples than declared, a frame not
+    // delivered) has no verdict: the MD5 of part of the audio says nothing.
+    std::optional<bool> md5Match;
+    std::string firstError;         // the codec library's word for the first error
+    std::string firstErrorEnglish;  // the same in English
+    // The stream's format changed within it (its sample rate, channels or bits per sample): the
+    // decoding ended at the change, these say what changed ("" when nothing did).
+    std::string change, changeEnglish;
 };
 
 class TrackDecoder {
@@ -79,7 +86,8 @@ class TrackDecoder {
 
 struct OpenedDecoder {
     std::unique_ptr<TrackDecoder> decoder;
-    std::string error;  // why the stream cannot be read, when there is no decoder
+    std::string error;         // why the stream cannot be read, when there is no decoder
+    std::string errorEnglish;  // the same in English
 };
 
 // Opens a stream of a container the sniffing found (not WAVE) for decoding, reading it from the

@@ -50,6 +50,40 @@ const char* MpegName(const std::uint8_t* p) {
     }
 }
 
+// The CRC-8 of a FLAC frame header (polynomial x^8 + x^2 + x + 1).
+std::uint8_t Crc8(const std::uint8_t* p, std::size_t n) {
+    std::uint8_t crc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = static_cast<std::uint8_t>(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+// A FLAC frame header in the `n` bytes at p: its sync code (which an AAC frame's can equal), its
+// fields' lengths, its reserved bits clear and its CRC-8 right.
+bool IsFlacFrame(const std::uint8_t* p, std::size_t n) {
+    if (n < 6 || p[0] != 0xFF || (p[1] & 0xFE) != 0xF8 || (p[3] & 1) != 0) return false;
+    const int blockCode = p[2] >> 4, rateCode = p[2] & 15;
+    if (blockCode == 0 || rateCode == 15 || (p[3] >> 4) > 10 || ((p[3] >> 1) & 7) == 3) return false;
+    // The frame or sample number, coded as UTF-8 is (up to seven bytes).
+    const std::uint8_t lead = p[4];
+    const std::size_t more = lead < 0x80    ? 0
+                             : lead < 0xC0  ? 9
+                             : lead < 0xE0  ? 1
+                             : lead < 0xF0  ? 2
+                             : lead < 0xF8  ? 3
+                             : lead < 0xFC  ? 4
+                             : lead < 0xFE  ? 5
+                             : lead == 0xFE ? 6
+                                            : 9;
+    if (more == 9) return false;
+    std::size_t length = 5 + more;
+    length += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+    length += rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+    return length < n && Crc8(p, length) == p[length];
+}
+
 Sniffed Lossy(const std::string& name) {
     return Sniffed{Container::Refused, name, LossyRefusal(name), LossyReason(name)};
 }
@@ -128,6 +162,11 @@ Sniffed SniffAt(ByteSource& source, std::uint64_t at, bool afterTag) {
     if (Is(p, "OggS")) return OggCodec(source);
     if (Is(p + 4, "ftyp")) return Mp4Codec(source);
     if (const std::uint64_t tag = Id3Length(p); tag > 0) return SniffAt(source, at + tag, true);
+    if (IsFlacFrame(p, sizeof p))
+        return Sniffed{Container::Refused, "FLAC",
+                       "FLAC senza \"fLaC\" né STREAMINFO (blocchi audio senza l'intestazione del flusso): "
+                       "non analizzato",
+                       "FLAC frames without the stream's \"fLaC\" marker and STREAMINFO: not analysed"};
     if (const char* mpeg = MpegName(p)) return Lossy(mpeg);
     if (Is(p, "wvpk")) return Unsupported("WavPack");
     if (Is(p, "MAC ")) return Unsupported("Monkey's Audio (APE)");

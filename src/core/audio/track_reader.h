@@ -24,14 +24,14 @@ struct TrackSourceInfo {
     std::string container = "WAVE";
     std::string codec = "PCM";
     std::optional<bool> md5Ok;  // FLAC with an MD5, decoded to the end: whether the audio matches it
-    std::string notice;         // damage or truncation the decoding met, "" when none
+    std::string notice;         // damage or truncation the decoding (or a WAVE's data) met, "" when none
     std::string noticeEnglish;  // the same in English, for the runner's own lines
 };
 TrackSourceInfo DescribeSource(const AnalysisState& s);
 
-// The lines the track summary gains once a decoded track is extracted: the MD5 verdict ("MD5
-// verificato" / "MD5 NON corrisponde: file danneggiato") and the damage, each on a line; "" for a
-// WAVE track.
+// The lines the track summary gains once a track is extracted: the MD5 verdict of a decoded one
+// ("MD5 verificato" / "MD5 NON corrisponde: file danneggiato") and the damage, each on a line; for a
+// WAVE track only its damage (data that ends within a frame).
 std::string SourceNote(const AnalysisState& s);
 
 }  // namespace zeva

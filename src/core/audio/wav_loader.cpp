@@ -1,6 +1,7 @@
 #include "core/audio/wav_loader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -11,8 +12,8 @@ namespace zeva {
 
 namespace {
 
-LoadOutcome Refuse(const std::string& text, bool restore) {
-    return LoadOutcome{text, true, restore};
+LoadOutcome Refuse(const std::string& text, bool restore, const std::string& reason) {
+    return LoadOutcome{text, true, restore, reason};
 }
 
 // The start of the format chunk up to and including block align must be readable.
@@ -55,20 +56,25 @@ LoadOutcome LoadWave(AnalysisState& state, const std::shared_ptr<ByteSource>& so
     ReleaseWaveData(state);
     ChunkWalker walker(*source);
     if (!walker.DescendRiff(Fourcc("WAVE"), state.RiffChunkInfo))
-        return Refuse("Formato File non valido, not a wave file..." + state.CrLf + path, false);
+        return Refuse("Formato File non valido, not a wave file..." + state.CrLf + path, false,
+                      "not a RIFF/WAVE file");
 
+    // The chunks are looked for as far as the file goes, as the header summary looks for them.
+    const ChunkInfo riff = walker.ToTheEnd(state.RiffChunkInfo);
     ChunkInfo format;
-    if (!walker.Descend(Fourcc("fmt "), state.RiffChunkInfo, format))
-        return Refuse("Impossibile leggere Header, (Couldn't get format chunk)", true);
+    if (!walker.Descend(Fourcc("fmt "), riff, format))
+        return Refuse("Impossibile leggere Header, (Couldn't get format chunk)", true,
+                      "no format chunk in the file");
     state.FormatChunk.fill(0);
     const long long got = walker.Read(state.FormatChunk.data(), state.FormatChunk.size());
     if (got < kFormatBytesNeeded || format.size < kFormatBytesNeeded)
-        return Refuse("Errore di lettura dell'Header, (Error reading format)", true);
+        return Refuse("Errore di lettura dell'Header, (Error reading format)", true,
+                      "the format chunk cannot be read");
     state.BlockAlign = static_cast<std::int16_t>(ReadLE16(state.FormatChunk, 12));
     walker.Ascend(format);
 
-    if (!walker.Descend(Fourcc("data"), state.RiffChunkInfo, state.DataChunkInfo))
-        return Refuse("Impossibile trovare il chunc data", true);
+    if (!walker.Descend(Fourcc("data"), riff, state.DataChunkInfo))
+        return Refuse("Impossibile trovare il chunc data", true, "no data chunk in the file");
 
     // A data chunk that claims more than the file holds is read as far as the file goes.
     const std::uint64_t held = walker.HeldBytes(state.DataChunkInfo);
@@ -102,10 +108,11 @@ LoadOutcome LoadWaveData(AnalysisState& state, const std::string& path) {
     }
     state.FlagCaricato = kFalse;
     ReleaseWaveData(state);
-    if (path.empty()) return LoadOutcome{"", false, true};
+    if (path.empty()) return LoadOutcome{"", false, true, ""};
     auto file = std::make_shared<FileSource>();
     if (const int rc = file->Open(path); rc != 0)
-        return LoadOutcome{"Error opening input file, rc = " + std::to_string(rc), false, true};
+        return LoadOutcome{"Error opening input file, rc = " + std::to_string(rc), false, true,
+                           "the file cannot be opened (" + std::string(std::strerror(rc)) + ")"};
     return LoadWave(state, file, path);
 }
 

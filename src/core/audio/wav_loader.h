@@ -15,6 +15,7 @@ struct LoadOutcome {
     std::string message;           // empty: nothing to say
     bool warning = false;          // a warning box rather than a plain one
     bool restoreCommands = false;  // SetCommandState "SI"
+    std::string reason;            // a refusal's cause in English, for the runner's lines
 };
 
 // Loads the track at path (its data stays in the file, which stays open in state.Wave), using

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/audio/track_decoder.h"
 #include "core/audio/track_reader.h"
 #include "core/audio/wave_data.h"
 #include "core/reports/report.h"
@@ -53,8 +54,18 @@ std::string Mebibytes(std::uint64_t bytes) {
 }
 
 // Why the samples of an accepted track are not all in the channel arrays, or nothing when they are.
-RefusalText NotHeld(const AnalysisState& s, bool loaded, bool extracted) {
+RefusalText NotHeld(const AnalysisState& s, bool loaded, bool extracted, bool ranToEnd = false) {
     if (s.FlagInterrompi == kTrue) return {"analisi interrotta....", "interrupted"};
+    if (ranToEnd && s.SampleCount <= 0) {
+        // The extraction ran to the end of the stream and found nothing to analyse.
+        std::string why, english;
+        if (s.Decoder && !s.Decoder->Report().firstError.empty()) {
+            why = " (" + s.Decoder->Report().firstError + ")";
+            english = " (" + s.Decoder->Report().firstErrorEnglish + ")";
+        }
+        return {"file senza campioni decodificabili (0 frame)" + why + ": non viene analizzato....",
+                "no samples could be decoded (0 frames)" + english};
+    }
     const std::string need = Mebibytes(TrackMemoryNeed(s, false, !s.ChannelsStreamed));
     if (!loaded || (s.Wave && s.Wave->Failed()))
         return {"campioni non caricati: memoria insufficiente o errore di lettura (servono " + need + ")....",
@@ -162,8 +173,10 @@ RefusalText FormatRefusal(const WaveFormat& f) {
 RefusalText RefusalOf(const AnalysisState& s, const HeaderSummary& summary) {
     if (!summary.refusal.empty()) return {summary.refusal, summary.refusalEnglish};
     if (summary.text.empty()) return {"ERRORE: LETTURA HEADER...", "no format or data chunk in the header"};
-    if (s.BitsPerSample < 16)
-        return {"file a 8 bit: non viene analizzato....", "8-bit samples are not analysed"};
+    if (s.BitsPerSample < 16) {
+        const std::string bits = std::to_string(s.BitsPerSample);
+        return {"file a " + bits + " bit: non viene analizzato....", bits + "-bit samples are not analysed"};
+    }
     if (s.SampleRate < 22050)
         return {"campionamento inferiore a 22100: non viene analizzato....",
                 "sample rate " + std::to_string(s.SampleRate) + " Hz, below 22050 Hz"};
@@ -341,18 +354,19 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
     if (load.restoreCommands) Call(h.commandState, "SI");
     if (s.FlagCaricato != kTrue && !load.message.empty()) {
         r.refusal = load.message;  // the loader has shown it
-        r.reason = "the loader refused the file";
+        r.reason = load.reason.empty() ? "the loader refused the file" : load.reason;
         return Refused(h, r);
     }
     if (!Loaded(s)) return Refused(h, r, NotHeld(s, false, false));
-    // The spectrum's twiddles are made on the other core while the channels are extracted.
-    if (!IsTrue(z.settings.FlagSoloZEVA) || h.spectrumMayFollow)
-        PrepareTransformBeside(WholeTrackSpectrumPoints(s), s.Pi);
+    // The spectrum's twiddles are made on the other core while the channels are extracted (a
+    // decoded track's, whose length only its decoding tells, while its statistics are computed).
+    const bool spectrumMayFollow = !IsTrue(z.settings.FlagSoloZEVA) || h.spectrumMayFollow;
+    if (spectrumMayFollow && !s.Decoder) PrepareTransformBeside(WholeTrackSpectrumPoints(s), s.Pi);
     Call(h.loaded, s);
     Call(h.chartNotice, "Estrazione canali....");
     s.ChannelsStreamed = !KeepsChannels(s, z.settings);
     const bool whole = ExtractChannels(z, h, seps);
-    const RefusalText why = whole && Extracted(s) ? RefusalText{} : NotHeld(s, true, false);
+    const RefusalText why = whole && Extracted(s) ? RefusalText{} : NotHeld(s, true, false, whole);
     h.progress.Yield();  // the window's events between the extraction and what follows it
     if (!s.ChannelsStreamed) ReleaseWaveData(s);  // the channels hold the samples now
     if (!why.text.empty()) {
@@ -360,6 +374,12 @@ TrackResult RunTrackRoad(Zeva& z, const std::string& fileName, const TrackHooks&
         s.ChannelSX.Clear();
         s.ChannelDX.Clear();
         return Refused(h, r, why);
+    }
+    if (s.Decoder) {
+        // What the header declared gives way to what was decoded.
+        s.DataBytes = static_cast<std::int32_t>(std::min<std::int64_t>(
+            std::int64_t{s.SampleCount} * std::max(1, s.Channels * s.BitsPerSample / 8), 0x7FFFFFFF));
+        if (spectrumMayFollow) PrepareTransformBeside(WholeTrackSpectrumPoints(s), s.Pi);
     }
     if (const std::string note = SourceNote(s); !note.empty()) Call(h.summaryNote, note);
     Call(h.repaint);
