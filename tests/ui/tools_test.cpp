@@ -215,9 +215,10 @@ TEST_F(ToolsTest, TheComparisonDialogShowsEachPairAndWritesItsPage) {
     ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
     const std::string text = d.Testo->toPlainText().toStdString();
     EXPECT_NE(text.find("A: a.wav   B: b.wav"), std::string::npos) << text;
-    // The window's words and numbers are Italian, the page's too.
-    EXPECT_NE(text.find("guadagno -6,02 dB"), std::string::npos) << text;
-    EXPECT_NE(text.find("B è A abbassata di 6,0 dB"), std::string::npos) << text;
+    // The window's words are Italian, its numbers written as the rest of the window writes them (the
+    // tests' locale: a point); the page's are Italian, with a comma.
+    EXPECT_NE(text.find("guadagno -6.02 dB"), std::string::npos) << text;
+    EXPECT_NE(text.find("B è A abbassata di 6.0 dB"), std::string::npos) << text;
     EXPECT_TRUE(d.ApriPagina->isEnabled());
     const std::string page = ReadAll(dir.File("pagine/pair01.html"));
     EXPECT_NE(page.find("<html lang=\"it\">"), std::string::npos);
