@@ -6,17 +6,23 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 
+#include "audio_encoders.h"
+#include "ui/compare/compare_dialog.h"
+#include "ui/reports/on_top.h"
 #include "ui/settings/options_dialog.h"
 #include "ui/tools/tool_windows.h"
 #include "ui/widgets/controls.h"
@@ -276,6 +282,50 @@ TEST_F(WindowUserTest, OnAScreenSmallerThanTheWindowTheClientAreaScrolls) {
     EXPECT_EQ(form->size(), whole);
     EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+}
+
+// A desktop whose opener (xdg-open) ends with a given status, noting what it was asked to open.
+class DesktopOpener {
+  public:
+    explicit DesktopOpener(int status) : path_(qgetenv("PATH")) {
+        WriteAll(dir_.File("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > '" + dir_.File("asked") +
+                                            "'\nexit " + std::to_string(status) + "\n");
+        fs::permissions(dir_.File("xdg-open"), fs::perms::owner_all);
+        qputenv("PATH", QByteArray::fromStdString(dir_.Str()) + ":" + path_);
+    }
+    ~DesktopOpener() { qputenv("PATH", path_); }
+    std::string Asked() const { return fs::exists(dir_.File("asked")) ? ReadAll(dir_.File("asked")) : ""; }
+
+  private:
+    TempDir dir_;
+    QByteArray path_;
+};
+
+TEST_F(WindowUserTest, WhatIsOpenedIsNamedAndAnOpenerThatFindsNoProgramIsTold) {
+    Start();
+    WriteAll(Root() + "/report.txt", "\r\n");
+    for (const auto& [status, told] : {std::pair{3, true}, std::pair{0, false}}) {
+        SCOPED_TRACE(status);
+        const DesktopOpener opener(status);
+        for (const auto& [item, path] :
+             {std::pair{form->MenuBMPFFT, Root()}, std::pair{form->MenuReport, Root() + "/report.txt"}}) {
+            SCOPED_TRACE(path);
+            messages.clear();
+            item->trigger();
+            EXPECT_EQ(opener.Asked(), path);
+            EXPECT_NE(Text(form->Label1).find(path), std::string::npos) << Text(form->Label1);
+            ASSERT_EQ(messages.size(), told ? 1u : 0u);
+            if (told) {
+                EXPECT_NE(messages[0].text.find(path), std::string::npos);
+            }
+        }
+        ui::CompareDialog compare(zeva.settings, Root() + "/confronto");
+        messages.clear();
+        compare.OpenPage();
+        EXPECT_EQ(opener.Asked(), compare.PagePath());
+        EXPECT_NE(compare.Stato->text().toStdString().find(compare.PagePath()), std::string::npos);
+        EXPECT_EQ(messages.size(), told ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -3,14 +3,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include "core/audio/header_summary.h"
 #include "core/audio/track_formats.h"
@@ -62,6 +60,7 @@ void Form1::ConnectBrowser() {
     connect(MenuMostraCartella, &QAction::triggered, this, [this] {
         Dir1->show();
         Dir1->raise();
+        Label1->setText(Q("Cartella: " + File1->Path()));
     });
     connect(MenuAggiorna, &QAction::triggered, this, &Form1::MenuAggiorna_Click);
     connect(MenuCancella, &QAction::triggered, this, [this] {
@@ -212,13 +211,18 @@ void Form1::MenuReport_Click() {
 }
 
 void Form1::ApriDocumento(const std::string& path) {
-    if (!OpenWithDesktop(path))
+    if (!OpenShowing(path, "Apertura di ", documentOpener))
         ShowMessage("Nessun eseguibile associato a  " + path, "ZEVA", MsgIcon::Warning);
 }
 
-bool Form1::OpenWithDesktop(const std::string& path) {
-    if (documentOpener) return documentOpener(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+bool Form1::OpenShowing(const std::string& path, const std::string& status,
+                        const std::function<bool(const std::string&)>& testOpener) {
+    // Whatever the desktop does with it, the user reads where the file or the folder is.
+    Label1->setText(Q(status + path));
+    Label1->repaint();
+    const bool opened = testOpener ? testOpener(path) : OpenWithDesktop(path) != Opened::No;
+    if (!opened) Label1->setText(Q("Non aperto: " + path));
+    return opened;
 }
 
 }  // namespace zeva::ui
