@@ -328,5 +328,131 @@ TEST_F(WindowUserTest, WhatIsOpenedIsNamedAndAnOpenerThatFindsNoProgramIsTold) {
     }
 }
 
+TEST_F(WindowUserTest, ARefusedFilesReasonStandsInTheStatus) {
+    const std::string album = Album("Album1");
+    WriteAll(album + "/1.mp3", std::string("\xFF\xFB\x90\x40") + std::string(60, '\x11'));
+    WavBuilder eight = Track(100, 100);
+    eight.bits = 8;
+    eight.Write(album + "/2.wav");
+    WriteAll(album + "/3.wav", "RIFF\x04\x00\x00\x00WAVE");
+    Start();
+    form->Dir1->SetPath(album);
+    ASSERT_EQ(form->File1->count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        form->File1->setCurrentRow(row);
+        EXPECT_EQ(Text(form->Label1).find("Cancellazione"), std::string::npos);
+        EXPECT_FALSE(Text(form->Label1).empty());
+        if (!Text(form->Label4).empty()) {
+            EXPECT_EQ(Text(form->Label1), Text(form->Label4));
+        }
+    }
+}
+
+TEST_F(WindowUserTest, TheFftBeforeAnyTrackSaysThereIsNone) {
+    StartWith("[Options]\r\nFlagSoloZEVA=0\r\n");
+    ASSERT_TRUE(form->Command10->isVisible());
+    ASSERT_TRUE(form->Command10->isEnabled());
+    form->Command10->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.find("Max=0"), std::string::npos);
+    EXPECT_EQ(messages[0].text.find("fatto"), std::string::npos);
+    EXPECT_NE(messages[0].text.find("Avanti..."), std::string::npos);
+}
+
+TEST_F(WindowUserTest, AStopToldGivesTheCaptionBack) {
+    Track(2000, 20000).Write(Album("A") + "/a.wav");
+    Start();
+    const QString caption = form->windowTitle();
+    ui::SetMessageHandler([this](const ui::MessageRequest& r) {
+        messages.push_back(r);
+        if (r.buttons == ui::MsgButtons::OkCancel)
+            form->MenuInterrompi->trigger();  // during the confirmation
+        return ui::MsgAnswer::Ok;
+    });
+    form->MenuFaitu->trigger();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].text.find("interr"), std::string::npos) << messages[1].text;
+    EXPECT_EQ(form->windowTitle(), caption);
+}
+
+TEST_F(WindowUserTest, AfterFaiTuttoTheFolderListShowsTheAlbumsWhole) {
+    Track(2000, 20000).Write(Album("Però Così 2012 remastered deluxe") + "/a.wav");
+    Start();
+    form->MenuFaitu->trigger();
+    ASSERT_TRUE(fs::exists(Root() + "/_Però Così 2012 remastered deluxe"));
+    ui::FolderList* list = form->Dir1;
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_GE(list->count(), 3);  // the root, CD_esempio, CD_varie, the album
+    EXPECT_EQ(list->item(0)->text().trimmed().toStdString(), "cd_da_analizzare");
+    QApplication::processEvents();
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* entry = list->item(i);
+        SCOPED_TRACE(entry->text().toStdString());
+        EXPECT_NE(entry->text().trimmed(), "/");
+        const QRect rect = list->visualItemRect(entry);
+        EXPECT_LE(rect.right(), list->viewport()->width());
+        const int room = rect.width() - 16 - 8;  // the icon and the margins
+        const QRect text =
+            list->fontMetrics().boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, entry->text());
+        EXPECT_LE(text.width(), room);
+        EXPECT_LE(text.height(), rect.height());
+    }
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_NE(list->currentItem()->text().trimmed(), "/");
+}
+
+// Every line of a label drawn whole inside it, clear of what covers it, at `face` pixels or more.
+void ExpectWhole(ui::FitLabel* label, int face, bool all) {
+    const ui::FitLabel::Drawn drawn = label->Layout();
+    EXPECT_GE(drawn.pixelSize, face);
+    ASSERT_FALSE(drawn.lines.empty());
+    QString shown;
+    for (const ui::FitLabel::Line& line : drawn.lines) {
+        SCOPED_TRACE(line.text.toStdString());
+        if (line.text.isEmpty()) continue;
+        EXPECT_TRUE(label->contentsRect().contains(line.box));
+        EXPECT_FALSE(line.box.intersects(label->CoveredRect()));
+        shown += line.text;
+    }
+    const QString text = QString(label->text()).remove(QRegularExpression("\\s"));
+    shown.remove(QRegularExpression("\\s"));
+    if (all) {
+        EXPECT_EQ(shown.toStdString(), text.toStdString());
+    } else {
+        EXPECT_TRUE(text.endsWith(shown)) << shown.toStdString();  // the latest lines
+    }
+}
+
+TEST_F(WindowUserTest, TheStatusShowsItsLatestLinesWholeBesideTheSaltaZevaBox) {
+    StartWith("[Options]\r\nFlagSoloZEVA=0\r\n");
+    auto* status = dynamic_cast<ui::FitLabel*>(form->Label1);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(form->FaiZEVA->isVisible());
+    for (const char* text :
+         {"numero di bit = 21 (2097152 padding=1234567)\r\nAlloca memoria = 0.01 sec.\r\nDefinizione vettore "
+          "= "
+          "0.01 sec.Alloca DATA = 0.00 sec.FFT = 0.05 sec.Display Spettro = 0.02 sec.",
+          "numero di bit = 21 (2097152 padding=1234567)\r\nAlloca memoria = 0.01 sec.\r\nDefinizione vettore "
+          "= "
+          "0.01 sec.\r\nAlloca DATA = 0.00 sec.\r\nFFT = 0.05 sec.\r\nDisplay Spettro = 0.02 sec."}) {
+        SCOPED_TRACE(text);
+        form->Label1->setText(QString::fromUtf8(text));
+        ExpectWhole(status, 9, false);
+    }
+}
+
+TEST_F(WindowUserTest, ACompressedTracksSummaryHasRoomForItsLines) {
+    const std::string album = Album("Album1");
+    const std::vector<std::uint8_t> flac = EncodeFlac(Track(3000, 20000));
+    WriteAll(album + "/1_brano.flac", std::string(flac.begin(), flac.end()));
+    Start();
+    form->Dir1->SetPath(album);
+    form->File1->setCurrentRow(0);
+    ASSERT_GE(form->Label3->text().count('\n'), 2) << Text(form->Label3);
+    ExpectWhole(dynamic_cast<ui::FitLabel*>(form->Label3), 9, true);
+    EXPECT_GT(form->Label4->y(), form->Label3->geometry().bottom());
+}
+
 }  // namespace
 }  // namespace zeva::test

@@ -139,6 +139,8 @@ void Form1::CreateControls() {
     FitCaption(FaiZEVA);
     // The box lies over the status label's lower right corner: the status keeps out from under it.
     static_cast<FitLabel*>(Label1)->SetCoveredBy(FaiZEVA);
+    // The status tells what is going on now: its latest lines are the ones kept.
+    static_cast<FitLabel*>(Label1)->SetLatestFirst(true);
     Picture1 = new PictureBox(client_);
     Place(Picture1, 60, 3990, kSpectrumWidthTwips, kSpectrumHeightTwips);
     ScopeFFT = new PictureBox(client_);
@@ -205,6 +207,7 @@ bool Form1::Load() {
     s.RootFolder = JoinPath(zeva.programFolder, "cd_da_analizzare");
     s.MusicFolder = s.RootFolder;
     StartupFolders();
+    Dir1->SetTop(s.RootFolder);  // the albums' root heads the folder list
     Dir1->SetPath(s.RootFolder);
     s.IniPath = JoinPath(zeva.programFolder, "ZEVA.ini");
     LeggiOpzioni(zeva.settings, s);
@@ -429,7 +432,12 @@ void Form1::SetLamp(QColor colour) {
 
 void Form1::MenuInterrompi_Click() {
     zeva.state.FlagInterrompi = kTrue;
-    setWindowTitle("Interruzione in corso...attendere messaggio...");
+    if (windowTitle() != kStopping) titleBeforeStop_ = windowTitle();
+    setWindowTitle(kStopping);
+}
+
+void Form1::StopTold() {
+    if (windowTitle() == kStopping) setWindowTitle(titleBeforeStop_);
 }
 
 void Form1::Picture8_Click() {

@@ -253,6 +253,7 @@ void Form1::MenuFaitu_Click() {
     for (const std::string& name : notWritten)
         text += s.CrLf + "pagina dell'album non scritta (sarà analizzato di nuovo): " + name;
     ShowMessage(text, "ZEVA", MsgIcon::Information);
+    StopTold();
 }
 
 }  // namespace zeva::ui

@@ -19,6 +19,7 @@
 #include "core/state/chart_placeholder.h"
 #include "core/state/paths.h"
 #include "ui/mainwindow/form1.h"
+#include "ui/widgets/controls.h"
 #include "ui/widgets/list_controls.h"
 #include "ui/widgets/picture_box.h"
 #include "ui/widgets/twips.h"
@@ -109,7 +110,9 @@ bool Form1::AcceptTrack() {
     if (a.summary.foreign) ShowMessage("Formato sconosciuto", "ZEVA", MsgIcon::Warning);
     if (!a.summary.text.empty()) ShowSummary(a.summary);
     if (!a.accepted) {
+        // The reason stands in the status too, in place of the wait that cleared the last track.
         Label4->setText(Q(a.refusal));
+        Label1->setText(Q(a.refusal.empty() ? "File non accettato" : a.refusal));
         return false;
     }
     Command11->setEnabled(true);
@@ -130,6 +133,20 @@ void Form1::ShowSummary(const HeaderSummary& summary) {
     Combo2->setCurrentIndex(Combo2->count() - 1);
     Combo2->show();
     Label3->setText(Q(summary.text));
+    FitSummary();
+}
+
+void Form1::FitSummary() {
+    constexpr int kLegible = 9;  // pixels
+    const int bottom = Label4->geometry().bottom();
+    const int gap = Px(15);
+    auto* summary = static_cast<FitLabel*>(Label3);
+    int height = Px(465);  // two lines, as laid out
+    summary->resize(summary->width(), height);
+    while (!summary->ShownWhole(kLegible) && height < Px(465) * 2)
+        summary->resize(summary->width(), ++height);
+    Label4->setGeometry(Label4->x(), Label3->geometry().bottom() + 1 + gap, Label4->width(),
+                        bottom - (Label3->geometry().bottom() + gap));
 }
 
 void Form1::ResetTrack(const std::string& path) {
@@ -150,6 +167,7 @@ void Form1::ResetTrack(const std::string& path) {
     LiberaVettori(zeva.spectrum, s);
     Label3->clear();
     Label4->clear();
+    FitSummary();
     Label1->setText("Attendere...Cancellazione file");
     repaint();
     // With a path, the track goes to the trash and the list is read again.
