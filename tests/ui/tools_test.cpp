@@ -111,6 +111,31 @@ TEST_F(ToolsTest, TheFolderChooser) {
     }
 }
 
+TEST_F(ToolsTest, TheFolderChooserOffersOnlyTheMusicaCdFoldersThere) {
+    Start();
+    struct Case {
+        std::vector<std::string> folders;  // made in the second place
+        bool cd, cd2;
+    };
+    for (const Case& c : {Case{{}, false, false}, Case{{"musica.cd"}, true, false},
+                          Case{{"musica.cd", "musica.cd2"}, true, true}}) {
+        TempDir places;
+        for (const std::string& f : c.folders) fs::create_directories(places.Path() / "d" / f);
+        fs::create_directories(places.Path() / "c");
+        const std::vector<std::string> drives = {places.File("c"), places.File("d")};
+        ui::Form2::TrackList tracks{[&](const std::string& f) { form->File1->SetPath(f); },
+                                    [&] { return form->File1->count(); }};
+        ui::Form2 d(zeva.state, zeva.programFolder, zeva.state.RootFolder, tracks, drives, form.get());
+        d.show();
+        EXPECT_EQ(d.MenuD->isVisible(), c.cd) << c.folders.size();
+        EXPECT_EQ(d.MenuD3->isVisible(), c.cd2) << c.folders.size();
+        if (c.cd2) {
+            d.MenuD3->trigger();
+            EXPECT_EQ(d.Dir1->Path(), places.File("d/musica.cd2"));
+        }
+    }
+}
+
 TEST_F(ToolsTest, TheHeaderInspectorAndTheHelpMenu) {
     const std::string album = Album("Album1");
     Track(100, 1000).Write(album + "/a.wav");

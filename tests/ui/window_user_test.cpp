@@ -376,6 +376,63 @@ TEST_F(WindowUserTest, AStopToldGivesTheCaptionBack) {
     EXPECT_EQ(form->windowTitle(), caption);
 }
 
+TEST_F(WindowUserTest, TabFollowsTheReadingOrder) {
+    StartWith("[Options]\r\nFlagSoloZEVA=0\r\n");
+    auto tabStop = [&](QWidget* w) {
+        return w != form->centralWidget() && w->isVisible() && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus) && form->centralWidget()->isAncestorOf(w);
+    };
+    std::vector<QWidget*> expected;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             form->Dir1, form->File1, form->Command11, form->FaiZEVA, form->Command10, form->HScroll1,
+             form->Combo2, form->Check3, form->Check2, form->Command1, form->Command9})
+        if (tabStop(w)) expected.push_back(w);
+    ASSERT_GE(expected.size(), 8u);
+    std::vector<QWidget*> order;
+    QWidget* w = expected.front();
+    order.push_back(w);
+    for (int i = 0; i < 500; ++i) {
+        w = w->nextInFocusChain();
+        if (w == expected.front()) break;
+        if (tabStop(w)) order.push_back(w);
+    }
+    auto names = [](const std::vector<QWidget*>& v) {
+        std::string out;
+        for (QWidget* x : v)
+            out += x->metaObject()->className() + std::string(":") +
+                   x->property("text").toString().toStdString() + " ";
+        return out;
+    };
+    EXPECT_EQ(names(order), names(expected));
+}
+
+TEST_F(WindowUserTest, TheStayOnTopFlagKeepsTheWindow) {
+    Start();
+    QApplication::processEvents();
+    const WId id = form->winId();
+    int hidden = 0;
+    struct HideCounter : QObject {
+        int& n;
+        explicit HideCounter(int& count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++n;
+            return false;
+        }
+    } counter(hidden);
+    form->installEventFilter(&counter);
+    for (const char* mode : {"TOP", "", "TOP", ""}) {
+        SCOPED_TRACE(mode);
+        ui::OnTop(form.get(), mode);
+        const bool top = std::string(mode) == "TOP";
+        EXPECT_EQ(form->winId(), id);
+        EXPECT_EQ(form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), top);
+        EXPECT_EQ(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), top);
+        EXPECT_TRUE(form->isVisible());
+    }
+    form->removeEventFilter(&counter);
+    EXPECT_EQ(hidden, 0);
+}
+
 TEST_F(WindowUserTest, AfterFaiTuttoTheFolderListShowsTheAlbumsWhole) {
     Track(2000, 20000).Write(Album("Però Così 2012 remastered deluxe") + "/a.wav");
     Start();

@@ -79,6 +79,11 @@ Form1::Form1(Zeva& z, QWidget* parent) : QMainWindow(parent), zeva(z) {
     setCentralWidget(scroll_);
     CreateControls();
     CreateBottomBar();
+    // Tab follows the reading order: the lists, the commands beside the labels from the top and
+    // from the left, then the bottom bar from the left.
+    const std::vector<QWidget*> reading{Dir1,   File1,  Command11, FaiZEVA,  Command10, HScroll1,
+                                        Combo2, Check3, Check2,    Command1, Command9};
+    for (std::size_t i = 1; i < reading.size(); ++i) setTabOrder(reading[i - 1], reading[i]);
     CreateMenus();
     ConnectBrowser();
     ConnectWaveform();
