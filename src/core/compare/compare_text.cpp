@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/state/number_format.h"
 #include "core/state/paths.h"
 
 namespace zeva {
@@ -27,13 +28,17 @@ std::string Fmt(const char* pattern, double v, const CompareWords& w = WordsOf(L
 }
 
 // A figure of the table: as printf's %g gives it for the runner; for the window never with an
-// exponent, at most six significant digits and six decimals, whole numbers whole.
+// exponent, at most six significant digits and six decimals, whole numbers whole and grouped as
+// the window's counts are.
 std::string Figure(double v, bool sign, const CompareWords& w) {
     if (!w.figureLabels || !std::isfinite(v)) return Fmt(sign ? "%+.6g" : "%.6g", v, w);
     const double size = std::fabs(v);
+    if (std::nearbyint(v) == v && size < 1e15) {
+        const std::string whole = FormatNumber(size, "###,###,###,###,##0", w.separators);
+        return (v < 0 ? "-" : sign && v > 0 ? "+" : "") + whole;
+    }
     const int digits = size >= 1 ? static_cast<int>(std::floor(std::log10(size))) + 1 : 1;
-    int decimals = std::clamp(6 - digits, 0, 6);
-    if (std::nearbyint(v) == v) decimals = 0;
+    const int decimals = std::clamp(6 - digits, 0, 6);
     char buf[64];
     std::snprintf(buf, sizeof buf, sign ? "%+.*f" : "%.*f", decimals, v);
     std::string text = buf;
