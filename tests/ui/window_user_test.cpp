@@ -319,6 +319,9 @@ TEST_F(WindowUserTest, WhatIsOpenedIsNamedAndAnOpenerThatFindsNoProgramIsTold) {
                 EXPECT_NE(messages[0].text.find(path), std::string::npos);
             }
         }
+        // "Mostra Cartella" shows the folder in the window's list, and names it.
+        form->MenuMostraCartella->trigger();
+        EXPECT_NE(Text(form->Label1).find(form->File1->Path()), std::string::npos) << Text(form->Label1);
         ui::CompareDialog compare(zeva.settings, Root() + "/confronto");
         messages.clear();
         compare.OpenPage();

@@ -195,7 +195,7 @@ FitLabel::Drawn FitLabel::Layout() const {
         take(px, lines);
         return out;
     }
-    // The words wrapped, around the covered part, at the largest face whose lines fit the height.
+    // The words wrapped, around the covered corner, at the largest face whose lines fit the height.
     const QStringList paragraphs = Lines(text());
     const int floor = latestFirst_ ? kLegibleFace : kSmallestFace;
     for (qsizetype first = 0; first < paragraphs.size(); ++first) {
@@ -216,7 +216,7 @@ FitLabel::Drawn FitLabel::Layout() const {
         take(kSmallestFace, Wrap(text(), f, room, covered));
         return out;
     }
-    // Even the last paragraph alone is too long: its last lines, as narrow as the covered part
+    // Even the last paragraph alone is too long: its last lines, as narrow as the covered corner
     // leaves the lowest, from the top.
     f.setPixelSize(floor);
     const QFontMetrics fm(f);

@@ -51,7 +51,7 @@ class FitLabel : public QLabel {
         std::vector<Line> lines;
     };
     Drawn Layout() const;
-    // Whether the whole text is drawn inside the label, clear of the covered part, at `face`
+    // Whether the whole text is drawn inside the label, clear of the covered corner, at `face`
     // pixels or more.
     bool ShownWhole(int face) const;
 
