@@ -36,6 +36,7 @@ class AfterFirstPaint : public QObject {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ZEVA");
+    zeva::ui::InstallItalianTranslations();
     zeva::ui::ApplyProgramFont();
     zeva::Zeva zeva;
     zeva::ui::Form1 form(zeva);

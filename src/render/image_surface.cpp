@@ -95,12 +95,28 @@ void ImageSurface::SetTextScale(double scale) {
 
 void ImageSurface::Pixel(int x, int y, Rgb colour) {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
+    PicturePixel(x, y, colour);
+    // On the sharp image the pixel covers its whole device-independent pixel.
+    if (sharp_) sharpPainter_.fillRect(QRect(x, y, 1, 1), ToQColor(colour));
+}
+
+double ImageSurface::Density() const {
+    return sharp_ ? sharp_->devicePixelRatio() : 1.0;
+}
+
+void ImageSurface::PicturePixel(int x, int y, Rgb colour) {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
     const QPen pen = painter_.pen();
     painter_.setPen(QPen(ToQColor(colour), 1));
     painter_.drawPoint(x, y);
     painter_.setPen(pen);
-    // On the sharp image the pixel covers its whole device-independent pixel.
-    if (sharp_) sharpPainter_.fillRect(QRect(x, y, 1, 1), ToQColor(colour));
+}
+
+void ImageSurface::DensePixel(int x, int y, Rgb colour) {
+    if (!sharp_ || x < 0 || y < 0 || x >= sharp_->width() || y >= sharp_->height()) return;
+    // The sharp painter works in device-independent pixels: one device pixel is 1 / ratio of one.
+    const qreal unit = 1 / sharp_->devicePixelRatio();
+    sharpPainter_.fillRect(QRectF(x * unit, y * unit, unit, unit), ToQColor(colour));
 }
 
 }  // namespace zeva::render

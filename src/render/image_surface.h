@@ -36,6 +36,9 @@ class ImageSurface : public Surface {
     void FillBox(double x1, double y1, double x2, double y2, Rgb colour) override;
     void Text(double x, double y, std::string_view text) override;
     void Pixel(int x, int y, Rgb colour) override;
+    double Density() const override;
+    void PicturePixel(int x, int y, Rgb colour) override;
+    void DensePixel(int x, int y, Rgb colour) override;
     double TextWidth(std::string_view text) const override;
     void SetTextScale(double scale) override;
 

@@ -65,6 +65,20 @@ TEST_F(HiDpiTest, PicturesAreDrawnAtTheDevicePixelRatioAndFiguresKeepTheirSizes)
         EXPECT_GT(MixedBlocks(p), 20);
     }
 
+    // The Lissajous dots are the screen's own pixels, not the picture's blown up into 2 x 2 blocks.
+    const QImage lissajous = form->Picture8->grab().toImage();
+    int inked = 0, solid = 0;
+    for (int y = 0; y + 1 < lissajous.height(); y += 2)
+        for (int x = 0; x + 1 < lissajous.width(); x += 2) {
+            int dark = 0;
+            for (const QPoint p : {QPoint(x, y), QPoint(x + 1, y), QPoint(x, y + 1), QPoint(x + 1, y + 1)})
+                dark += qGray(lissajous.pixel(p)) < 64;
+            inked += dark > 0;
+            solid += dark == 4;
+        }
+    EXPECT_GT(inked, 50);
+    EXPECT_LT(solid * 4, inked);
+
     // The figures beside the track have the sizes of scale 1.
     EXPECT_EQ(QImage(QString::fromStdString(album + "/a.bmp")).size(), form->size());
     EXPECT_EQ(QImage(QString::fromStdString(album + "/a_L.bmp")).size(), QSize(500, 500));

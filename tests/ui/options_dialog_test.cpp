@@ -67,11 +67,17 @@ TEST_F(OptionsDialogTest, SpectrumCheckFollowsTheStatisticsOnlyCheck) {
     EXPECT_FALSE(d->Check4->isEnabled());
 }
 
-TEST_F(OptionsDialogTest, StatisticsOnlyOffStoredOpensWithTheSpectrumChecked) {
-    WriteAll(zeva.state.IniPath, "[Options]\r\nFlagSoloZEVA=0\r\nFlag_FaiTutto=0\r\n");
-    auto d = OpenDialog();
-    EXPECT_FALSE(d->Check6->isChecked());
-    EXPECT_TRUE(d->Check4->isChecked());
+TEST_F(OptionsDialogTest, TheSpectrumBoxShowsTheStoredChoiceAndContinuaKeepsIt) {
+    for (const char* stored : {"0", "-1"}) {
+        SCOPED_TRACE(stored);
+        WriteAll(zeva.state.IniPath,
+                 std::string("[Options]\r\nFlagSoloZEVA=0\r\nFlag_FaiTutto=") + stored + "\r\n");
+        auto d = OpenDialog();
+        EXPECT_FALSE(d->Check6->isChecked());
+        EXPECT_EQ(d->Check4->isChecked(), std::string(stored) == "-1");
+        d->Command1->click();  // "Continua" without looking
+        EXPECT_EQ(Stored("Flag_FaiTutto"), stored);
+    }
 }
 
 TEST_F(OptionsDialogTest, ContinuaStoresWhatTheControlsSay) {

@@ -111,6 +111,31 @@ TEST_F(ToolsTest, TheFolderChooser) {
     }
 }
 
+TEST_F(ToolsTest, TheFolderChooserOffersOnlyTheMusicaCdFoldersThere) {
+    Start();
+    struct Case {
+        std::vector<std::string> folders;  // made in the second place
+        bool cd, cd2;
+    };
+    for (const Case& c : {Case{{}, false, false}, Case{{"musica.cd"}, true, false},
+                          Case{{"musica.cd", "musica.cd2"}, true, true}}) {
+        TempDir places;
+        for (const std::string& f : c.folders) fs::create_directories(places.Path() / "d" / f);
+        fs::create_directories(places.Path() / "c");
+        const std::vector<std::string> drives = {places.File("c"), places.File("d")};
+        ui::Form2::TrackList tracks{[&](const std::string& f) { form->File1->SetPath(f); },
+                                    [&] { return form->File1->count(); }};
+        ui::Form2 d(zeva.state, zeva.programFolder, zeva.state.RootFolder, tracks, drives, form.get());
+        d.show();
+        EXPECT_EQ(d.MenuD->isVisible(), c.cd) << c.folders.size();
+        EXPECT_EQ(d.MenuD3->isVisible(), c.cd2) << c.folders.size();
+        if (c.cd2) {
+            d.MenuD3->trigger();
+            EXPECT_EQ(d.Dir1->Path(), places.File("d/musica.cd2"));
+        }
+    }
+}
+
 TEST_F(ToolsTest, TheHeaderInspectorAndTheHelpMenu) {
     const std::string album = Album("Album1");
     Track(100, 1000).Write(album + "/a.wav");
@@ -215,9 +240,10 @@ TEST_F(ToolsTest, TheComparisonDialogShowsEachPairAndWritesItsPage) {
     ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
     const std::string text = d.Testo->toPlainText().toStdString();
     EXPECT_NE(text.find("A: a.wav   B: b.wav"), std::string::npos) << text;
-    // The window's words and numbers are Italian, the page's too.
-    EXPECT_NE(text.find("guadagno -6,02 dB"), std::string::npos) << text;
-    EXPECT_NE(text.find("B è A abbassata di 6,0 dB"), std::string::npos) << text;
+    // The window's words are Italian, its numbers written as the rest of the window writes them (the
+    // tests' locale: a point); the page's are Italian, with a comma.
+    EXPECT_NE(text.find("guadagno -6.02 dB"), std::string::npos) << text;
+    EXPECT_NE(text.find("B è A abbassata di 6.0 dB"), std::string::npos) << text;
     EXPECT_TRUE(d.ApriPagina->isEnabled());
     const std::string page = ReadAll(dir.File("pagine/pair01.html"));
     EXPECT_NE(page.find("<html lang=\"it\">"), std::string::npos);

@@ -6,17 +6,23 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 
+#include "audio_encoders.h"
+#include "ui/compare/compare_dialog.h"
+#include "ui/reports/on_top.h"
 #include "ui/settings/options_dialog.h"
 #include "ui/tools/tool_windows.h"
 #include "ui/widgets/controls.h"
@@ -276,6 +282,236 @@ TEST_F(WindowUserTest, OnAScreenSmallerThanTheWindowTheClientAreaScrolls) {
     EXPECT_EQ(form->size(), whole);
     EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+}
+
+// A desktop whose opener (xdg-open) ends with a given status, noting what it was asked to open.
+class DesktopOpener {
+  public:
+    explicit DesktopOpener(int status) : path_(qgetenv("PATH")) {
+        WriteAll(dir_.File("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > '" + dir_.File("asked") +
+                                            "'\nexit " + std::to_string(status) + "\n");
+        fs::permissions(dir_.File("xdg-open"), fs::perms::owner_all);
+        qputenv("PATH", QByteArray::fromStdString(dir_.Str()) + ":" + path_);
+    }
+    ~DesktopOpener() { qputenv("PATH", path_); }
+    std::string Asked() const { return fs::exists(dir_.File("asked")) ? ReadAll(dir_.File("asked")) : ""; }
+
+  private:
+    TempDir dir_;
+    QByteArray path_;
+};
+
+TEST_F(WindowUserTest, WhatIsOpenedIsNamedAndAnOpenerThatFindsNoProgramIsTold) {
+    Start();
+    WriteAll(Root() + "/report.txt", "\r\n");
+    for (const auto& [status, told] : {std::pair{3, true}, std::pair{0, false}}) {
+        SCOPED_TRACE(status);
+        const DesktopOpener opener(status);
+        for (const auto& [item, path] :
+             {std::pair{form->MenuBMPFFT, Root()}, std::pair{form->MenuReport, Root() + "/report.txt"}}) {
+            SCOPED_TRACE(path);
+            messages.clear();
+            item->trigger();
+            EXPECT_EQ(opener.Asked(), path);
+            EXPECT_NE(Text(form->Label1).find(path), std::string::npos) << Text(form->Label1);
+            ASSERT_EQ(messages.size(), told ? 1u : 0u);
+            if (told) {
+                EXPECT_NE(messages[0].text.find(path), std::string::npos);
+            }
+        }
+        // "Mostra Cartella" shows the folder in the window's list, and names it.
+        form->MenuMostraCartella->trigger();
+        EXPECT_NE(Text(form->Label1).find(form->File1->Path()), std::string::npos) << Text(form->Label1);
+        ui::CompareDialog compare(zeva.settings, Root() + "/confronto");
+        messages.clear();
+        compare.OpenPage();
+        EXPECT_EQ(opener.Asked(), compare.PagePath());
+        EXPECT_NE(compare.Stato->text().toStdString().find(compare.PagePath()), std::string::npos);
+        EXPECT_EQ(messages.size(), told ? 1u : 0u);
+    }
+}
+
+TEST_F(WindowUserTest, ARefusedFilesReasonStandsInTheStatus) {
+    const std::string album = Album("Album1");
+    WriteAll(album + "/1.mp3", std::string("\xFF\xFB\x90\x40") + std::string(60, '\x11'));
+    WavBuilder eight = Track(100, 100);
+    eight.bits = 8;
+    eight.Write(album + "/2.wav");
+    WriteAll(album + "/3.wav", "RIFF\x04\x00\x00\x00WAVE");
+    Start();
+    form->Dir1->SetPath(album);
+    ASSERT_EQ(form->File1->count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        form->File1->setCurrentRow(row);
+        EXPECT_EQ(Text(form->Label1).find("Cancellazione"), std::string::npos);
+        EXPECT_FALSE(Text(form->Label1).empty());
+        if (!Text(form->Label4).empty()) {
+            EXPECT_EQ(Text(form->Label1), Text(form->Label4));
+        }
+    }
+}
+
+TEST_F(WindowUserTest, TheFftBeforeAnyTrackSaysThereIsNone) {
+    StartWith("[Options]\r\nFlagSoloZEVA=0\r\n");
+    ASSERT_TRUE(form->Command10->isVisible());
+    ASSERT_TRUE(form->Command10->isEnabled());
+    form->Command10->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.find("Max=0"), std::string::npos);
+    EXPECT_EQ(messages[0].text.find("fatto"), std::string::npos);
+    EXPECT_NE(messages[0].text.find("Avanti..."), std::string::npos);
+}
+
+TEST_F(WindowUserTest, AStopToldGivesTheCaptionBack) {
+    Track(2000, 20000).Write(Album("A") + "/a.wav");
+    Start();
+    const QString caption = form->windowTitle();
+    ui::SetMessageHandler([this](const ui::MessageRequest& r) {
+        messages.push_back(r);
+        if (r.buttons == ui::MsgButtons::OkCancel)
+            form->MenuInterrompi->trigger();  // during the confirmation
+        return ui::MsgAnswer::Ok;
+    });
+    form->MenuFaitu->trigger();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].text.find("interr"), std::string::npos) << messages[1].text;
+    EXPECT_EQ(form->windowTitle(), caption);
+}
+
+TEST_F(WindowUserTest, TabFollowsTheReadingOrder) {
+    StartWith("[Options]\r\nFlagSoloZEVA=0\r\n");
+    auto tabStop = [&](QWidget* w) {
+        return w != form->centralWidget() && w->isVisible() && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus) && form->centralWidget()->isAncestorOf(w);
+    };
+    std::vector<QWidget*> expected;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             form->Dir1, form->File1, form->Command11, form->FaiZEVA, form->Command10, form->HScroll1,
+             form->Combo2, form->Check3, form->Check2, form->Command1, form->Command9})
+        if (tabStop(w)) expected.push_back(w);
+    ASSERT_GE(expected.size(), 8u);
+    std::vector<QWidget*> order;
+    QWidget* w = expected.front();
+    order.push_back(w);
+    for (int i = 0; i < 500; ++i) {
+        w = w->nextInFocusChain();
+        if (w == expected.front()) break;
+        if (tabStop(w)) order.push_back(w);
+    }
+    auto names = [](const std::vector<QWidget*>& v) {
+        std::string out;
+        for (QWidget* x : v)
+            out += x->metaObject()->className() + std::string(":") +
+                   x->property("text").toString().toStdString() + " ";
+        return out;
+    };
+    EXPECT_EQ(names(order), names(expected));
+}
+
+TEST_F(WindowUserTest, TheStayOnTopFlagKeepsTheWindow) {
+    Start();
+    QApplication::processEvents();
+    const WId id = form->winId();
+    int hidden = 0;
+    struct HideCounter : QObject {
+        int& n;
+        explicit HideCounter(int& count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++n;
+            return false;
+        }
+    } counter(hidden);
+    form->installEventFilter(&counter);
+    for (const char* mode : {"TOP", "", "TOP", ""}) {
+        SCOPED_TRACE(mode);
+        ui::OnTop(form.get(), mode);
+        const bool top = std::string(mode) == "TOP";
+        EXPECT_EQ(form->winId(), id);
+        EXPECT_EQ(form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), top);
+        EXPECT_EQ(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), top);
+        EXPECT_TRUE(form->isVisible());
+    }
+    form->removeEventFilter(&counter);
+    EXPECT_EQ(hidden, 0);
+}
+
+TEST_F(WindowUserTest, AfterFaiTuttoTheFolderListShowsTheAlbumsWhole) {
+    Track(2000, 20000).Write(Album("Però Così 2012 remastered deluxe") + "/a.wav");
+    Start();
+    form->MenuFaitu->trigger();
+    ASSERT_TRUE(fs::exists(Root() + "/_Però Così 2012 remastered deluxe"));
+    ui::FolderList* list = form->Dir1;
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_GE(list->count(), 3);  // the root, CD_esempio, CD_varie, the album
+    EXPECT_EQ(list->item(0)->text().trimmed().toStdString(), "cd_da_analizzare");
+    QApplication::processEvents();
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* entry = list->item(i);
+        SCOPED_TRACE(entry->text().toStdString());
+        EXPECT_NE(entry->text().trimmed(), "/");
+        const QRect rect = list->visualItemRect(entry);
+        EXPECT_LE(rect.right(), list->viewport()->width());
+        const int room = rect.width() - 16 - 8;  // the icon and the margins
+        const QRect text =
+            list->fontMetrics().boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, entry->text());
+        EXPECT_LE(text.width(), room);
+        EXPECT_LE(text.height(), rect.height());
+    }
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_NE(list->currentItem()->text().trimmed(), "/");
+}
+
+// Every line of a label drawn whole inside it, clear of what covers it, at `face` pixels or more.
+void ExpectWhole(ui::FitLabel* label, int face, bool all) {
+    const ui::FitLabel::Drawn drawn = label->Layout();
+    EXPECT_GE(drawn.pixelSize, face);
+    ASSERT_FALSE(drawn.lines.empty());
+    QString shown;
+    for (const ui::FitLabel::Line& line : drawn.lines) {
+        SCOPED_TRACE(line.text.toStdString());
+        if (line.text.isEmpty()) continue;
+        EXPECT_TRUE(label->contentsRect().contains(line.box));
+        EXPECT_FALSE(line.box.intersects(label->CoveredRect()));
+        shown += line.text;
+    }
+    const QString text = QString(label->text()).remove(QRegularExpression("\\s"));
+    shown.remove(QRegularExpression("\\s"));
+    if (all) {
+        EXPECT_EQ(shown.toStdString(), text.toStdString());
+    } else {
+        EXPECT_TRUE(text.endsWith(shown)) << shown.toStdString();  // the latest lines
+    }
+}
+
+TEST_F(WindowUserTest, TheStatusShowsItsLatestLinesWholeBesideTheSaltaZevaBox) {
+    StartWith("[Options]\r\nFlagSoloZEVA=0\r\n");
+    auto* status = dynamic_cast<ui::FitLabel*>(form->Label1);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(form->FaiZEVA->isVisible());
+    for (const char* text :
+         {"numero di bit = 21 (2097152 padding=1234567)\r\nAlloca memoria = 0.01 sec.\r\nDefinizione vettore "
+          "= "
+          "0.01 sec.Alloca DATA = 0.00 sec.FFT = 0.05 sec.Display Spettro = 0.02 sec.",
+          "numero di bit = 21 (2097152 padding=1234567)\r\nAlloca memoria = 0.01 sec.\r\nDefinizione vettore "
+          "= "
+          "0.01 sec.\r\nAlloca DATA = 0.00 sec.\r\nFFT = 0.05 sec.\r\nDisplay Spettro = 0.02 sec."}) {
+        SCOPED_TRACE(text);
+        form->Label1->setText(QString::fromUtf8(text));
+        ExpectWhole(status, 9, false);
+    }
+}
+
+TEST_F(WindowUserTest, ACompressedTracksSummaryHasRoomForItsLines) {
+    const std::string album = Album("Album1");
+    const std::vector<std::uint8_t> flac = EncodeFlac(Track(3000, 20000));
+    WriteAll(album + "/1_brano.flac", std::string(flac.begin(), flac.end()));
+    Start();
+    form->Dir1->SetPath(album);
+    form->File1->setCurrentRow(0);
+    ASSERT_GE(form->Label3->text().count('\n'), 2) << Text(form->Label3);
+    ExpectWhole(dynamic_cast<ui::FitLabel*>(form->Label3), 9, true);
+    EXPECT_GT(form->Label4->y(), form->Label3->geometry().bottom());
 }
 
 }  // namespace

@@ -157,25 +157,49 @@ struct PeakTracker {
     }
 };
 
+// The points of one resolution of the figure, each pixel taken once.
+class LissajousDots {
+  public:
+    LissajousDots(int W, double F) : W_(W), scale_(W, F) {
+        if (W_ > 0) seen_.assign(static_cast<std::size_t>(W_) * static_cast<std::size_t>(W_), 0);
+    }
+    bool Empty() const { return seen_.empty(); }
+    void Add(std::int32_t left, std::int32_t right) {
+        const auto [x, y] = scale_.Pixel(left, right);
+        if (x < 0 || y < 0 || x >= W_ || y >= W_) return;
+        std::uint8_t& seen =
+            seen_[static_cast<std::size_t>(y) * static_cast<std::size_t>(W_) + static_cast<std::size_t>(x)];
+        if (!seen) {
+            seen = 1;
+            pending.push_back({x, y});
+        }
+    }
+    std::vector<PixelPoint> pending;  // taken since the last flush
+
+  private:
+    int W_;
+    LissajousScale scale_;
+    std::vector<std::uint8_t> seen_;
+};
+
 // Plots one frame in eight, setting each pixel once; the points reach the picture at every
-// progress step and at the end.
+// progress step and at the end. A picture with a finer copy (a high-density screen's) has its dots
+// plotted there at the copy's own resolution, not blown up from the picture's.
 class LissajousPlotter {
   public:
     LissajousPlotter(const LissajousTarget& t, double F, Rgb ink)
-        : picture_(t.picture), W_(t.W), scale_(t.W, F), ink_(ink) {
-        if (picture_ && W_ > 0) mask_.assign(static_cast<std::size_t>(W_) * static_cast<std::size_t>(W_), 0);
-    }
-    bool Active() const { return !mask_.empty(); }
+        : picture_(t.picture && t.W > 0 ? t.picture : nullptr),
+          ink_(ink),
+          dots_(picture_ ? t.W : 0, F),
+          dense_(picture_ && picture_->Density() > 1
+                     ? static_cast<int>(std::lround(t.W * picture_->Density()))
+                     : 0,
+                 F) {}
+    bool Active() const { return !dots_.Empty(); }
     void Block(const std::int32_t* l, const std::int32_t* r, std::int32_t first, std::int32_t count) {
         for (std::int32_t i = (8 - first % 8) % 8; i < count; i += 8) {
-            const auto [x, y] = scale_.Pixel(l[i], r[i]);
-            if (x < 0 || y < 0 || x >= W_ || y >= W_) continue;
-            std::uint8_t& seen = mask_[static_cast<std::size_t>(y) * static_cast<std::size_t>(W_) +
-                                       static_cast<std::size_t>(x)];
-            if (!seen) {
-                seen = 1;
-                pending_.push_back({x, y});
-            }
+            dots_.Add(l[i], r[i]);
+            if (!dense_.Empty()) dense_.Add(l[i], r[i]);
         }
     }
     // The points seen since the last flush into the picture. A picture's points cost far more than
@@ -183,20 +207,33 @@ class LissajousPlotter {
     // runs of kFlushRun points.
     void Flush(const Progress& progress = {}) {
         constexpr std::size_t kFlushRun = 4096;
-        for (std::size_t i = 0; i < pending_.size(); ++i) {
-            if (i > 0 && i % kFlushRun == 0) progress.Yield();
-            picture_->Pixel(pending_[i].x, pending_[i].y, ink_);
+        std::size_t done = 0;
+        auto step = [&] {
+            if (done > 0 && done % kFlushRun == 0) progress.Yield();
+            ++done;
+        };
+        const bool fine = !dense_.Empty();
+        for (const PixelPoint& p : dots_.pending) {
+            step();
+            if (fine) {
+                picture_->PicturePixel(p.x, p.y, ink_);
+            } else {
+                picture_->Pixel(p.x, p.y, ink_);
+            }
         }
-        pending_.clear();
+        for (const PixelPoint& p : dense_.pending) {
+            step();
+            picture_->DensePixel(p.x, p.y, ink_);
+        }
+        dots_.pending.clear();
+        dense_.pending.clear();
     }
 
   private:
     Surface* picture_;
-    int W_;
-    LissajousScale scale_;
     Rgb ink_;
-    std::vector<std::uint8_t> mask_;
-    std::vector<PixelPoint> pending_;
+    LissajousDots dots_;
+    LissajousDots dense_;  // on the finer copy, when the picture has one
 };
 
 void ResetResults(AnalysisState& s) {

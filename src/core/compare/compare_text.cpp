@@ -1,9 +1,11 @@
 #include "core/compare/compare_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "core/state/number_format.h"
 #include "core/state/paths.h"
 
 namespace zeva {
@@ -19,10 +21,43 @@ std::string Csv(const std::string& s) {
 
 // A number by a printf pattern, with the language's decimal separator.
 std::string Fmt(const char* pattern, double v, const CompareWords& w = WordsOf(Language::English)) {
-    if (std::isinf(v) && v < 0) return "null";
+    if (std::isinf(v) && v < 0) return w.nullDb;
     char buf[64];
     std::snprintf(buf, sizeof buf, pattern, v);
     return WithDecimal(buf, w);
+}
+
+// A figure of the table: as printf's %g gives it for the runner; for the window never with an
+// exponent, at most six significant digits and six decimals, whole numbers whole and grouped as
+// the window's counts are.
+std::string Figure(double v, bool sign, const CompareWords& w) {
+    if (!w.figureLabels || !std::isfinite(v)) return Fmt(sign ? "%+.6g" : "%.6g", v, w);
+    const double size = std::fabs(v);
+    if (std::nearbyint(v) == v && size < 1e15) {
+        const std::string whole = FormatNumber(size, "###,###,###,###,##0", w.separators);
+        return (v < 0 ? "-" : sign && v > 0 ? "+" : "") + whole;
+    }
+    const int digits = size >= 1 ? static_cast<int>(std::floor(std::log10(size))) + 1 : 1;
+    const int decimals = std::clamp(6 - digits, 0, 6);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, sign ? "%+.*f" : "%.*f", decimals, v);
+    std::string text = buf;
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0" || text == "+0") text = "0";
+    return WithDecimal(text, w);
+}
+
+// The columns of the table are counted in characters, not in bytes.
+std::string PaddedRight(const std::string& s, std::size_t width) {
+    std::size_t chars = 0;
+    for (const char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return s + std::string(width > chars ? width - chars : 0, ' ');
+}
+std::string PaddedLeft(const std::string& s, std::size_t width) {
+    return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
 }
 
 std::string Name(const std::string& path, const CompareWords& w) {
@@ -80,36 +115,49 @@ std::string BlockTime(int block) {
 }
 
 std::string PairTable(const ComparedPair& p, Language language) {
-    const CompareWords& w = WordsOf(language);
+    return PairTable(p, WordsOf(language));
+}
+
+std::string PairTable(const ComparedPair& p, const CompareWords& w) {
     std::string t = "A: " + Name(p.pathA, w) + "   B: " + Name(p.pathB, w) + "\n";
     if (p.Missing()) return t + "  " + (p.pathA.empty() ? w.missingFromA : w.missingFromB) + "\n\n";
     const Comparison& c = p.comparison;
-    const std::string verdict = Verdict(c, language);
+    const std::string verdict = Verdict(c, w);
     if (!c.match.valid) return t + "  " + verdict + "\n\n";
     const Match& m = c.match;
-    t += "  " + Fill(w.tableLine, {std::to_string(c.alignment.offset),
-                                   Fmt("%.1f", static_cast<double>(c.alignment.offset) / c.rate * 1000, w),
-                                   Fmt("%+.2f", m.gainDb, w), Fmt("%.1f", m.residualDb, w)});
+    t += "  " +
+         Fill(w.tableLine, {std::to_string(c.alignment.offset),
+                            Fmt("%.1f", static_cast<double>(c.alignment.offset) / c.rate * 1000, w),
+                            Fmt("%+.2f", m.gainDb, w),
+                            std::isinf(m.residualDb) ? w.nullDb : Fmt("%.1f", m.residualDb, w) + " dB"});
     if (m.worstBlock >= 0) t += Fill(w.worst, {BlockTime(m.worstBlock), Fmt("%.1f", m.worstBlockDb, w)});
     t += std::string("\n") + w.tableHead;
-    for (const FigureDelta& f : c.figures) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "  %-18s %14s %14s %14s\n", f.name.c_str(),
-                      Fmt("%.6g", f.a, w).c_str(), Fmt("%.6g", f.b, w).c_str(),
-                      Fmt("%+.6g", f.Delta(), w).c_str());
-        t += buf;
-    }
+    // The window's names are longer than the runner's keys: the columns move right by the difference.
+    const std::size_t nameWidth = w.figureLabels ? 28 : 18;
+    for (const FigureDelta& f : c.figures)
+        t += "  " + PaddedRight(FigureLabel(f.name, w), nameWidth) + " " +
+             PaddedLeft(Figure(f.a, false, w), 14) + " " + PaddedLeft(Figure(f.b, false, w), 14) + " " +
+             PaddedLeft(Figure(f.Delta(), true, w), 14) + "\n";
     return t + "  " + verdict + "\n\n";
 }
 
 std::string AlbumVerdict(const AlbumSummary& s, Language language) {
-    const CompareWords& w = WordsOf(language);
+    return AlbumVerdict(s, WordsOf(language));
+}
+
+std::string AlbumVerdict(const AlbumSummary& s, const CompareWords& w) {
     std::string v = Fill(w.albumPairs, {std::to_string(s.compared), std::to_string(s.sameMaster),
                                         std::to_string(s.differentMixes)});
     if (s.measured) {
         const double db = s.b.integrated - s.a.integrated;
-        const std::string level = Fill(db >= 0 ? w.louderMix : w.quieterMix, {Fmt("%.1f", std::abs(db), w)});
-        v += Fill(w.albumLevel, {level, std::to_string(s.b.drRounded), std::to_string(s.a.drRounded)});
+        const std::string dr[] = {std::to_string(s.b.drRounded), std::to_string(s.a.drRounded)};
+        if (std::abs(db) < 0.05) {  // no difference in tenths of a dB is claimed
+            v += Fill(w.albumSameLevel, {dr[0], dr[1]});
+        } else {
+            const std::string level =
+                Fill(db >= 0 ? w.louderMix : w.quieterMix, {Fmt("%.1f", std::abs(db), w)});
+            v += Fill(w.albumLevel, {level, dr[0], dr[1]});
+        }
     }
     if (!s.missingInB.empty()) v += Fill(w.albumMissingB, {std::to_string(s.missingInB.size())});
     if (!s.missingInA.empty()) v += Fill(w.albumMissingA, {std::to_string(s.missingInA.size())});
@@ -117,7 +165,10 @@ std::string AlbumVerdict(const AlbumSummary& s, Language language) {
 }
 
 std::string AlbumTable(const AlbumSummary& s, Language language) {
-    const CompareWords& w = WordsOf(language);
+    return AlbumTable(s, WordsOf(language));
+}
+
+std::string AlbumTable(const AlbumSummary& s, const CompareWords& w) {
     std::string t =
         Fill(w.albumLine, {Name(s.folderA, w), Name(s.folderB, w), w.pairedBy[static_cast<int>(s.pairedBy)],
                            std::to_string(s.compared)}) +
@@ -128,7 +179,7 @@ std::string AlbumTable(const AlbumSummary& s, Language language) {
         t += Fill(w.loudness, {Fmt("%.1f", s.a.integrated, w), Fmt("%.1f", s.b.integrated, w),
                                std::to_string(s.a.drRounded), std::to_string(s.b.drRounded)}) +
              "\n";
-    return t + "  " + AlbumVerdict(s, language) + "\n";
+    return t + "  " + AlbumVerdict(s, w) + "\n";
 }
 
 std::string PairJson(const ComparedPair& p) {

@@ -39,6 +39,10 @@ std::string PairTable(const ComparedPair& p, Language language = Language::Engli
 std::string AlbumTable(const AlbumSummary& s, Language language = Language::English);
 // The album's verdict in one line.
 std::string AlbumVerdict(const AlbumSummary& s, Language language = Language::English);
+// The same in given words (a language with the window's separators).
+std::string PairTable(const ComparedPair& p, const CompareWords& words);
+std::string AlbumTable(const AlbumSummary& s, const CompareWords& words);
+std::string AlbumVerdict(const AlbumSummary& s, const CompareWords& words);
 
 std::string PairJson(const ComparedPair& p);  // one line
 std::string AlbumJson(const AlbumSummary& s);

@@ -1,5 +1,8 @@
 #include "core/compare/compare_words.h"
 
+#include <functional>
+#include <map>
+
 namespace zeva {
 
 namespace {
@@ -48,7 +51,7 @@ const CompareWords kEnglishWords{
     .missingFromA = "missing from A",
     .missingFromB = "missing from B",
     .missingName = "(missing)",
-    .tableLine = "offset {} samples ({} ms)   gain {} dB   residual {} dB",
+    .tableLine = "offset {} samples ({} ms)   gain {} dB   residual {}",
     .worst = "   worst {} {} dB",
     .tableHead = "  figure                       A              B          B - A\n",
     .albumLine = "album A: {}   B: {}   paired by {}, {} compared",
@@ -84,6 +87,9 @@ const CompareWords kEnglishWords{
     .spectraLabel = "A (blue) and B (red), pink-weighted, dB",
     .ratioLabel = "B/A, dB",
     .residualLabel = "residual (red) over A's level (grey), dB, blocks of 3 s",
+    .nullDb = "null",
+    .albumSameLevel = "; album B as loud as A, DR {} against {}",
+    .figureLabels = false,
 };
 
 const CompareWords kItalianWords{
@@ -130,7 +136,7 @@ const CompareWords kItalianWords{
     .missingFromA = "manca in A",
     .missingFromB = "manca in B",
     .missingName = "(manca)",
-    .tableLine = "scarto {} campioni ({} ms)   guadagno {} dB   residuo {} dB",
+    .tableLine = "scarto {} campioni ({} ms)   guadagno {} dB   residuo {}",
     .worst = "   peggiore {} {} dB",
     .tableHead = "  grandezza                    A              B          B - A\n",
     .albumLine = "album A: {}   B: {}   appaiate per {}, {} confrontate",
@@ -166,12 +172,64 @@ const CompareWords kItalianWords{
     .spectraLabel = "A (blu) e B (rosso), pesati rosa, dB",
     .ratioLabel = "B/A, dB",
     .residualLabel = "residuo (rosso) sul livello di A (grigio), dB, blocchi di 3 s",
+    .nullDb = "nullo",
+    .albumSameLevel = "; album B forte quanto A, DR {} contro {}",
+    .figureLabels = true,
 };
 
 }  // namespace
 
 const CompareWords& WordsOf(Language language) {
     return language == Language::Italian ? kItalianWords : kEnglishWords;
+}
+
+CompareWords WordsOf(Language language, const Separators& separators) {
+    CompareWords words = WordsOf(language);
+    words.separators = separators;
+    return words;
+}
+
+std::string FigureLabel(const std::string& key, const CompareWords& words) {
+    if (!words.figureLabels) return key;
+    // The figures of each channel end in _sx or _dx; the eight counts in their number.
+    static const std::map<std::string, std::string, std::less<>> kNames{
+        {"duration", "durata (s)"},
+        {"peak", "picco"},
+        {"crest", "fattore di cresta"},
+        {"crest_max", "fattore di cresta max"},
+        {"rms_volts", "RMS (V)"},
+        {"slew_rate_v_us", "pendenza max (V/µs)"},
+        {"above_70_ms", "sopra il 70% (ms)"},
+        {"at_peak", "campioni al picco"},
+        {"counts", "campioni in fascia"},
+        {"lufs", "sonorità (LUFS)"},
+        {"lu", "gamma di sonorità (LU)"},
+        {"sample_peak_dbfs", "picco dei campioni (dBFS)"},
+        {"true_peak_dbtp", "picco reale (dBTP)"},
+        {"dr", "DR"},
+        {"dr_rounded", "DR arrotondato"},
+        {"clip_runs", "tratti saturati"},
+        {"clip_longest", "saturazione più lunga"},
+    };
+    std::string stem = key == "duration_s" ? "duration" : key;
+    std::string tail;
+    if (const std::size_t under = stem.rfind('_'); under != std::string::npos) {
+        const std::string last = stem.substr(under + 1);
+        const bool number = !last.empty() && last.find_first_not_of("0123456789") == std::string::npos;
+        if (last == "sx" || last == "dx" || number) {
+            tail = number ? " " + last : last == "sx" ? " SX" : " DX";
+            stem.resize(under);
+            if (number && stem.size() > 3) {  // counts_sx_1: the channel before the number
+                const std::string channel = stem.substr(stem.size() - 2);
+                if (channel == "sx" || channel == "dx") {
+                    tail += channel == "sx" ? " SX" : " DX";
+                    stem.resize(stem.size() - 3);
+                }
+            }
+        }
+    }
+    const auto found = kNames.find(stem);
+    return found == kNames.end() ? key : found->second + tail;
 }
 
 std::string WithDecimal(std::string number, const CompareWords& words) {

@@ -33,9 +33,19 @@ struct CompareWords {
     const char *distribution, *distributionOf, *spectra, *spectraAlt, *residualOverTime, *residualAlt;
     const char *figures, *figure, *allPairs, *verdict, *comparison;
     const char *spectraLabel, *ratioLabel, *residualLabel;
+    // An exact null (no residual at all), and album B as loud as A.
+    const char *nullDb, *albumSameLevel;
+    // The table's figures under their own names, without exponents (the window's table); otherwise
+    // under the runner's keys, in the shortest form.
+    bool figureLabels;
 };
 
 const CompareWords& WordsOf(Language language);
+// The language's words with other decimal and grouping separators (the window's, say).
+CompareWords WordsOf(Language language, const Separators& separators);
+
+// The name a figure is shown under: its key for the runner, a name in words for the window.
+std::string FigureLabel(const std::string& key, const CompareWords& words);
 
 // A number printed with a point, with the language's decimal separator.
 std::string WithDecimal(std::string number, const CompareWords& words);

@@ -29,9 +29,9 @@ std::string Count(double v, const Separators& seps = kPoint) {
     return FormatNumber(std::fabs(v), "###,###,###,###,##0", seps);
 }
 
-std::string Db(double v, const Separators& seps) {
-    if (std::isinf(v) && v < 0) return "null";
-    return Fixed(v, 0, seps) + " dB";
+std::string Db(double v, const CompareWords& w) {
+    if (std::isinf(v) && v < 0) return w.nullDb;
+    return Fixed(v, 0, w.separators) + " dB";
 }
 
 // Whether frames [first, first + count) of a track stay under -60 dBFS (a count of 0 or less: yes).
@@ -285,15 +285,17 @@ std::string Joined(const std::string& level, const std::vector<std::string>& wit
 }  // namespace
 
 std::string Verdict(const Comparison& c, Language language) {
-    const CompareWords& w = WordsOf(language);
+    return Verdict(c, WordsOf(language));
+}
+
+std::string Verdict(const Comparison& c, const CompareWords& w) {
     if (c.rateA != c.rateB) return Fill(w.rates, {std::to_string(c.rateA), std::to_string(c.rateB)});
     if (!c.error.empty()) return c.error;
     if (!c.match.valid) return w.noAudio;
     const Match& m = c.match;
-    const Separators& seps = w.separators;
     const bool mixes = m.unexplainedDb > kDifferentMixDb;
     const Changes changes = ChangesOf(c, mixes, w);
-    const std::string residual = Fill(w.residual, {Db(m.residualDb, seps)});
+    const std::string residual = Fill(w.residual, {Db(m.residualDb, w)});
     if (mixes) {
         const std::string level = Joined(changes.levelMix, changes.with, w);
         return Fill(w.mixes, {residual}) + (level.empty() ? "" : Fill(w.mixesB, {level}));
@@ -302,7 +304,7 @@ std::string Verdict(const Comparison& c, Language language) {
         changes.Empty() ? w.isA : Fill(w.isAWith, {Joined(changes.level, changes.with, w)});
     if (m.residualDb <= kIdenticalDb)
         return changes.Empty() ? Fill(w.identical, {residual}) : Fill(w.otherwiseIdentical, {head, residual});
-    const std::string detail = Fill(w.detail, {residual, Db(m.unexplainedDb, seps)});
+    const std::string detail = Fill(w.detail, {residual, Db(m.unexplainedDb, w)});
     const bool sameMaster = m.unexplainedDb <= kSameMasterDb;
     if (changes.Empty()) return Fill(sameMaster ? w.sameMaster : w.sameMix, {detail});
     return Fill(sameMaster ? w.headSameMaster : w.headSameMix, {head, detail});

@@ -72,6 +72,7 @@ Comparison MeasureAndCompare(CompareSide& a, CompareSide& b, const Progress& pro
 
 // How B differs from A, in one line.
 std::string Verdict(const Comparison& c, Language language = Language::English);
+std::string Verdict(const Comparison& c, const CompareWords& words);
 
 // Where B stops sharing A's master: what gain and tone leave unexplained, against B's power. Under
 // kSameMasterDb the rest is the kind of error processing adds (a codec's noise, a limiter's

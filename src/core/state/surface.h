@@ -19,6 +19,13 @@ struct Surface {
     // Prints at (x, y), the top-left corner of the text.
     virtual void Text(double x, double y, std::string_view text) = 0;
     virtual void Pixel(int x, int y, Rgb colour) = 0;  // pixels
+    // A finer copy of the picture that a high-density screen shows: how many of its pixels span one
+    // of the picture's each way (1: there is none). Dots are plotted on it at its own resolution:
+    virtual double Density() const { return 1; }
+    // a dot on the picture alone (Pixel covers a whole pixel of the picture on the finer copy too),
+    virtual void PicturePixel(int x, int y, Rgb colour) { Pixel(x, y, colour); }
+    // and one on the finer copy alone, in its own pixels.
+    virtual void DensePixel(int, int, Rgb) {}
     // The width of a text in the face in use, twips.
     virtual double TextWidth(std::string_view text) const = 0;
     // The face's size for the texts that follow, relative to the picture's own (1 restores it).

@@ -1,21 +1,21 @@
 #include "ui/compare/compare_dialog.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
-#include <QUrl>
 #include <filesystem>
 
 #include "core/audio/track_formats.h"
 #include "core/compare/album_compare.h"
 #include "core/compare/compare_text.h"
 #include "render/compare_pictures.h"
+#include "ui/widgets/ui_services.h"
 
 namespace zeva::ui {
 
@@ -42,15 +42,23 @@ CompareDialog::CompareDialog(const Settings& settings, const std::string& pageFo
     Testo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Testo->setFont(QFont("Monospace"));
     grid->addWidget(Testo, row++, 0, 1, 4);
+    Stato = new QLabel(this);
+    Stato->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Stato->setWordWrap(true);
+    grid->addWidget(Stato, row++, 0, 1, 4);
+    InCorso = new QProgressBar(this);
+    InCorso->setRange(0, 0);  // no end known: the bar moves to and fro
+    InCorso->setTextVisible(false);
+    InCorso->hide();
+    grid->addWidget(InCorso, row, 0, 1, 2);
     Confronta = new QPushButton("Confronta", this);
     ApriPagina = new QPushButton("Apri la pagina", this);
     ApriPagina->setEnabled(false);
+    ApriPagina->setToolTip(QString::fromStdString(PagePath()));
     grid->addWidget(Confronta, row, 2);
     grid->addWidget(ApriPagina, row, 3);
     connect(Confronta, &QPushButton::clicked, this, &CompareDialog::Run);
-    connect(ApriPagina, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(pageFolder_ + "/index.html")));
-    });
+    connect(ApriPagina, &QPushButton::clicked, this, &CompareDialog::OpenPage);
     resize(760, 480);
 }
 
@@ -61,7 +69,7 @@ CompareDialog::~CompareDialog() {
 
 namespace {
 
-constexpr Language kLanguage = Language::Italian;  // the window's texts
+constexpr Language kLanguage = Language::Italian;  // the window's texts (its pages keep the Italian comma)
 
 // The file dialog's filter: every track extension, in lower and upper case ("*.flac *.FLAC ...").
 QString TrackFilter() {
@@ -76,7 +84,8 @@ QString TrackFilter() {
 }  // namespace
 
 void CompareDialog::Choose(QLineEdit* into, bool folder) {
-    const QString start = into->text().isEmpty() ? QDir::homePath() : into->text();
+    const QString music = startFolder_.empty() ? QDir::homePath() : QString::fromStdString(startFolder_);
+    const QString start = into->text().trimmed().isEmpty() ? music : into->text().trimmed();
     const QString chosen = folder ? QFileDialog::getExistingDirectory(this, "Cartella", start)
                                   : QFileDialog::getOpenFileName(this, "Traccia", start, TrackFilter());
     if (!chosen.isEmpty()) into->setText(chosen);
@@ -86,10 +95,34 @@ void CompareDialog::Append(const QString& text) {
     Testo->appendPlainText(text);
 }
 
+void CompareDialog::ShowRunning(bool running) {
+    running_ = running;
+    Confronta->setEnabled(!running);
+    InCorso->setVisible(running);
+    if (running) {
+        Stato->setText("Confronto in corso...");
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CompareDialog::OpenPage() {
+    const std::string page = PagePath();
+    Stato->setText(QString::fromStdString("Apertura della pagina " + page));
+    const Opened opened = pageOpener ? pageOpener(page) : OpenWithDesktop(page);
+    if (opened == Opened::No) {
+        Stato->setText(QString::fromStdString("Pagina non aperta: " + page));
+        ShowMessage("Nessun programma per aprire la pagina del confronto:\n" + page, "ZEVA",
+                    MsgIcon::Warning);
+    }
+}
+
 void CompareDialog::Run() {
     if (running_) return;
     if (worker_.joinable()) worker_.join();
     Testo->clear();
+    Stato->clear();
     ApriPagina->setEnabled(false);
     auto plan = std::make_shared<ComparePlan>(PlanComparison(
         PathA->text().trimmed().toStdString(), PathB->text().trimmed().toStdString(), {}, kLanguage));
@@ -98,12 +131,13 @@ void CompareDialog::Run() {
         emit Finished();
         return;
     }
-    running_ = true;
-    Confronta->setEnabled(false);
+    ShowRunning(true);
     std::error_code ec;
     std::filesystem::create_directories(pageFolder_, ec);
     // The comparison runs beside the window; each pair's text comes back through the event loop.
-    worker_ = std::thread([this, plan] {
+    // The window's table: its names of the figures, and numbers with the window's separators.
+    const auto words = std::make_shared<const CompareWords>(WordsOf(kLanguage, UserSeparators()));
+    worker_ = std::thread([this, plan, words] {
         std::vector<std::string> failures;
         auto post = [this](std::string text) {
             QMetaObject::invokeMethod(this, [this, t = QString::fromStdString(text)] { Append(t); });
@@ -111,19 +145,20 @@ void CompareDialog::Run() {
         const AlbumSummary album = CompareAll(
             *plan, settings_,
             [&](int index, const ComparedPair& p, std::pair<CompareSide, CompareSide>& sides) {
-                post(PairTable(p, kLanguage));
+                post(PairTable(p, *words));
                 if (!p.Missing())
                     render::WriteComparisonPage(pageFolder_, index, p, sides, settings_, failures, kLanguage);
             },
             &stop_);
-        if (plan->albums) post(AlbumTable(album, kLanguage));
+        if (plan->albums) post(AlbumTable(album, *words));
         render::WriteComparisonIndex(pageFolder_, plan->pairs, plan->albums ? &album : nullptr, failures,
                                      kLanguage);
         for (const std::string& f : failures) post("Non scritto: " + f);
         QMetaObject::invokeMethod(this, [this, ok = failures.empty()] {
-            running_ = false;
-            Confronta->setEnabled(true);
+            ShowRunning(false);
             ApriPagina->setEnabled(ok);
+            Stato->setText(QString::fromStdString(
+                (ok ? "Pagine del confronto scritte in " : "Pagine incomplete in ") + pageFolder_));
             emit Finished();
         });
     });

@@ -79,6 +79,11 @@ Form1::Form1(Zeva& z, QWidget* parent) : QMainWindow(parent), zeva(z) {
     setCentralWidget(scroll_);
     CreateControls();
     CreateBottomBar();
+    // Tab follows the reading order: the lists, the commands beside the labels from the top and
+    // from the left, then the bottom bar from the left.
+    const std::vector<QWidget*> reading{Dir1,   File1,  Command11, FaiZEVA,  Command10, HScroll1,
+                                        Combo2, Check3, Check2,    Command1, Command9};
+    for (std::size_t i = 1; i < reading.size(); ++i) setTabOrder(reading[i - 1], reading[i]);
     CreateMenus();
     ConnectBrowser();
     ConnectWaveform();
@@ -139,6 +144,8 @@ void Form1::CreateControls() {
     FitCaption(FaiZEVA);
     // The box lies over the status label's lower right corner: the status keeps out from under it.
     static_cast<FitLabel*>(Label1)->SetCoveredBy(FaiZEVA);
+    // The status tells what is going on now: its latest lines are the ones kept.
+    static_cast<FitLabel*>(Label1)->SetLatestFirst(true);
     Picture1 = new PictureBox(client_);
     Place(Picture1, 60, 3990, kSpectrumWidthTwips, kSpectrumHeightTwips);
     ScopeFFT = new PictureBox(client_);
@@ -205,6 +212,7 @@ bool Form1::Load() {
     s.RootFolder = JoinPath(zeva.programFolder, "cd_da_analizzare");
     s.MusicFolder = s.RootFolder;
     StartupFolders();
+    Dir1->SetTop(s.RootFolder);  // the albums' root heads the folder list
     Dir1->SetPath(s.RootFolder);
     s.IniPath = JoinPath(zeva.programFolder, "ZEVA.ini");
     LeggiOpzioni(zeva.settings, s);
@@ -429,7 +437,12 @@ void Form1::SetLamp(QColor colour) {
 
 void Form1::MenuInterrompi_Click() {
     zeva.state.FlagInterrompi = kTrue;
-    setWindowTitle("Interruzione in corso...attendere messaggio...");
+    if (windowTitle() != kStopping) titleBeforeStop_ = windowTitle();
+    setWindowTitle(kStopping);
+}
+
+void Form1::StopTold() {
+    if (windowTitle() == kStopping) setWindowTitle(titleBeforeStop_);
 }
 
 void Form1::Picture8_Click() {

@@ -60,6 +60,9 @@ class Form1 : public QMainWindow {
     void SetCommandState(std::string_view state);
     void SetLamp(QColor colour);
     void MenuInterrompi_Click();
+    // The task a stop was asked of has ended and said so: the caption the stop replaced is back.
+    void StopTold();
+    static constexpr const char* kStopping = "Interruzione in corso...attendere messaggio...";
     void Picture8_Click();
     void DrawChartPlaceholder();
     // Loads the track at path, showing what the loader has to say.
@@ -210,7 +213,12 @@ class Form1 : public QMainWindow {
     void ConnectTools();
     bool AcceptTrack();
     void ShowSummary(const HeaderSummary& summary);
-    bool OpenWithDesktop(const std::string& path);
+    // The track's summary label as tall as its lines need (three for a compressed track), the data
+    // label under it giving up that room.
+    void FitSummary();
+    // Opens a path with the desktop (or the test's opener), the path shown in the status text.
+    bool OpenShowing(const std::string& path, const std::string& status,
+                     const std::function<bool(const std::string&)>& testOpener);
     void PrintOnPicture2(std::string_view text);
     // What the window lends the road of a track.
     TrackHooks WindowHooks();
@@ -240,6 +248,7 @@ class Form1 : public QMainWindow {
                        std::vector<std::string>& notWritten, std::vector<std::string>& notRenamed);
     void PlaceFrame(int attempt);
 
+    QString titleBeforeStop_;      // the caption "Interruzione in corso" stands in for
     bool analysisBusy_ = false;    // the analysis chain is running
     bool batchRunning_ = false;    // "Fai_Tutto" is running
     std::string figuresNotSaved_;  // the figures of the track that could not be saved, with why

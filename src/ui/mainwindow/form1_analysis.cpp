@@ -9,6 +9,7 @@
 
 #include "core/road/track_road.h"
 #include "ui/mainwindow/form1.h"
+#include "ui/widgets/controls.h"
 #include "ui/widgets/list_controls.h"
 #include "ui/widgets/picture_box.h"
 #include "ui/widgets/twips.h"
@@ -24,6 +25,7 @@ void Form1::Command11_Click() {
     AnalyzeTrack();
     SetCommandState("SI");
     ShowMessage(" fatto...(fare click sulla figura di Lissajous...)", "ZEVA", MsgIcon::Information);
+    StopTold();
 }
 
 void Form1::PrintOnPicture2(std::string_view text) {
@@ -79,6 +81,7 @@ TrackHooks Form1::WindowHooks() {
     h.caption = [this](std::string_view caption) { setWindowTitle(Q(std::string(caption))); };
     h.summaryNote = [this](std::string_view note) {
         Label3->setText(Label3->text() + "\r\n" + Q(std::string(note)));
+        FitSummary();
     };
     h.spectrum = [this] { CalcolaSpettro(); };
     h.saveFigures = [this](const std::string& suffix) {
@@ -107,6 +110,7 @@ void Form1::AnalyzeTrack() {
         Label1->setText(Label1->text() +
                         Q(zeva.state.CrLf + "ATTENZIONE: BMP non salvati:" + figuresNotSaved_));
     analysisBusy_ = false;
+    if (!batchRunning_) StopTold();  // a batch run tells its stop at its end
 }
 
 }  // namespace zeva::ui

@@ -3,10 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QListWidget>
-#include <QUrl>
 #include <algorithm>
 
 #include "core/audio/track_formats.h"
@@ -92,10 +90,8 @@ void Form1::SaveFailure(const std::string& text) {
 void Form1::MenuBMPFFT_Click() {
     // The desktop's file manager, asked through the desktop services: no command line, no shell.
     const std::string root = JoinPath(zeva.programFolder, "cd_da_analizzare");
-    const bool opened =
-        folderOpener ? folderOpener(root) : QDesktopServices::openUrl(QUrl::fromLocalFile(Q(root)));
     // Without a file manager the user still learns where the figures are.
-    if (!opened) {
+    if (!OpenShowing(root, "Cartella delle figure: ", folderOpener)) {
         ShowMessage("Nessun programma per mostrare la cartella delle figure:" + zeva.state.CrLf + root,
                     "ZEVA", MsgIcon::Information);
         return;
@@ -258,6 +254,7 @@ void Form1::MenuFaitu_Click() {
     for (const std::string& name : notWritten)
         text += s.CrLf + "pagina dell'album non scritta (sarà analizzato di nuovo): " + name;
     ShowMessage(text, "ZEVA", MsgIcon::Information);
+    StopTold();
 }
 
 }  // namespace zeva::ui

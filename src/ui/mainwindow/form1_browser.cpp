@@ -3,14 +3,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include "core/audio/header_summary.h"
 #include "core/audio/track_formats.h"
@@ -21,6 +19,7 @@
 #include "core/state/chart_placeholder.h"
 #include "core/state/paths.h"
 #include "ui/mainwindow/form1.h"
+#include "ui/widgets/controls.h"
 #include "ui/widgets/list_controls.h"
 #include "ui/widgets/picture_box.h"
 #include "ui/widgets/twips.h"
@@ -62,6 +61,7 @@ void Form1::ConnectBrowser() {
     connect(MenuMostraCartella, &QAction::triggered, this, [this] {
         Dir1->show();
         Dir1->raise();
+        Label1->setText(Q("Cartella: " + File1->Path()));
     });
     connect(MenuAggiorna, &QAction::triggered, this, &Form1::MenuAggiorna_Click);
     connect(MenuCancella, &QAction::triggered, this, [this] {
@@ -110,7 +110,9 @@ bool Form1::AcceptTrack() {
     if (a.summary.foreign) ShowMessage("Formato sconosciuto", "ZEVA", MsgIcon::Warning);
     if (!a.summary.text.empty()) ShowSummary(a.summary);
     if (!a.accepted) {
+        // The reason stands in the status too, in place of the wait that cleared the last track.
         Label4->setText(Q(a.refusal));
+        Label1->setText(Q(a.refusal.empty() ? "File non accettato" : a.refusal));
         return false;
     }
     Command11->setEnabled(true);
@@ -131,6 +133,20 @@ void Form1::ShowSummary(const HeaderSummary& summary) {
     Combo2->setCurrentIndex(Combo2->count() - 1);
     Combo2->show();
     Label3->setText(Q(summary.text));
+    FitSummary();
+}
+
+void Form1::FitSummary() {
+    constexpr int kLegible = 9;  // pixels
+    const int bottom = Label4->geometry().bottom();
+    const int gap = Px(15);
+    auto* summary = static_cast<FitLabel*>(Label3);
+    int height = Px(465);  // two lines, as laid out
+    summary->resize(summary->width(), height);
+    while (!summary->ShownWhole(kLegible) && height < Px(465) * 2)
+        summary->resize(summary->width(), ++height);
+    Label4->setGeometry(Label4->x(), Label3->geometry().bottom() + 1 + gap, Label4->width(),
+                        bottom - (Label3->geometry().bottom() + gap));
 }
 
 void Form1::ResetTrack(const std::string& path) {
@@ -151,6 +167,7 @@ void Form1::ResetTrack(const std::string& path) {
     LiberaVettori(zeva.spectrum, s);
     Label3->clear();
     Label4->clear();
+    FitSummary();
     Label1->setText("Attendere...Cancellazione file");
     repaint();
     // With a path, the track goes to the trash and the list is read again.
@@ -212,13 +229,18 @@ void Form1::MenuReport_Click() {
 }
 
 void Form1::ApriDocumento(const std::string& path) {
-    if (!OpenWithDesktop(path))
+    if (!OpenShowing(path, "Apertura di ", documentOpener))
         ShowMessage("Nessun eseguibile associato a  " + path, "ZEVA", MsgIcon::Warning);
 }
 
-bool Form1::OpenWithDesktop(const std::string& path) {
-    if (documentOpener) return documentOpener(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+bool Form1::OpenShowing(const std::string& path, const std::string& status,
+                        const std::function<bool(const std::string&)>& testOpener) {
+    // Whatever the desktop does with it, the user reads where the file or the folder is.
+    Label1->setText(Q(status + path));
+    Label1->repaint();
+    const bool opened = testOpener ? testOpener(path) : OpenWithDesktop(path) != Opened::No;
+    if (!opened) Label1->setText(Q("Non aperto: " + path));
+    return opened;
 }
 
 }  // namespace zeva::ui

@@ -21,10 +21,18 @@ void Form1::ConnectSpectrum() {
 }
 
 void Form1::Command10_Click() {
+    // Before any track there is nothing to transform, and nothing is said to be done.
+    if (zeva.state.FlagNoTrack == kTrue) {
+        const std::string text = "Nessuna traccia per la FFT: scegliere una traccia e premere Avanti...";
+        Label1->setText(Q(text));
+        ShowMessage(text, "ZEVA", MsgIcon::Information);
+        return;
+    }
     SetCommandState("NO");
     CalcolaSpettro();
     SetCommandState("SI");
     ShowMessage(" fatto...(FFT singola)", "ZEVA", MsgIcon::None, MsgButtons::Ok);
+    StopTold();
 }
 
 void Form1::CalcolaSpettro() {

@@ -32,6 +32,9 @@ void Form1::ConnectTools() {
         const QString pages =
             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/zeva/confronto";
         CompareDialog dialog(zeva.settings, pages.toStdString(), this);
+        // The choosers start in the music folder, the program's albums when it is not there.
+        const std::string& music = zeva.state.MusicFolder;
+        dialog.SetStartFolder(FolderExists(music) ? music : zeva.state.RootFolder);
         if (onDialogShown) onDialogShown(&dialog);
         dialog.exec();
     });

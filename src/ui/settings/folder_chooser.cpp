@@ -28,6 +28,10 @@ Form2::Form2(AnalysisState& state, std::string programFolder, std::string startF
     connect(MenuD2, &QAction::triggered, this, &Form2::MenuD2_Click);
     connect(MenuD, &QAction::triggered, this, [this] { MusicaCd("musica.cd"); });
     connect(MenuD3, &QAction::triggered, this, [this] { MusicaCd("musica.cd2"); });
+    // Each stands only when one of the places (the media the desktop mounts among them) has its
+    // folder: an entry that could lead nowhere is not offered.
+    MenuD->setVisible(!MusicaCdFolder("musica.cd").empty());
+    MenuD3->setVisible(!MusicaCdFolder("musica.cd2").empty());
     const int bar = Menu->sizeHint().height();
     setFixedSize(Px(3465), bar + Px(5610));
     Menu->setGeometry(0, 0, width(), bar);
@@ -62,15 +66,17 @@ void Form2::MenuD2_Click() {
     Dir1->SetPath(folder);
 }
 
-void Form2::MusicaCd(const std::string& folderName) {
+std::string Form2::MusicaCdFolder(const std::string& folderName) const {
     // The places standing for the drives C to H, in their order: the first that has one wins.
     for (std::size_t i = 0; i < drives_.size() && i < 6; ++i) {
         const std::string candidate = JoinPath(drives_[i], folderName);
-        if (FolderExists(candidate)) {
-            cartellaIniziale_ = candidate;
-            break;
-        }
+        if (FolderExists(candidate)) return candidate;
     }
+    return {};
+}
+
+void Form2::MusicaCd(const std::string& folderName) {
+    if (const std::string found = MusicaCdFolder(folderName); !found.empty()) cartellaIniziale_ = found;
     Drive1->SetDriveOf(cartellaIniziale_);
     Dir1->SetPath(cartellaIniziale_);
 }

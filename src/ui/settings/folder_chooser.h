@@ -29,6 +29,8 @@ class Form2 : public QDialog {
 
     void MenuD2_Click();                           // "Segnali"
     void MusicaCd(const std::string& folderName);  // "Musica.cd", "Musica.cd2"
+    // The folder of that name in the first place that has one, empty when none has.
+    std::string MusicaCdFolder(const std::string& folderName) const;
     void Closing();
     const std::string& CartellaIniziale() const { return cartellaIniziale_; }
 

@@ -148,9 +148,14 @@ void Opzioni::Open() {
     Check1->setChecked(IsTrue(o.FlagSalvaBMP));
     Check2->setChecked(IsTrue(o.FlagLissa));
     Check3->setChecked(IsTrue(o.FlagMostraBande));
+    {
+        // The boxes show what is stored: the statistics-only box ticks or unticks the spectrum's box
+        // only when the user changes it.
+        const QSignalBlocker block(Check6);
+        Check6->setChecked(IsTrue(o.FlagSoloZEVA));
+    }
     Check4->setChecked(IsTrue(o.Flag_FaiTutto));
     Check5->setChecked(IsTrue(o.Flag_Musica));
-    Check6->setChecked(IsTrue(o.FlagSoloZEVA));
     Check8->setChecked(IsTrue(o.FlagSalvaLissa));
     Check9->setChecked(IsTrue(o.FlagPaginaHtm));
     Check10->setChecked(false);

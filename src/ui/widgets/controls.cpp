@@ -20,6 +20,7 @@ namespace zeva::ui {
 
 namespace {
 constexpr int kSmallestFace = 8;  // pixels: the smallest face a caption or a text is shrunk to
+constexpr int kLegibleFace = 9;   // pixels: the smallest a running account is shown at
 }  // namespace
 
 QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, int width, int height,
@@ -164,39 +165,98 @@ int FitLabel::FittedPixelSize() const {
     return 0;
 }
 
-void FitLabel::paintEvent(QPaintEvent* event) {
-    const int px = FittedPixelSize();
+FitLabel::Drawn FitLabel::Layout() const {
+    Drawn out;
+    const QRect room = contentsRect();
     const QRect covered = CoveredRect();
-    if (px == 0 && covered.isEmpty()) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    QPainter p(this);
     QFont f = font();
-    p.setPen(palette().color(foregroundRole()));
-    if (px == 0) {
-        // No face keeps every line whole: the words wrap, around the covered part, at the largest
-        // face whose lines fit the height (the smallest when none does).
-        const int base = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
-        WrappedText wrapped;
-        for (int size = base; size >= kSmallestFace; --size) {
-            f.setPixelSize(size);
-            wrapped = Wrap(text(), f, contentsRect(), covered);
-            if (wrapped.height <= contentsRect().height()) break;
-        }
-        p.setFont(f);
+    const int base = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    auto take = [&](int px, const WrappedText& wrapped) {
+        out.pixelSize = px;
         const QFontMetrics fm(f);
-        for (const auto& [y, line] : wrapped.lines) p.drawText(contentsRect().left(), y + fm.ascent(), line);
-        return;
+        for (const auto& [y, line] : wrapped.lines) {
+            // A wrapped line ends in the blank it was broken at, which takes no room.
+            QString shown = line;
+            while (shown.endsWith(' ')) shown.chop(1);
+            out.lines.push_back(
+                {QRect(room.left(), y, fm.horizontalAdvance(shown), fm.lineSpacing()), shown});
+        }
+    };
+    // Every line whole, at the largest face in which each fits.
+    if (const int px = FittedPixelSize(); px > 0) {
+        f.setPixelSize(px);
+        const QFontMetrics fm(f);
+        WrappedText lines;
+        int y = room.top();
+        for (const QString& line : Lines(text())) {
+            lines.lines.emplace_back(y, line);
+            y += fm.lineSpacing();
+        }
+        take(px, lines);
+        return out;
     }
-    f.setPixelSize(px);
-    p.setFont(f);
+    // The words wrapped, around the covered corner, at the largest face whose lines fit the height.
+    const QStringList paragraphs = Lines(text());
+    const int floor = latestFirst_ ? kLegibleFace : kSmallestFace;
+    for (qsizetype first = 0; first < paragraphs.size(); ++first) {
+        const QString shown = QStringList(paragraphs.mid(first)).join('\n');
+        for (int size = base; size >= floor; --size) {
+            f.setPixelSize(size);
+            const WrappedText wrapped = Wrap(shown, f, room, covered);
+            if (wrapped.height <= room.height()) {
+                take(size, wrapped);
+                return out;
+            }
+        }
+        if (!latestFirst_) break;  // only a running account leaves its earlier lines out
+    }
+    if (!latestFirst_) {
+        // None does: the smallest face, the lines past the bottom edge cut.
+        f.setPixelSize(kSmallestFace);
+        take(kSmallestFace, Wrap(text(), f, room, covered));
+        return out;
+    }
+    // Even the last paragraph alone is too long: its last lines, as narrow as the covered corner
+    // leaves the lowest, from the top.
+    f.setPixelSize(floor);
     const QFontMetrics fm(f);
-    int y = contentsRect().top();
-    for (const QString& line : Lines(text())) {
-        p.drawText(contentsRect().left(), y + fm.ascent(), line);
+    const QRect narrow =
+        covered.isEmpty() ? covered : QRect(covered.left(), room.top(), covered.width(), room.height());
+    WrappedText wrapped = Wrap(paragraphs.back(), f, room, narrow);
+    const auto fit = static_cast<std::size_t>(std::max(1, room.height() / fm.lineSpacing()));
+    if (wrapped.lines.size() > fit)
+        wrapped.lines.erase(wrapped.lines.begin(), wrapped.lines.end() - static_cast<std::ptrdiff_t>(fit));
+    int y = room.top();
+    for (auto& line : wrapped.lines) {
+        line.first = y;
         y += fm.lineSpacing();
     }
+    take(floor, wrapped);
+    return out;
+}
+
+bool FitLabel::ShownWhole(int face) const {
+    const Drawn drawn = Layout();
+    if (drawn.pixelSize < face) return false;
+    QString all;
+    for (const Line& line : drawn.lines) {
+        if (line.text.isEmpty()) continue;
+        if (!contentsRect().contains(line.box) || line.box.intersects(CoveredRect())) return false;
+        all += line.text;
+    }
+    const QRegularExpression blank("\\s");
+    return QString(all).remove(blank) == text().remove(blank);
+}
+
+void FitLabel::paintEvent(QPaintEvent*) {
+    const Drawn drawn = Layout();
+    QPainter p(this);
+    QFont f = font();
+    f.setPixelSize(std::max(1, drawn.pixelSize));
+    p.setFont(f);
+    p.setPen(palette().color(foregroundRole()));
+    const QFontMetrics fm(f);
+    for (const Line& line : drawn.lines) p.drawText(line.box.left(), line.box.top() + fm.ascent(), line.text);
 }
 
 void FitWidth(QLabel* label) {

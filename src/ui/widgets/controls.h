@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -36,12 +37,30 @@ class FitLabel : public QLabel {
     void SetCoveredBy(QWidget* sibling) { covered_ = sibling; }
     // The part of the label's contents that the covering control hides, in the label's pixels.
     QRect CoveredRect() const;
+    // A running account (the status): when the whole text cannot be shown at a legible face, its
+    // latest lines are, whole, and the earlier ones left out.
+    void SetLatestFirst(bool on) { latestFirst_ = on; }
+
+    // What the label draws: each line with the box it takes, at one face.
+    struct Line {
+        QRect box;
+        QString text;
+    };
+    struct Drawn {
+        int pixelSize = 0;
+        std::vector<Line> lines;
+    };
+    Drawn Layout() const;
+    // Whether the whole text is drawn inside the label, clear of the covered corner, at `face`
+    // pixels or more.
+    bool ShownWhole(int face) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     QWidget* covered_ = nullptr;
+    bool latestFirst_ = false;
 };
 
 QCheckBox* MakeCheck(QWidget* parent, const char* caption, int left, int top, int width, int height,

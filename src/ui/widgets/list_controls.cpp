@@ -27,6 +27,10 @@ std::vector<std::string> Ancestors(const std::string& folder) {
 }  // namespace
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
+    // A long name wraps onto a second line rather than running past the list's edge.
+    setWordWrap(true);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { SetPath(item->data(kPathRole).toString().toStdString()); });
     // A folder added, removed or renamed in the open folder shows at once.
@@ -57,10 +61,38 @@ void FolderList::Relist() {
     }
 }
 
+void FolderList::SetTop(const std::string& folder) {
+    top_ = folder.empty() ? std::string() : QDir::cleanPath(Q(folder)).toStdString();
+    if (!path_.empty()) Relist();
+}
+
+void FolderList::resizeEvent(QResizeEvent* event) {
+    QListWidget::resizeEvent(event);
+    FitEntries();
+}
+
+void FolderList::FitEntries() {
+    const int icon =
+        iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
+    // The icon, the margins around it and the text as the item's style draws them.
+    const int room =
+        viewport()->width() - icon - 4 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    if (room <= 0) return;
+    for (int i = 0; i < count(); ++i) {
+        QListWidgetItem* entry = item(i);
+        const QRect text =
+            fontMetrics().boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, entry->text());
+        entry->setSizeHint(QSize(viewport()->width(), std::max(text.height(), icon) + 2));
+    }
+}
+
 void FolderList::Fill(const std::string& clean) {
     clear();
     int depth = 0;
+    // Inside the top folder the chain starts there.
+    const bool inside = !top_.empty() && (clean == top_ || clean.rfind(top_ + "/", 0) == 0);
     for (const std::string& a : Ancestors(clean)) {
+        if (inside && a.size() < top_.size()) continue;
         const QString name = a == "/" ? QStringLiteral("/") : Q(a).section('/', -1);
         auto* item = new QListWidgetItem(QString(depth * 2, ' ') + name, this);
         item->setData(kPathRole, Q(a));
@@ -76,6 +108,7 @@ void FolderList::Fill(const std::string& clean) {
         item->setData(kPathRole, QDir(Q(clean)).filePath(child));
         item->setIcon(style()->standardIcon(QStyle::SP_DirClosedIcon));
     }
+    FitEntries();
 }
 
 std::string FolderList::SelectedPath() const {

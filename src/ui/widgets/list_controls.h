@@ -20,14 +20,23 @@ class FolderList : public QListWidget {
     bool SetPath(const std::string& folder);
     // The folder of the highlighted entry, or the open folder when none is.
     std::string SelectedPath() const;
+    // The highest folder listed while the open one is inside it (the folders above are left out);
+    // empty: from the file system's root.
+    void SetTop(const std::string& folder);
 
     std::function<void(const std::string&)> onChange;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void Fill(const std::string& folder);
     void Relist();
+    // Each entry as tall as its name needs, wrapped at the list's width.
+    void FitEntries();
 
     std::string path_;
+    std::string top_;
     QFileSystemWatcher watcher_;
 };
 

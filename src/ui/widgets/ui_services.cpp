@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <QUrl>
 #include <memory>
 
 #include "core/state/paths.h"
@@ -128,6 +134,41 @@ void ApplyProgramFont() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     QApplication::setFont(font);
+}
+
+bool InstallItalianTranslations() {
+    static QTranslator* installed = nullptr;
+    if (installed) return true;
+    auto translator = std::make_unique<QTranslator>(qApp);
+    if (!translator->load(QLocale(QLocale::Italian, QLocale::Italy), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    if (!QCoreApplication::installTranslator(translator.get())) return false;
+    installed = translator.release();
+    return true;
+}
+
+Opened OpenWithDesktop(const std::string& path) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url) ? Opened::Unknown : Opened::No;
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(opener);
+    process->setArguments({url.toLocalFile()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(3000)) return Opened::No;
+    // An opener without a program for the path ends at once, with a status that says so; one whose
+    // program keeps it running has found one, and is left to end by itself.
+    if (!process->waitForFinished(3000)) {
+        QProcess* running = process.release();
+        running->setParent(qApp);
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        return Opened::Unknown;
+    }
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 ? Opened::Yes
+                                                                                     : Opened::No;
 }
 
 namespace {

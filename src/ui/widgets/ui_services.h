@@ -49,6 +49,17 @@ Separators UserSeparators();
 // The small sans-serif face the windows are laid out for (their sizes are fixed in twips).
 void ApplyProgramFont();
 
+// Qt's own texts (the buttons of the message boxes, the file chooser, the text fields' menus) in
+// Italian, as the rest of the program, from Qt's translations folder. False when none were found.
+bool InstallItalianTranslations();
+
+// Whether the desktop opened a file or a folder: yes, no, or a program took it and has not said.
+enum class Opened { Yes, No, Unknown };
+// Opens a file or a folder with the program the desktop associates with it. The desktop's opener
+// (xdg-open) is run and waited for a moment: it ends at once, and not with success, when no program
+// takes the path.
+Opened OpenWithDesktop(const std::string& path);
+
 // Lets pending window events run, at most once every ~10 ms however often it is called: a pause
 // is then those 10 ms and the longest stretch of work between two calls.
 void YieldEvents();
