@@ -100,11 +100,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The libraries the programs link (Qt 6, libsndfile, libFLAC, SQLite, xxHash) come from
 # dpkg-shlibdeps when it is there (dpkg-dev), else from this list of Debian 12's packages.
 find_program(ZEVA_DPKG_SHLIBDEPS dpkg-shlibdeps)
+# The window loads Qt's Italian translations for Qt's own dialogs and menus; it opens folders and
+# pages with xdg-open.
 if(ZEVA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6, libqt6gui6, libqt6core6, libsndfile1, libflac12, libsqlite3-0, libxxhash0, libstdc++6, libc6")
+      "libqt6widgets6, libqt6gui6, libqt6core6, libsndfile1, libflac12, libsqlite3-0, libxxhash0, libstdc++6, libc6, qt6-translations-l10n")
 endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -8,7 +8,7 @@ mode="${1:-dev}"
 run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
-  fonts-liberation2 fonts-dejavu-core
+  fonts-liberation2 fonts-dejavu-core xdg-utils
   libsndfile1-dev libflac-dev libsqlite3-dev libxxhash-dev libcli11-dev
 )
 dev_packages=(

@@ -15,7 +15,9 @@ rm -f build/app/zeva_*.deb
 (cd build/app && cpack -G DEB >/dev/null)
 deb=$(ls build/app/zeva_"$version_number"_*.deb)
 echo "package: $deb"
-dpkg-deb --field "$deb" Package Version Depends
+dpkg-deb --field "$deb" Package Version Depends Recommends
+dpkg-deb --field "$deb" Depends | grep -q qt6-translations-l10n ||
+    { echo "package: it does not depend on Qt's translations" >&2; exit 1; }
 
 # lintian as a distribution runs it on a package it takes (CI runs this script as root): every
 # error and warning stops the script, the information is shown.
