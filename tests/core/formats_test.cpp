@@ -690,7 +690,7 @@ TEST(HeaderInspectorFormats, AnRf64ThatClaimsAlmostTwoToTheSixtyThirdBytesIsRead
     zeva::AnalysisState s;
     zeva::SpectrumState sp;
     const zeva::HeaderSummary h = zeva::SummariseHeader(source, s, sp, zeva::kItalian);
-    // Not refused: the header is read for what it says, and the track is taken for what it holds.
-    EXPECT_EQ(zeva::Refusal(s, h), "");
-    EXPECT_EQ(h.text.rfind("RF64 PCM 16 bit 44100 Hz Stereo", 0), 0u) << h.text;
+    // The header is read for what it says: 10 valid bits in 16-bit containers, refused as such.
+    EXPECT_EQ(zeva::Refusal(s, h), "file a 10 bit: non viene analizzato....");
+    EXPECT_EQ(h.text.rfind("RF64 PCM 10 bit 44100 Hz Stereo", 0), 0u) << h.text;
 }
