@@ -33,15 +33,17 @@ CrcSums ComputeCrcs(std::span<const std::int32_t> left, std::span<const std::int
         std::size_t k = 0, m = 0;
         for (std::size_t i = at; i < at + n; ++i) {
             const std::int32_t l = Sample(left, i), r = Sample(right, i);
-            peak = std::max({peak, std::abs(l), std::abs(r)});
-            for (const std::uint16_t v : {Bits16(l), Bits16(r)}) {
+            peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
+            const std::uint16_t lv = Bits16(l), rv = Bits16(r);
+            // Every sample into `bytes`; into `kept` too, where the write stays unless it is 0.
+            for (const std::uint16_t v : {lv, rv}) {
                 const auto lo = static_cast<unsigned char>(v & 0xFF), hi = static_cast<unsigned char>(v >> 8);
-                bytes[k++] = lo;
-                bytes[k++] = hi;
-                if (v != 0) {
-                    kept[m++] = lo;
-                    kept[m++] = hi;
-                }
+                bytes[k] = lo;
+                bytes[k + 1] = hi;
+                kept[m] = lo;
+                kept[m + 1] = hi;
+                k += 2;
+                m += v != 0 ? 2 : 0;
             }
         }
         all = crc32(all, bytes.data(), static_cast<uInt>(k));
