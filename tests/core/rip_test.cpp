@@ -639,6 +639,47 @@ TEST(RipCheck, AnImageWithItsCueIsCheckedTrackByTrack) {
     EXPECT_EQ(v.findings[0].kind, Finding::LossyWithLog);
 }
 
+// Gaps prepended to the next track's file: track 1's TOC length holds track 2's pre-gap, which
+// lies in 02.wav before its INDEX 01; the null samples are left out of the CRCs.
+TEST(RipCheck, GapsInTheNextFileAndCrcsWithoutNullSamples) {
+    const TempDir dir;
+    const std::size_t gap = 150 * 588;
+    const Stereo one = Noise(kTrackFrames - gap, 21), two = Noise(kTrackFrames, 22);
+    Stereo file2 = Noise(gap, 0, 0.0);  // digital silence
+    file2.left.insert(file2.left.end(), two.left.begin(), two.left.end());
+    file2.right.insert(file2.right.end(), two.right.begin(), two.right.end());
+    Stereo disc1 = one;  // track 1 as the disc has it: its file and the silence after it
+    disc1.left.insert(disc1.left.end(), file2.left.begin(), file2.left.begin() + gap);
+    disc1.right.insert(disc1.right.end(), file2.right.begin(), file2.right.begin() + gap);
+    const std::uint32_t crc1 = ReferenceCrc(PcmBytes(one, 0, one.Frames(), true));
+    const std::uint32_t crc2 = ReferenceCrc(PcmBytes(file2, 0, file2.Frames(), true));
+    const auto ar1 = ReferenceAr(disc1, 0, disc1.Frames(), true, false);
+    const auto ar2 = ReferenceAr(two, 0, two.Frames(), false, true);
+    WriteAll(dir.File("rip.cue"),
+             "FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nFILE \"02.wav\" WAVE\n"
+             "  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+    WriteAll(dir.File("rip.log"),
+             "Exact Audio Copy V1.0 beta 3 from 29. August 2011\nNull samples used in CRC calculations : No\n"
+             "Gap handling : Appended to next track\nTOC of the extracted CD\n"
+             "  1 | 0:00.00 | 0:03.00 | 0 | 224\n  2 | 0:03.00 | 0:03.00 | 225 | 449\n"
+             "Track  1\n  Copy CRC " +
+                 Hex8(crc1) + "\n  Accurately ripped (confidence 2)  [" + Hex8(ar1.second) +
+                 "]  (AR v2)\nTrack  2\n  Copy CRC " + Hex8(crc2) +
+                 "\n  Accurately ripped (confidence 3)  [" + Hex8(ar2.second) + "]  (AR v2)\n");
+    const AlbumPlan plan = PlanAlbum(dir.Str(), {dir.File("01.flac"), dir.File("02.flac")});
+    const std::vector<FileSums> sums = {ComputeFileSums(plan, 0, one.left, one.right, 44100, 16, 2),
+                                        ComputeFileSums(plan, 1, file2.left, file2.right, 44100, 16, 2)};
+    const AlbumVerdict v = JudgeAlbum(plan, sums, {false, false});
+    EXPECT_EQ(v.matched, 2);
+    EXPECT_EQ(v.arConfidence, 2);
+    EXPECT_EQ(v.signature, Signature::Absent);
+    EXPECT_TRUE(v.findings.empty()) << FindingCode(v.findings.front().kind);
+    ASSERT_EQ(v.tracks.size(), 2u);
+    EXPECT_EQ(v.tracks[0].arV2, Match::Yes);
+    EXPECT_EQ(v.tracks[1].arV2, Match::Yes);
+    EXPECT_EQ(v.tracks[0].length, Match::Yes);
+}
+
 TEST(RipCheck, TheRippersOwnNormalisationAndBrokenSignatureAreSaid) {
     const TempDir dir;
     const Rip r = MakeRip();
