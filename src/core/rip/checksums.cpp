@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 namespace zeva::rip {
@@ -15,8 +16,9 @@ std::uint16_t Bits16(std::int32_t v) {
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
 }
 
-std::int32_t Sample(std::span<const std::int32_t> channel, std::size_t i) {
-    return i < channel.size() ? channel[i] : 0;
+// The frames both channels hold, of [begin, end).
+std::size_t Held(std::span<const std::int32_t> left, std::span<const std::int32_t> right, std::size_t end) {
+    return std::min({end, left.size(), right.size()});
 }
 
 }  // namespace
@@ -24,30 +26,47 @@ std::int32_t Sample(std::span<const std::int32_t> channel, std::size_t i) {
 CrcSums ComputeCrcs(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
                     std::size_t begin, std::size_t end) {
     CrcSums s;
+    end = Held(left, right, end);
     uLong all = crc32(0L, Z_NULL, 0), skip = all;
     constexpr std::size_t kChunk = 4096;  // frames a pass
-    std::array<unsigned char, kChunk * 4> bytes{}, kept{};
+    static const uLong kWholeChunk = crc32_combine_gen(static_cast<z_off_t>(4 * kChunk));
+    std::array<std::uint32_t, kChunk> frames{};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(frames.data());
     std::int32_t peak = 0;
     for (std::size_t at = begin; at < end;) {
         const std::size_t n = std::min(kChunk, end - at);
-        std::size_t k = 0, m = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            const std::int32_t l = Sample(left, i), r = Sample(right, i);
-            peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
-            const std::uint16_t lv = Bits16(l), rv = Bits16(r);
-            // Every sample into `bytes`; into `kept` too, where the write stays unless it is 0.
-            for (const std::uint16_t v : {lv, rv}) {
-                const auto lo = static_cast<unsigned char>(v & 0xFF), hi = static_cast<unsigned char>(v >> 8);
-                bytes[k] = lo;
-                bytes[k + 1] = hi;
-                kept[m] = lo;
-                kept[m + 1] = hi;
-                k += 2;
-                m += v != 0 ? 2 : 0;
-            }
+        const std::int32_t* l = left.data() + at;
+        const std::int32_t* r = right.data() + at;
+        std::size_t nulls = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t lv = Bits16(l[i]), rv = Bits16(r[i]);
+            nulls += static_cast<std::size_t>(lv == 0) + static_cast<std::size_t>(rv == 0);
+            std::uint32_t frame = rv << 16 | lv;
+            if constexpr (std::endian::native == std::endian::big)
+                frame = (frame >> 24) | ((frame >> 8) & 0xFF00u) | ((frame << 8) & 0xFF0000u) | (frame << 24);
+            frames[i] = frame;  // little-endian bytes: left low, left high, right low, right high
+            peak = std::max(peak, std::max(std::abs(l[i]), std::abs(r[i])));
         }
-        all = crc32(all, bytes.data(), static_cast<uInt>(k));
-        skip = crc32(skip, kept.data(), static_cast<uInt>(m));
+        // The chunk's CRC once, joined to both sums (zlib's combination: a CRC from another start).
+        const uLong chunk = crc32(0L, bytes, static_cast<uInt>(4 * n));
+        const auto join = [&](uLong sum) {
+            return n == kChunk ? crc32_combine_op(sum, chunk, kWholeChunk)
+                               : crc32_combine(sum, chunk, static_cast<z_off_t>(4 * n));
+        };
+        all = join(all);
+        // Without the null samples: the runs of the others, as they lie in the bytes.
+        if (nulls == 0) {
+            skip = join(skip);
+            at += n;
+            continue;
+        }
+        std::size_t run = 0;
+        for (std::size_t k = 0; k < 2 * n; ++k) {
+            if ((bytes[2 * k] | bytes[2 * k + 1]) != 0) continue;
+            if (k > run) skip = crc32(skip, bytes + 2 * run, static_cast<uInt>(2 * (k - run)));
+            run = k + 1;
+        }
+        if (2 * n > run) skip = crc32(skip, bytes + 2 * run, static_cast<uInt>(2 * (2 * n - run)));
         at += n;
     }
     s.crc = static_cast<std::uint32_t>(all);
@@ -58,6 +77,7 @@ CrcSums ComputeCrcs(std::span<const std::int32_t> left, std::span<const std::int
 
 AccurateRipSums ComputeAccurateRip(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
                                    std::size_t begin, std::size_t end, const DiscPlace& place) {
+    end = Held(left, right, end);
     const auto held = static_cast<std::int64_t>(end > begin ? end - begin : 0);
     const std::int64_t n = place.tocFrames > 0 ? place.tocFrames : held;
     // The frames that count, 1-based: [from, to].
@@ -66,8 +86,7 @@ AccurateRipSums ComputeAccurateRip(std::span<const std::int32_t> left, std::span
     std::uint32_t lo = 0, hi = 0;
     for (std::int64_t i = from; i <= to; ++i) {
         const std::size_t at = begin + static_cast<std::size_t>(i - 1);
-        const std::uint64_t frame =
-            static_cast<std::uint64_t>(Bits16(Sample(right, at))) << 16 | Bits16(Sample(left, at));
+        const std::uint64_t frame = static_cast<std::uint64_t>(Bits16(right[at])) << 16 | Bits16(left[at]);
         const std::uint64_t p = frame * static_cast<std::uint64_t>(i);
         lo += static_cast<std::uint32_t>(p);
         hi += static_cast<std::uint32_t>(p >> 32);

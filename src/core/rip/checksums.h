@@ -35,8 +35,8 @@ struct DiscPlace {
 struct AccurateRipSums {
     std::uint32_t v1 = 0, v2 = 0;
 };
-// Frames [begin, end) counted from i = 1; the frames past `end` up to the TOC length count as
-// silence (they add nothing).
+// Frames [begin, end) counted from i = 1 (frames beyond the arrays are not there); the frames past
+// `end` up to the TOC length count as silence (they add nothing).
 AccurateRipSums ComputeAccurateRip(std::span<const std::int32_t> left, std::span<const std::int32_t> right,
                                    std::size_t begin, std::size_t end, const DiscPlace& place);
 
