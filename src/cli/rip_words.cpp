@@ -144,8 +144,12 @@ std::string RipVerdictText(const rip::AlbumVerdict& v) {
         if (!v.documents) return "no rip log or cue sheet beside the tracks";
         return "no ripper's log read; the checksums are computed, with nothing to hold them against";
     }
-    std::string s = "rip verified: " + std::to_string(v.matched) + " of " + std::to_string(v.total) +
-                    " tracks match the log's copy CRCs";
+    // A report of AccurateRip alone (CUETools) has no copy CRCs: its sums speak instead.
+    std::string s = v.total == 0 && v.arTotal > 0
+                        ? "rip verified: " + std::to_string(v.arMatched) + " of " +
+                              std::to_string(v.arTotal) + " tracks match the log's AccurateRip sums"
+                        : "rip verified: " + std::to_string(v.matched) + " of " + std::to_string(v.total) +
+                              " tracks match the log's copy CRCs";
     s += v.arConfidence ? " (AccurateRip confidence " + std::to_string(*v.arConfidence) + ", per the log)"
                         : " (no AccurateRip confidence in the log)";
     return s;
@@ -234,6 +238,8 @@ std::string AlbumRipJsonLine(const std::string& album, const rip::AlbumVerdict& 
     j += ",\"gap_handling\":" + (v.gapHandling.empty() ? std::string("null") : JsonString(v.gapHandling));
     j += ",\"layout\":" + (v.layout.empty() ? std::string("null") : JsonString(v.layout));
     j += ",\"matched\":" + std::to_string(v.matched) + ",\"total\":" + std::to_string(v.total);
+    j += ",\"accuraterip_matched\":" + std::to_string(v.arMatched) +
+         ",\"accuraterip_total\":" + std::to_string(v.arTotal);
     j += ",\"accuraterip_confidence\":" + (v.arConfidence ? std::to_string(*v.arConfidence) : "null");
     j += ",\"contradictions\":[";
     for (std::size_t k = 0; k < v.findings.size(); ++k) {

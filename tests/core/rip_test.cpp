@@ -680,6 +680,160 @@ TEST(RipCheck, GapsInTheNextFileAndCrcsWithoutNullSamples) {
     EXPECT_EQ(v.tracks[0].length, Match::Yes);
 }
 
+// The same rip in each ripper's layout: an EAC image rip (one range, AccurateRip per track), XLD's
+// per-track log with its CRCs without null samples, whipper's, and CUETools' AccurateRip report.
+struct Layout {
+    const char* name;
+    const char* logName;
+    std::string (*log)(const Rip&);
+    bool image;
+    int matchedUnaltered;
+    std::vector<Finding> altered;  // what one changed sample in track 2 gives
+    int matchedAltered;
+    Signature signature;
+};
+
+std::string TocLines(const char* time, const char* eol) {
+    std::string t;
+    for (int k = 0; k < 3; ++k)
+        t += "        " + std::to_string(k + 1) + "  | " + time + " | " + time + " |   " +
+             std::to_string(k * kSectors) + "   |   " + std::to_string((k + 1) * kSectors - 1) + "   " + eol;
+    return t;
+}
+
+std::string EacImageLog(const Rip& r) {
+    Stereo image;
+    for (const Stereo& s : r.tracks) {
+        image.left.insert(image.left.end(), s.left.begin(), s.left.end());
+        image.right.insert(image.right.end(), s.right.begin(), s.right.end());
+    }
+    const std::string crc = Hex8(ReferenceCrc(PcmBytes(image, 0, image.Frames(), false)));
+    std::string t =
+        "Exact Audio Copy V1.6 from 23. October 2020\r\n\r\nRead offset correction : 6\r\n"
+        "Null samples used in CRC calculations : Yes\r\nGap handling : Appended to previous track\r\n"
+        "\r\nTOC of the extracted CD\r\n\r\n" +
+        TocLines("0:03.00", "\r\n") +
+        "\r\nRange status and errors\r\n\r\nSelected range\r\n\r\n     Filename C:\\disc.wav\r\n\r\n"
+        "     Peak level 100.0 %\r\n     Range quality 100.0 %\r\n     Test CRC " +
+        crc + "\r\n     Copy CRC " + crc +
+        "\r\n     Copy OK\r\n\r\nNo errors occurred\r\n\r\nAccurateRip summary\r\n\r\n";
+    for (std::size_t k = 0; k < 3; ++k)
+        t += "Track  " + std::to_string(k + 1) + "  accurately ripped (confidence 4)  [" +
+             Hex8(ReferenceAr(r.tracks[k], 0, kTrackFrames, k == 0, k == 2).second) + "]  (AR v2)\r\n";
+    return t + "\r\nAll tracks accurately ripped\r\n\r\nEnd of status report\r\n";
+}
+
+std::string XldLog(const Rip& r) {
+    std::string t =
+        "X Lossless Decoder version 20191004 (152.2)\n\nRead offset correction  : 6\n"
+        "Gap status              : Analyzed, Appended\n\nTOC of the extracted CD\n" +
+        TocLines("00:03:00", "\n") + "\n";
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Stereo& s = r.tracks[k];
+        const auto ar = ReferenceAr(s, 0, kTrackFrames, k == 0, k == 2);
+        t += "Track 0" + std::to_string(k + 1) + "\n    Filename : /rip/0" + std::to_string(k + 1) +
+             " Song.aiff\n    CRC32 hash (skip zero) : " +
+             Hex8(ReferenceCrc(PcmBytes(s, 0, kTrackFrames, true))) +
+             "\n    AccurateRip v1 signature : " + Hex8(ar.first) +
+             "\n        ->Accurately ripped (v1+v2, confidence 2+2/4)\n    AccurateRip v2 signature : " +
+             Hex8(ar.second) + "\n        ->Accurately ripped (v2, confidence 2/4)\n\n";
+    }
+    t += "No errors occurred\n\nEnd of status report\n";
+    return t + "\n-----BEGIN XLD SIGNATURE-----\n" + XldSignature(t) + "\n-----END XLD SIGNATURE-----\n";
+}
+
+std::string WhipperLog(const Rip& r) {
+    std::string t =
+        "Log created by: whipper 0.9.0 (internal logger)\n\nRipping phase information:\n"
+        "  Read offset correction: +6\n\nTOC:\n";
+    for (int k = 0; k < 3; ++k)
+        t += "  0" + std::to_string(k + 1) + ":\n    Start sector: " + std::to_string(k * kSectors) +
+             "\n    End sector: " + std::to_string((k + 1) * kSectors - 1) + "\n\n";
+    t += "Tracks:\n";
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Stereo& s = r.tracks[k];
+        const std::string crc = Hex8(ReferenceCrc(PcmBytes(s, 0, kTrackFrames, false)));
+        const auto ar = ReferenceAr(s, 0, kTrackFrames, k == 0, k == 2);
+        t += "  0" + std::to_string(k + 1) + ":\n    Filename: ./0" + std::to_string(k + 1) + " Song.flac\n" +
+             "    Peak level: " + std::to_string(PeakPercent(s) / 100) + "\n    Test CRC: " + crc +
+             "\n    Copy CRC: " + crc +
+             "\n    AccurateRip v1:\n      Result: Found, exact match\n      Confidence: 3\n      Local "
+             "CRC: " +
+             Hex8(ar.first) +
+             "\n    AccurateRip v2:\n      Result: Found, exact match\n      Confidence: 7\n"
+             "      Local CRC: " +
+             Hex8(ar.second) + "\n    Status: Copy OK\n\n";
+    }
+    t += "Conclusive status report:\n  EOF: End of status report\n";
+    return t + "\nSHA-256 hash: " + Sha256Hex(t) + "\n";
+}
+
+std::string CueToolsReport(const Rip& r) {
+    std::string t =
+        "[CUETools log; Date: 1/1/2021; Version: 2.1.6]\r\n[AccurateRip ID: 0003abcd] found.\r\n"
+        "Track   [  CRC   |   V2   ] Status\r\n";
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto ar = ReferenceAr(r.tracks[k], 0, kTrackFrames, k == 0, k == 2);
+        t += " 0" + std::to_string(k + 1) + "     [" + Hex8(ar.first) + "|" + Hex8(ar.second) +
+             "] (06/10) Accurately ripped\r\n";
+    }
+    return t;
+}
+
+TEST(RipCheck, EachRippersLayoutMatchesItsRipAndFindsAChangedSample) {
+    const Layout layouts[] = {
+        {"EAC image",
+         "disc.log",
+         EacImageLog,
+         true,
+         3,
+         {Finding::RangeCrcMismatch, Finding::ArMismatch},
+         0,
+         Signature::Absent},
+        {"XLD", "rip.log", XldLog, false, 3, {Finding::CrcMismatch}, 2, Signature::Valid},
+        {"whipper", "rip.log", WhipperLog, false, 3, {Finding::CrcMismatch}, 2, Signature::Valid},
+        {"CUETools", "disc.accurip", CueToolsReport, false, 0, {Finding::ArMismatch}, 0, Signature::Absent},
+    };
+    const Rip original = MakeRip();
+    for (const Layout& l : layouts) {
+        for (const bool altered : {false, true}) {
+            SCOPED_TRACE(std::string(l.name) + (altered ? ", altered" : ""));
+            const TempDir dir;
+            WriteAll(dir.File(l.logName), l.log(original));
+            Rip r = original;
+            if (altered) r.tracks[1].left[9000] ^= 8;
+            AlbumVerdict v;
+            if (l.image) {
+                WriteAll(dir.File("disc.cue"),
+                         "FILE \"disc.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                         "  TRACK 02 AUDIO\n    INDEX 01 00:03:00\n  TRACK 03 AUDIO\n"
+                         "    INDEX 01 00:06:00\n");
+                Stereo image;
+                for (const Stereo& s : r.tracks) {
+                    image.left.insert(image.left.end(), s.left.begin(), s.left.end());
+                    image.right.insert(image.right.end(), s.right.begin(), s.right.end());
+                }
+                const AlbumPlan plan = PlanAlbum(dir.Str(), {dir.File("disc.flac")});
+                v = JudgeAlbum(plan, {ComputeFileSums(plan, 0, image.left, image.right, 44100, 16, 2)},
+                               {false});
+            } else {
+                v = Judge(dir, r, Names(dir.Str()));
+            }
+            EXPECT_EQ(v.matched, altered ? l.matchedAltered : l.matchedUnaltered);
+            EXPECT_EQ(v.arTotal, 3);
+            EXPECT_EQ(v.arMatched, altered ? 2 : 3);
+            EXPECT_EQ(v.signature, l.signature);
+            std::vector<Finding> kinds;
+            for (const AlbumFinding& f : v.findings) kinds.push_back(f.kind);
+            EXPECT_EQ(kinds, altered ? l.altered : std::vector<Finding>{});
+            // AccurateRip per track, wherever the layout puts the sums.
+            ASSERT_EQ(v.tracks.size(), 3u);
+            for (const TrackCheck& c : v.tracks)
+                EXPECT_EQ(c.arV2, altered && c.number == 2 ? Match::No : Match::Yes) << c.number;
+        }
+    }
+}
+
 TEST(RipCheck, TheRippersOwnNormalisationAndBrokenSignatureAreSaid) {
     const TempDir dir;
     const Rip r = MakeRip();

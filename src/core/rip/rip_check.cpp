@@ -472,6 +472,10 @@ AlbumVerdict JudgeAlbum(const AlbumPlan& plan, const std::vector<FileSums>& file
             add({Finding::Suspicious, c.number, file, 0, {}, {}, {}, {}, positions});
         }
         if (c.crc == Match::Yes || (rip->range && rangeMatched)) ++v.matched;
+        if (c.arV1 != Match::Unknown || c.arV2 != Match::Unknown) {
+            ++v.arTotal;
+            v.arMatched += c.arV1 != Match::No && c.arV2 != Match::No;
+        }
         if (c.arConfidence) least = least < 0 ? *c.arConfidence : std::min(least, *c.arConfidence);
     }
     for (const LogTrack& t : rip->tracks) {

@@ -135,6 +135,7 @@ struct AlbumVerdict {
     std::optional<int> readOffset;
     std::string gapHandling;
     int matched = 0, total = 0;       // tracks whose copy CRC matches, of the tracks with one
+    int arMatched = 0, arTotal = 0;   // tracks whose AccurateRip sums match the log's, of those it has
     std::optional<int> arConfidence;  // the least confidence of the tracks, per the log
     std::string layout;
     std::vector<TrackCheck> tracks;
