@@ -20,7 +20,7 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 out=build/fuzz/tests/fuzz
-mkdir -p build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain
+mkdir -p build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain build/fuzz/corpus/rip
 "$out/make_seeds" build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain
 
 run() {
@@ -42,3 +42,4 @@ run() {
 run header_summary_fuzz header
 run reader_fuzz reader
 run track_chain_fuzz chain
+run rip_fuzz rip

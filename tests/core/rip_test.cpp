@@ -538,6 +538,23 @@ TEST(RipLogs, DamagedAndUnknownLogsAreNamedNeverFatal) {
     EXPECT_FALSE(ReadRipLog("").unknown.empty());
     EXPECT_FALSE(ReadRipLog("just some notes\nabout the album\n").unknown.empty());
     EXPECT_FALSE(ReadRipLog(std::string("\x00\x01\x02\x03\x04", 5)).unknown.empty());
+    // An AccurateRip line without its sum in brackets.
+    const RipLog bare =
+        ReadRipLog("Exact Audio Copy V1.6\nTrack  1\n  Accurately ripped (confidence 5)\n").rips.at(0);
+    ASSERT_EQ(bare.tracks.size(), 1u);
+    EXPECT_FALSE(bare.tracks[0].arV1.crc);
+    EXPECT_EQ(bare.tracks[0].arV1.confidence, 5);
+    // Tracks named in the list of suspicious positions while track 1 is read: its lines still reach it.
+    std::string xld =
+        "X Lossless Decoder version 20191004\nTrack 01\n    CRC32 hash : 11111111\n"
+        "List of suspicious positions\n";
+    for (int k = 2; k < 40; ++k) xld += "    (" + std::to_string(k) + ") 00:00:01\n";
+    xld += "    AccurateRip v1 signature : 22222222\n        ->Accurately ripped (v1+v2, confidence 1+1/2)\n";
+    const RipLog x = ReadRipLog(xld).rips.at(0);
+    ASSERT_EQ(x.tracks.size(), 39u);
+    EXPECT_EQ(x.tracks[0].copyCrc, 0x11111111u);
+    EXPECT_EQ(x.tracks[0].arV1.crc, 0x22222222u);
+    EXPECT_EQ(x.tracks[0].arV1.confidence, 2);
     // Every cut of a log reads without a crash (the sanitizers see the reads).
     for (std::size_t cut = 0; cut < full.size(); cut += 37) (void)ReadRipLog(full.substr(0, cut));
     for (std::size_t cut = 0; cut < full.size(); cut += 101) (void)ReadRipLog(Utf16Le(full).substr(0, cut));

@@ -33,7 +33,8 @@ std::string_view After(std::string_view line, char mark = ':') {
 
 // The first eight-digit hex word of a text after `from`, between brackets or alone.
 std::optional<std::uint32_t> HexAfter(std::string_view s, std::size_t from = 0) {
-    for (std::size_t at = from; at + 8 <= s.size(); ++at) {
+    if (s.size() < 8 || from > s.size() - 8) return std::nullopt;  // `from` may be npos: nothing found
+    for (std::size_t at = from; at <= s.size() - 8; ++at) {
         const bool startsWord = at == 0 || !std::isxdigit(static_cast<unsigned char>(s[at - 1]));
         const bool endsWord = at + 8 == s.size() || !std::isxdigit(static_cast<unsigned char>(s[at + 8]));
         if (startsWord && endsWord)
@@ -143,9 +144,11 @@ void EacArLine(std::string_view line, LogTrack& t) {
 }
 
 void ParseEac(RipLog& log, const std::vector<std::string_view>& lines) {
-    LogTrack* track = nullptr;
+    // The track being read, by number: a pointer into log.tracks would not outlive a track added.
+    int current = -1;
     bool inRange = false, inToc = false, inSummary = false;
     for (std::string_view raw : lines) {
+        LogTrack* track = current >= 0 ? &TrackNumbered(log, current) : nullptr;
         const std::string_view line = Trim(raw);
         if (line.empty()) continue;
         if (StartsWith(line, kEacStart)) {
@@ -172,13 +175,13 @@ void ParseEac(RipLog& log, const std::vector<std::string_view>& lines) {
         } else if (inToc && line.find('|') != std::string_view::npos) {
             if (const auto e = TocLine(line)) log.toc.push_back(*e);
         } else if (StartsWith(line, "Range status and errors")) {
-            inRange = true, inToc = false, track = nullptr;
+            inRange = true, inToc = false, current = -1;
             log.range = true;
         } else if (StartsWith(line, "AccurateRip summary")) {
-            inSummary = true, inRange = false, inToc = false, track = nullptr;
+            inSummary = true, inRange = false, inToc = false, current = -1;
         } else if (StartsWith(line, "Track ") && !inSummary && ParseInteger(line.substr(6), 0, 99)) {
             inToc = false, inRange = false;
-            track = &TrackNumbered(log, static_cast<int>(*ParseInteger(line.substr(6), 0, 99)));
+            current = static_cast<int>(*ParseInteger(line.substr(6), 0, 99));
         } else if (inSummary && StartsWith(line, "Track ")) {
             std::string_view rest = Trim(line.substr(6));
             const std::size_t space = rest.find(' ');
@@ -239,10 +242,14 @@ void XldArLine(std::string_view line, ArClaim& c) {
 }
 
 void ParseXld(RipLog& log, const std::vector<std::string_view>& lines) {
-    LogTrack* track = nullptr;
-    ArClaim* lastAr = nullptr;
+    int current = -1, arVersion = 0;  // by number: pointers into log.tracks would not outlive a track added
     bool inToc = false, inAll = false, inSuspicious = false;
     for (std::string_view raw : lines) {
+        LogTrack* track = current >= 0 ? &TrackNumbered(log, current) : nullptr;
+        ArClaim* lastAr = !track           ? nullptr
+                          : arVersion == 1 ? &track->arV1
+                          : arVersion == 2 ? &track->arV2
+                                           : nullptr;
         const std::string_view line = Trim(raw);
         if (line.empty()) continue;
         if (StartsWith(line, kXldStart)) {
@@ -258,13 +265,13 @@ void ParseXld(RipLog& log, const std::vector<std::string_view>& lines) {
         } else if (inToc && line.find('|') != std::string_view::npos) {
             if (const auto e = TocLine(line)) log.toc.push_back(*e);
         } else if (StartsWith(line, "All Tracks")) {
-            inAll = true, inToc = false, track = nullptr, lastAr = nullptr;
+            inAll = true, inToc = false, current = -1, arVersion = 0;
         } else if (StartsWith(line, "List of suspicious positions")) {
             inSuspicious = true, inToc = false;
         } else if (StartsWith(line, "Track ") && !inSuspicious && ParseInteger(line.substr(6), 0, 99)) {
             inToc = false, inAll = false;
-            track = &TrackNumbered(log, static_cast<int>(*ParseInteger(line.substr(6), 0, 99)));
-            lastAr = nullptr;
+            current = static_cast<int>(*ParseInteger(line.substr(6), 0, 99));
+            arVersion = 0;
         } else if (inSuspicious && StartsWith(line, "(")) {
             // "(01) 00:01:23" or "(01) 00:01:23-00:01:24"
             const std::size_t close = line.find(')');
@@ -287,11 +294,11 @@ void ParseXld(RipLog& log, const std::vector<std::string_view>& lines) {
                       : (skip ? track->copyCrcSkipZero : track->copyCrc)) = crc;
             }
         } else if (track && StartsWith(line, "AccurateRip v1 signature")) {
-            lastAr = &track->arV1;
-            lastAr->crc = ParseHex32(After(line));
+            arVersion = 1;
+            track->arV1.crc = ParseHex32(After(line));
         } else if (track && StartsWith(line, "AccurateRip v2 signature")) {
-            lastAr = &track->arV2;
-            lastAr->crc = ParseHex32(After(line));
+            arVersion = 2;
+            track->arV2.crc = ParseHex32(After(line));
         } else if (track && lastAr && StartsWith(line, "->")) {
             XldArLine(line, *lastAr);
         } else if (track && StartsWith(line, "Filename")) {
@@ -318,15 +325,18 @@ void ParseXld(RipLog& log, const std::vector<std::string_view>& lines) {
 
 void ParseWhipper(RipLog& log, const std::vector<std::string_view>& lines) {
     enum { None, Toc, Tracks } section = None;
-    LogTrack* track = nullptr;
-    ArClaim* ar = nullptr;
+    int current = -1, arVersion = 0;  // by number: pointers into log.tracks would not outlive a track added
     std::optional<TocEntry> toc;
     const auto flushToc = [&] {
         if (toc && toc->length > 0) log.toc.push_back(*toc);
         toc.reset();
     };
-    std::optional<std::int64_t> tocStart;
     for (std::string_view raw : lines) {
+        LogTrack* track = current >= 0 ? &TrackNumbered(log, current) : nullptr;
+        ArClaim* ar = !track           ? nullptr
+                      : arVersion == 1 ? &track->arV1
+                      : arVersion == 2 ? &track->arV2
+                                       : nullptr;
         const std::string_view line = Trim(raw);
         if (line.empty()) continue;
         const std::size_t indent = raw.find_first_not_of(' ');
@@ -336,7 +346,7 @@ void ParseWhipper(RipLog& log, const std::vector<std::string_view>& lines) {
         } else if (indent == 0) {
             flushToc();
             section = line == "TOC:" ? Toc : line == "Tracks:" ? Tracks : None;
-            track = nullptr, ar = nullptr;
+            current = -1, arVersion = 0;
         } else if (StartsWith(line, "Read offset correction")) {
             if (const auto v = ParseInteger(After(line), -100000, 100000))
                 log.readOffset = static_cast<int>(*v);
@@ -348,8 +358,8 @@ void ParseWhipper(RipLog& log, const std::vector<std::string_view>& lines) {
                 flushToc();
                 if (n) toc = TocEntry{static_cast<int>(*n), 0, 0};
             } else {
-                track = n ? &TrackNumbered(log, static_cast<int>(*n)) : nullptr;
-                ar = nullptr;
+                current = n ? static_cast<int>(*n) : -1;
+                arVersion = 0;
             }
         } else if (section == Toc && toc) {
             if (StartsWith(line, "Start sector:")) {
@@ -375,9 +385,9 @@ void ParseWhipper(RipLog& log, const std::vector<std::string_view>& lines) {
             } else if (StartsWith(line, "Copy CRC:")) {
                 track->copyCrc = ParseHex32(After(line));
             } else if (StartsWith(line, "AccurateRip v1")) {
-                ar = &track->arV1;
+                arVersion = 1;
             } else if (StartsWith(line, "AccurateRip v2")) {
-                ar = &track->arV2;
+                arVersion = 2;
             } else if (ar && StartsWith(line, "Result:")) {
                 const std::string_view v = After(line);
                 if (v.find("NO exact match") != std::string_view::npos)
