@@ -236,6 +236,9 @@ std::string AlbumRipJsonLine(const std::string& album, const rip::AlbumVerdict& 
          JsonString(v.ripper == rip::Ripper::Unknown ? "absent" : rip::SignatureName(v.signature));
     j += ",\"read_offset\":" + (v.readOffset ? std::to_string(*v.readOffset) : "null");
     j += ",\"gap_handling\":" + (v.gapHandling.empty() ? std::string("null") : JsonString(v.gapHandling));
+    j += ",\"null_samples_in_crc\":" +
+         (v.nullSamplesInCrc ? std::string(*v.nullSamplesInCrc ? "true" : "false") : std::string("null"));
+    j += ",\"normalised_to\":" + (v.normalise.empty() ? std::string("null") : JsonString(v.normalise));
     j += ",\"layout\":" + (v.layout.empty() ? std::string("null") : JsonString(v.layout));
     j += ",\"matched\":" + std::to_string(v.matched) + ",\"total\":" + std::to_string(v.total);
     j += ",\"accuraterip_matched\":" + std::to_string(v.arMatched) +

@@ -851,6 +851,19 @@ TEST(RipCheck, EachRippersLayoutMatchesItsRipAndFindsAChangedSample) {
     }
 }
 
+TEST(RipCheck, TheDataTrackOfAnEnhancedCdIsNotTheLastOfTheAudio) {
+    const TempDir dir;
+    WriteAll(dir.File("rip.log"),
+             "Exact Audio Copy V1.6\nTOC of the extracted CD\n  1 | 0:00.00 | 0:03.00 | 0 | 224\n"
+             "  2 | 0:03.00 | 0:03.00 | 225 | 449\n  3 | 2:40.00 | 1:00.00 | 11850 | 16349\n");
+    const AlbumPlan plan = PlanAlbum(dir.Str(), {dir.File("01.wav"), dir.File("02.wav")});
+    ASSERT_EQ(plan.tracks.size(), 2u);
+    EXPECT_TRUE(plan.tracks[0].at(0).place.first);
+    EXPECT_FALSE(plan.tracks[0].at(0).place.last);
+    EXPECT_TRUE(plan.tracks[1].at(0).place.last);
+    EXPECT_EQ(plan.tracks[1].at(0).place.tocFrames, 225 * 588);
+}
+
 TEST(RipCheck, TheRippersOwnNormalisationAndBrokenSignatureAreSaid) {
     const TempDir dir;
     const Rip r = MakeRip();

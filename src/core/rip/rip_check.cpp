@@ -293,7 +293,8 @@ AlbumPlan PlanAlbum(RipDocuments documents, const std::vector<std::string>& file
         }
     }
     if (tocRip) {
-        for (const TocEntry& e : tocRip->toc) see(e.track);
+        for (const TocEntry& e : tocRip->toc)
+            if (!e.data) see(e.track);
     }
     if (first == 0)
         for (const auto& ts : plan.tracks)
@@ -403,6 +404,8 @@ AlbumVerdict JudgeAlbum(const AlbumPlan& plan, const std::vector<FileSums>& file
     v.encoding = best->log->file.encoding;
     v.readOffset = rip->readOffset;
     v.gapHandling = rip->gapHandling;
+    v.nullSamplesInCrc = rip->nullSamplesInCrc;
+    v.normalise = rip->normalise;
 
     const auto fileName = [&](std::size_t k) {
         return k < plan.files.size() ? plan.files[k] : std::string();

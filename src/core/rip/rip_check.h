@@ -134,6 +134,8 @@ struct AlbumVerdict {
     std::string encoding;
     std::optional<int> readOffset;
     std::string gapHandling;
+    std::optional<bool> nullSamplesInCrc;
+    std::string normalise;            // what the ripper normalised to, when it did
     int matched = 0, total = 0;       // tracks whose copy CRC matches, of the tracks with one
     int arMatched = 0, arTotal = 0;   // tracks whose AccurateRip sums match the log's, of those it has
     std::optional<int> arConfidence;  // the least confidence of the tracks, per the log

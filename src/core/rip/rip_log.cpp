@@ -535,6 +535,12 @@ LogFile ReadRipLog(std::string_view bytes) {
             case Ripper::Unknown:
                 break;
         }
+        // The last track, a session gap after the others' end, is the data track of an enhanced CD.
+        if (log.toc.size() >= 2) {
+            TocEntry& last = log.toc.back();
+            const TocEntry& before = log.toc[log.toc.size() - 2];
+            last.data = last.start - (before.start + before.length) >= kSessionGapSectors;
+        }
         std::sort(log.tracks.begin(), log.tracks.end(),
                   [](const LogTrack& a, const LogTrack& b) { return a.number < b.number; });
         CheckSignature(log);

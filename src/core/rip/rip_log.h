@@ -42,7 +42,10 @@ struct LogTrack {
 struct TocEntry {
     int track = 0;
     std::int64_t start = 0, length = 0;
+    bool data = false;  // the data track of an enhanced CD, after the gap between its sessions
 };
+// The sectors between the sessions of an enhanced CD, before its data track.
+inline constexpr std::int64_t kSessionGapSectors = 11400;
 
 struct RipLog {
     Ripper ripper = Ripper::Unknown;
