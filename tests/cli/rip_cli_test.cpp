@@ -179,5 +179,38 @@ TEST(RipCli, TheTableSaysTheVerdictAndAFolderWithoutALogSaysSo) {
     EXPECT_NE(table.out.find("no rip log or cue sheet beside the tracks"), std::string::npos) << table.out;
 }
 
+TEST(RipCli, AnImageIsSplitByItsCueSheetWithItsFlagsAndIsrc) {
+    const TempDir dir;
+    WavBuilder image;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        const WavBuilder t = Noise(10 + k);
+        image.samples.insert(image.samples.end(), t.samples.begin(), t.samples.end());
+    }
+    image.Write(dir.File("disc.wav"));
+    // The sheet names the file the ripper wrote; the folder holds it under that name.
+    WriteAll(dir.File("disc.cue"),
+             "FILE \"disc.wav\" WAVE\n  TRACK 01 AUDIO\n    FLAGS PRE\n    INDEX 01 00:00:00\n"
+             "  TRACK 02 AUDIO\n    ISRC USABC0000002\n    INDEX 01 00:01:25\n  TRACK 03 AUDIO\n"
+             "    INDEX 00 00:02:50\n    INDEX 01 00:03:00\n");
+    const Outcome r = RunMain({"-q", "--rip", "--json", "-", dir.Str()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<QJsonObject> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    const QJsonArray tracks = lines[0]["rip"].toObject()["tracks"].toArray();
+    ASSERT_EQ(tracks.size(), 3);
+    const int frames[] = {kFrames, kFrames + 25 * 588, kFrames - 25 * 588};
+    for (int k = 0; k < 3; ++k) {
+        const QJsonObject t = tracks[k].toObject();
+        EXPECT_EQ(t["track"].toInt(), k + 1);
+        EXPECT_EQ(t["frames"].toInt(), frames[k]);
+        EXPECT_EQ(t["pre_emphasis"].toBool(), k == 0);
+        EXPECT_EQ(t["isrc"].toString(), k == 1 ? "USABC0000002" : "");
+        EXPECT_TRUE(t["crc_match"].isNull());
+    }
+    const QJsonObject album = lines[1]["rip"].toObject();
+    EXPECT_EQ(album["layout"].toString(), "cue sheet");
+    EXPECT_TRUE(album["ripper"].isNull());
+}
+
 }  // namespace
 }  // namespace zeva::test
