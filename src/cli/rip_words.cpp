@@ -209,7 +209,13 @@ std::string FindingText(const rip::AlbumFinding& f) {
 
 std::string AlbumRipTableLines(const std::string& album, const rip::AlbumVerdict& v) {
     const std::string name = LineSafeName(ValidUtf8(FileNamePart(album)));
-    std::string s = "album " + name + ": " + RipVerdictText(v);
+    // An album of several folders (one a disc) has a verdict for each.
+    const std::string folder = FileNamePart(v.folder);
+    std::string s =
+        "album " + name +
+        (folder.empty() || folder == FileNamePart(album) ? ""
+                                                         : " (" + LineSafeName(ValidUtf8(folder)) + ")") +
+        ": " + RipVerdictText(v);
     if (v.ripper != rip::Ripper::Unknown) {
         s += "; " + std::string(rip::RipperName(v.ripper)) + (v.version.empty() ? "" : " " + v.version) +
              " log, signature " + rip::SignatureName(v.signature);
@@ -220,12 +226,14 @@ std::string AlbumRipTableLines(const std::string& album, const rip::AlbumVerdict
     for (const rip::AlbumFinding& f : v.findings) s += "  " + LineSafeName(ValidUtf8(FindingText(f))) + "\n";
     for (const auto& [path, why] : v.notRead)
         s += "  " + LineSafeName(ValidUtf8(FileNamePart(path))) + ": not read: " + why + "\n";
+    for (const std::string& p : v.cueProblems) s += "  the cue sheet, " + LineSafeName(ValidUtf8(p)) + "\n";
     return s;
 }
 
 std::string AlbumRipJsonLine(const std::string& album, const rip::AlbumVerdict& v) {
     std::string j = "{\"album\":" + JsonString(FileNamePart(album)) + ",\"rip\":{";
     j += "\"verdict\":" + JsonString(RipVerdictText(v));
+    j += ",\"folder\":" + (v.folder.empty() ? std::string("null") : JsonString(v.folder));
     j += ",\"log\":" + (v.logPath.empty() ? std::string("null") : JsonString(v.logPath));
     j += ",\"ripper\":" +
          (v.ripper == rip::Ripper::Unknown ? std::string("null") : JsonString(rip::RipperName(v.ripper)));

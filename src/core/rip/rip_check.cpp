@@ -272,6 +272,10 @@ AlbumPlan PlanAlbum(RipDocuments documents, const std::vector<std::string>& file
         }
         break;
     }
+    if (plan.layout.empty())
+        for (const RipDocuments::Cue& cue : d.cues)
+            plan.documents.notRead.emplace_back(cue.path,
+                                                "a cue sheet that names none of the tracks beside it");
     if (plan.layout.empty()) {
         // The log's file names, or else the files in order, one track each.
         const RipLog* named = nullptr;
@@ -367,6 +371,7 @@ AlbumVerdict JudgeAlbum(const AlbumPlan& plan, const std::vector<FileSums>& file
                         const std::vector<bool>& lossy) {
     AlbumVerdict v;
     v.documents = plan.Any();
+    if (!plan.files.empty()) v.folder = fs::path(plan.files.front()).parent_path().string();
     v.notRead = plan.documents.notRead;
     v.layout = plan.layout;
     for (const auto& c : plan.documents.cues)

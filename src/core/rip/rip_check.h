@@ -126,6 +126,7 @@ struct AlbumFinding {
 
 struct AlbumVerdict {
     bool documents = false;  // a log or a cue sheet is there
+    std::string folder;      // where the tracks and the documents are
     std::string logPath;
     std::size_t rip = 0, rips = 0;  // which rip of the log (1-based) the files match, and how many it holds
     Ripper ripper = Ripper::Unknown;
