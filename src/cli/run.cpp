@@ -570,8 +570,9 @@ int Main(const std::vector<std::string>& args, const Environment& env, std::ostr
     // it was.
     std::unique_ptr<RunStore> db;
     if (!o.db.empty() || o.store) {
+        // The rip's sums need every track's samples: what the store holds is analysed again.
         db = RunStore::Open(o.db.empty() ? DefaultDatabase(paths, collected.tracks) : o.db, *settings,
-                            ExtrasOf(o), o.rescan, o.shard, env.version, error, o.dbTimeout);
+                            ExtrasOf(o), o.rescan || o.rip, o.shard, env.version, error, o.dbTimeout);
         if (!db) {
             err << "zeva-cli: " << error << "\n";
             return kExitUsage;
