@@ -126,9 +126,9 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
     // Statistics and the spectrum need the samples only as they pass: the channels are kept only
     // for the measures, the provenance and the store.
     // A folder with no log and no cue sheet has nothing to hold the audio against.
-    const bool rip = (extras & kRip) && t.rip && t.rip->Any();
-    if ((extras & kRip) && t.rip && !rip) f.ripSums = rip::FileSums{};
-    z.state.KeepChannels = figures.extracted || rip || (extras & (kMeasures | kProvenance)) != 0;
+    const bool checkRip = (extras & kRip) && t.rip && t.rip->Any();
+    if ((extras & kRip) && t.rip && !checkRip) f.ripSums = rip::FileSums{};
+    z.state.KeepChannels = figures.extracted || checkRip || (extras & (kMeasures | kProvenance)) != 0;
     if (reserve)
         reserve(TrackMemoryNeed(z.state, static_cast<bool>(figures.spectrum),
                                 KeepsChannels(z.state, z.settings)));
@@ -154,15 +154,16 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         try {
             if (extras & kMeasures) f.measures = MeasureTrack(z.state, cores);
             if (extras & kProvenance) f.provenance = TrackProvenance(z.state);
-            if (rip)
-                f.ripSums = TrackRipSums(t, z.state),
+            if (checkRip) {
+                f.ripSums = TrackRipSums(t, z.state);
                 f.ripChecks = rip::CheckFile(*t.rip, t.ripFile, *f.ripSums);
+            }
         } catch (...) {
             failed = std::current_exception();
         }
     };
     std::jthread beside;  // joined however the spectrum ends, a thrown error included
-    if (figures.spectrum && cores > 1 && (rip || (extras & (kMeasures | kProvenance)))) {
+    if (figures.spectrum && cores > 1 && (checkRip || (extras & (kMeasures | kProvenance)))) {
         try {
             beside = std::jthread(measure);
         } catch (const std::system_error&) {
