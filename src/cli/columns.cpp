@@ -131,7 +131,7 @@ const std::vector<Column> kColumns = {
         return std::round(*f.provenance->cutoffHz); }},
     {"findings",          "findings",    kTable | kCsv, kProvenance, true, -28, 0, [](F f, C) -> Value { return FindingsCell(*f.provenance); }},
     {"provenance",        "",            kJson,   kProvenance, true,  0,   0, [](F f, C) -> Value { return RawJson{ProvenanceJson(*f.provenance)}; }},
-    {"rip",               "rip",         kTable,  kRip,        true, -20, 0, [](F f, C) -> Value { return RipCell(f); }},
+    {"rip",               "rip",         kTable,  kRip,        true, -26, 0, [](F f, C) -> Value { return RipCell(f); }},
     {"rip_tracks",        "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "tracks"); }},
     {"rip_crc",           "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "crc"); }},
     {"rip_crc_skip_zero", "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "crc_skip_zero"); }},
