@@ -871,6 +871,7 @@ TEST(RipCheck, TheRippersOwnNormalisationAndBrokenSignatureAreSaid) {
     text.replace(text.find("Secure"), 6, "Paranoid");
     WriteAll(dir.File("rip.log"), text);  // UTF-8, edited after it was signed
     WriteAll(dir.File("notes.log"), "ripped by my cousin\n");
+    WriteAll(dir.File("french.log"), "Exact Audio Copy V1.6\r\nPiste  1\r\n     CRC de copie 12345678\r\n");
     WriteAll(dir.File("other.cue"),
              "FILE \"someone else.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
     const AlbumVerdict v = Judge(dir, r, Names(dir.Str()));
@@ -879,9 +880,11 @@ TEST(RipCheck, TheRippersOwnNormalisationAndBrokenSignatureAreSaid) {
     std::vector<Finding> kinds;
     for (const AlbumFinding& f : v.findings) kinds.push_back(f.kind);
     EXPECT_EQ(kinds, (std::vector<Finding>{Finding::SignatureInvalid, Finding::NormalisedByRipper}));
-    ASSERT_EQ(v.notRead.size(), 2u);
-    EXPECT_NE(v.notRead[0].first.find("notes.log"), std::string::npos);
-    EXPECT_EQ(v.notRead[1].second, "a cue sheet that names none of the tracks beside it");
+    ASSERT_EQ(v.notRead.size(), 3u);
+    EXPECT_NE(v.notRead[0].first.find("french.log"), std::string::npos);
+    EXPECT_EQ(v.notRead[0].second, "a log of EAC with no track read (EAC's logs are read in English)");
+    EXPECT_NE(v.notRead[1].first.find("notes.log"), std::string::npos);
+    EXPECT_EQ(v.notRead[2].second, "a cue sheet that names none of the tracks beside it");
 }
 
 }  // namespace

@@ -205,8 +205,16 @@ RipDocuments ReadRipDocuments(const std::string& folder) {
             d.cues.push_back({path, std::move(sheet)});
         } else {
             LogFile file = ReadRipLog(bytes);
+            // A rip of which no track was read (a log in another language, or cut short) says nothing.
+            const std::size_t all = file.rips.size();
+            const Ripper ripper = all == 0 ? Ripper::Unknown : file.rips.front().ripper;
+            std::erase_if(file.rips,
+                          [](const RipLog& r) { return r.tracks.empty() && r.toc.empty() && !r.range; });
             if (file.rips.empty()) {
-                d.notRead.emplace_back(path, file.unknown);
+                d.notRead.emplace_back(
+                    path, all == 0 ? file.unknown
+                                   : std::string("a log of ") + RipperName(ripper) + " with no track read" +
+                                         (ripper == Ripper::Eac ? " (EAC's logs are read in English)" : ""));
                 continue;
             }
             d.logs.push_back({path, std::move(file)});
