@@ -21,7 +21,8 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 out=build/fuzz/tests/fuzz
-mkdir -p build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain build/fuzz/corpus/container
+mkdir -p build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain build/fuzz/corpus/container \
+  build/fuzz/corpus/rip
 "$out/make_seeds" build/fuzz/corpus/header build/fuzz/corpus/reader build/fuzz/corpus/chain \
   build/fuzz/corpus/container
 
@@ -45,3 +46,4 @@ run header_summary_fuzz header
 run reader_fuzz reader
 run track_chain_fuzz chain
 run container_fuzz container
+run rip_fuzz rip

@@ -10,6 +10,7 @@ run_packages=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   fonts-liberation2 fonts-dejavu-core xdg-utils
   libsndfile1-dev libflac-dev libsqlite3-dev libxxhash-dev libcli11-dev
+  zlib1g-dev libssl-dev
 )
 dev_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libebur128-dev

@@ -60,6 +60,13 @@ Provenance TrackProvenance(const AnalysisState& s) {
     return AnalyseProvenance({left, right, s.SampleRate, s.BitsPerSample});
 }
 
+rip::FileSums TrackRipSums(const Track& t, const AnalysisState& s) {
+    const auto n = static_cast<std::size_t>(std::max<std::int32_t>(0, s.SampleCount));
+    const std::span<const std::int32_t> left(s.ChannelSX.data(), std::min(n, s.ChannelSX.size()));
+    const std::span<const std::int32_t> right(s.ChannelDX.data(), std::min(n, s.ChannelDX.size()));
+    return rip::ComputeFileSums(*t.rip, t.ripFile, left, right, s.SampleRate, s.BitsPerSample, s.Channels);
+}
+
 std::optional<Settings> RunSettings(const Options& o, const std::string& programFolder, std::string& error) {
     Settings s;
     AnalysisState st;
@@ -118,7 +125,10 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
     }
     // Statistics and the spectrum need the samples only as they pass: the channels are kept only
     // for the measures, the provenance and the store.
-    z.state.KeepChannels = figures.extracted || (extras & (kMeasures | kProvenance)) != 0;
+    // A folder with no log and no cue sheet has nothing to hold the audio against.
+    const bool checkRip = (extras & kRip) && t.rip && t.rip->Any();
+    if ((extras & kRip) && t.rip && !checkRip) f.ripSums = rip::FileSums{};
+    z.state.KeepChannels = figures.extracted || checkRip || (extras & (kMeasures | kProvenance)) != 0;
     if (reserve)
         reserve(TrackMemoryNeed(z.state, static_cast<bool>(figures.spectrum),
                                 KeepsChannels(z.state, z.settings)));
@@ -144,12 +154,16 @@ TrackFigures AnalyseOne(const Track& t, const Settings& settings, const FigureMa
         try {
             if (extras & kMeasures) f.measures = MeasureTrack(z.state, cores);
             if (extras & kProvenance) f.provenance = TrackProvenance(z.state);
+            if (checkRip) {
+                f.ripSums = TrackRipSums(t, z.state);
+                f.ripChecks = rip::CheckFile(*t.rip, t.ripFile, *f.ripSums);
+            }
         } catch (...) {
             failed = std::current_exception();
         }
     };
     std::jthread beside;  // joined however the spectrum ends, a thrown error included
-    if (figures.spectrum && cores > 1 && (extras & (kMeasures | kProvenance))) {
+    if (figures.spectrum && cores > 1 && (checkRip || (extras & (kMeasures | kProvenance)))) {
         try {
             beside = std::jthread(measure);
         } catch (const std::system_error&) {

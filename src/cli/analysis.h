@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
 #include "core/provenance/provenance.h"
+#include "core/rip/rip_check.h"
 #include "core/road/track_road.h"
 #include "core/stats/measures.h"
 
@@ -20,6 +22,9 @@ struct Track {
     std::string path, album, root;
     bool lastOfAlbum = false;
     std::uint64_t bytes = 0;  // the file's size, for the progress line
+    // With --rip: the album's logs and cue sheets laid on its files, and this file's place there.
+    std::shared_ptr<const rip::AlbumPlan> rip{};
+    std::size_t ripFile = 0;
 };
 
 // A file the runner wrote, or could not write: told on standard error, with the status 1.
@@ -43,6 +48,8 @@ struct TrackFigures {
     std::string stats;                       // the statistics' result texts
     StandardMeasures measures;               // with --measures
     std::optional<Provenance> provenance;    // with --provenance
+    std::optional<rip::FileSums> ripSums;    // with --rip: the checksums of the file's tracks
+    std::vector<rip::TrackCheck> ripChecks;  // and each against the log
     std::vector<WriteFailure> failedWrites;  // figures and spectrum pictures
 };
 
@@ -61,6 +68,9 @@ struct FigureMakers {
     // Told of an analysed track while its channel arrays are still whole.
     std::function<void(const Track&, const AnalysisState&)> extracted;
 };
+
+// The checksums of a track's file laid out by its album's rip plan (t.rip), from its channel arrays.
+rip::FileSums TrackRipSums(const Track& t, const AnalysisState& s);
 
 // The provenance of an extracted track, from its channel arrays.
 Provenance TrackProvenance(const AnalysisState& s);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "cli/rip_words.h"
 #include "core/state/paths.h"
 
 namespace zeva::cli {
@@ -130,6 +131,18 @@ const std::vector<Column> kColumns = {
         return std::round(*f.provenance->cutoffHz); }},
     {"findings",          "findings",    kTable | kCsv, kProvenance, true, -28, 0, [](F f, C) -> Value { return FindingsCell(*f.provenance); }},
     {"provenance",        "",            kJson,   kProvenance, true,  0,   0, [](F f, C) -> Value { return RawJson{ProvenanceJson(*f.provenance)}; }},
+    {"rip",               "rip",         kTable,  kRip,        true, -26, 0, [](F f, C) -> Value { return RipCell(f); }},
+    {"rip_tracks",        "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "tracks"); }},
+    {"rip_crc",           "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "crc"); }},
+    {"rip_crc_skip_zero", "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "crc_skip_zero"); }},
+    {"rip_accuraterip_v1", "",           kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "ar_v1"); }},
+    {"rip_accuraterip_v2", "",           kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "ar_v2"); }},
+    {"rip_crc_match",     "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "crc_match"); }},
+    {"rip_accuraterip_match", "",        kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "ar_match"); }},
+    {"rip_peak_match",    "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "peak_match"); }},
+    {"rip_length_match",  "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "length_match"); }},
+    {"pre_emphasis",      "",            kCsv,    kRip,        true,  0,   0, [](F f, C) -> Value { return RipCsv(f, "pre_emphasis"); }},
+    {"rip",               "",            kJson,   kRip,        true,  0,   0, [](F f, C) -> Value { return RawJson{RipJson(f)}; }},
     {"truncated",         "",            kFiles,  kBase    , false, 0,   0, [](F f, C) -> Value { return f.truncated; }},
     {"md5_ok",            "",            kFiles,  kBase    , true,  0,   0, [](F f, C) -> Value {
         if (!f.md5Ok) return {};
@@ -289,6 +302,7 @@ Value CellValue(const Column& c, const TrackFigures& f, const RowContext& ctx) {
     if (c.figure && !f.analysed) return {};
     if ((c.extra & kMeasures) && !f.measures.valid) return {};
     if ((c.extra & kProvenance) && !f.provenance) return {};
+    if ((c.extra & kRip) && !f.ripSums) return {};
     return c.value(f, ctx);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The columns of the runner's outputs: one list, from which the table's header and rows, the CSV
 // header and rows and every JSON object are built. A column says where it appears (table, CSV,
-// JSON), whether it comes with --measures or --provenance only, and how to read its value from a track.
+// JSON), whether it comes with --measures, --provenance or --rip only, and how to read its value from a
+// track.
 
 #include <cstdint>
 #include <string>
@@ -24,9 +25,9 @@ using Value =
     std::variant<std::monostate, std::int64_t, double, bool, std::string, std::vector<double>, RawJson>;
 
 // The groups of columns a run may add to the base ones.
-enum Extra : unsigned { kBase = 0, kMeasures = 1, kProvenance = 2 };
+enum Extra : unsigned { kBase = 0, kMeasures = 1, kProvenance = 2, kRip = 4 };
 inline unsigned ExtrasOf(const Options& o) {
-    return (o.measures ? kMeasures : kBase) | (o.provenance ? kProvenance : kBase);
+    return (o.measures ? kMeasures : kBase) | (o.provenance ? kProvenance : kBase) | (o.rip ? kRip : kBase);
 }
 
 enum Output : unsigned { kTable = 1, kCsv = 2, kJson = 4, kFiles = kCsv | kJson, kEvery = 7 };

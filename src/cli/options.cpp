@@ -114,6 +114,9 @@ void BuildCommandLine(CLI::App& app, Options& o) {
     app.add_flag(
         "--provenance", o.provenance,
         "Whether the track was decoded from a lossy file, upsampled, padded or mono in two channels");
+    app.add_flag("--rip", o.rip,
+                 "Hold each album's rip log and cue sheet (*.log, *.cue, *.accurip) against its audio: CRCs, "
+                 "AccurateRip sums, the log's signature and every contradiction");
     app.add_option("-j,--jobs", o.jobs, "Analyse N tracks at once")
         ->type_name("N")
         ->check(CLI::Range(1, 1024).description(""))

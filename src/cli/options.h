@@ -29,7 +29,8 @@ struct Options {
     std::optional<std::string> limits;  // "32,16,8,4,2,0.707,0.85"
     std::string csv, json;              // "-" is standard output
     bool report = false, figures = false, spectrum = false, measures = false, provenance = false;
-    int jobs = 0;  // 0: one per core
+    bool rip = false;  // the logs and cue sheets beside the albums, against the audio
+    int jobs = 0;      // 0: one per core
     bool quiet = false, noProgress = false;
     bool hidden = false;                // hidden files and folders, and trash folders, too
     std::vector<std::string> excludes;  // glob patterns of names to leave out

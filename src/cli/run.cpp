@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "cli/columns.h"
+#include "cli/rip_words.h"
 #include "cli/store_commands.h"
 #include "core/audio/byte_source.h"
 #include "core/audio/track_formats.h"
@@ -164,6 +165,8 @@ class Writer {
         }
         for (const WriteFailure& w : f.failedWrites) Failed(w.path, w.reason);
         if (o_.measures && f.measures.valid && fresh) album_.push_back(f.measures);
+        if (o_.rip && f.track.rip)
+            ripFiles_.push_back(RipPart{f.track.rip, f.track.ripFile, f.ripSums, Lossy(f)});
     }
 
     // Whether the track's line goes to report.txt: only a track analysed in this run.
@@ -176,6 +179,8 @@ class Writer {
         if (!done.close) Failed(done.close.Err().path, done.close.Err().reason);
         if (o_.measures) Album(album, fresh);
         album_.clear();
+        if (o_.rip) RipAlbum(album);
+        ripFiles_.clear();
     }
 
     // A result the store could not keep: told, and the run takes no more tracks.
@@ -235,6 +240,40 @@ class Writer {
         }
     }
 
+    // What a file of the album gave for the rip's verdict.
+    struct RipPart {
+        std::shared_ptr<const rip::AlbumPlan> plan;
+        std::size_t file = 0;
+        std::optional<rip::FileSums> sums;
+        bool lossy = false;
+    };
+    static bool Lossy(const TrackFigures& f) {
+        if (!f.provenance) return false;
+        for (const zeva::Finding& k : f.provenance->findings)
+            if (k.kind == FindingKind::LossySource && k.confidence >= 0.5) return true;
+        return false;
+    }
+
+    // The album's rip verdict, for each folder of its tracks that has a plan.
+    void RipAlbum(const std::string& album) {
+        std::vector<const rip::AlbumPlan*> plans;
+        for (const RipPart& p : ripFiles_)
+            if (std::find(plans.begin(), plans.end(), p.plan.get()) == plans.end())
+                plans.push_back(p.plan.get());
+        for (const rip::AlbumPlan* plan : plans) {
+            std::vector<rip::FileSums> sums(plan->files.size());
+            std::vector<bool> lossy(plan->files.size(), false);
+            for (const RipPart& p : ripFiles_) {
+                if (p.plan.get() != plan || p.file >= sums.size()) continue;
+                if (p.sums) sums[p.file] = *p.sums;
+                lossy[p.file] = p.lossy;
+            }
+            const rip::AlbumVerdict v = rip::JudgeAlbum(*plan, sums, lossy);
+            if (table_) Emit(nullptr, AlbumRipTableLines(album, v));
+            Emit(&outputs_.json, AlbumRipJsonLine(album, v));
+        }
+    }
+
     const Options& o_;
     RowContext ctx_;
     Outputs& outputs_;
@@ -245,6 +284,7 @@ class Writer {
     bool table_ = true;
     bool headed_ = false;                  // the table's header is written
     std::vector<StandardMeasures> album_;  // the album's tracks so far, for its loudness and DR
+    std::vector<RipPart> ripFiles_;        // the album's files so far, for its rip verdict
 };
 
 // to_chars, not printf: the same point whatever the locale.
@@ -284,6 +324,36 @@ void ShowProgress(std::ostream& err, std::size_t done, std::size_t n, std::uint6
                                           static_cast<double>(bytesAll - bytesDone))) +
                " s left";
     err << "\r\x1b[K" << done << "/" << n << "  " << FitWidth(Shown(name), 40) << left << std::flush;
+}
+
+// With --rip: each folder of tracks gets the plan of its logs and cue sheets, its files in order.
+void AttachRipPlans(std::vector<Track>& tracks) {
+    for (std::size_t first = 0; first < tracks.size();) {
+        std::size_t end = first;
+        while (end + 1 < tracks.size() && !tracks[end].lastOfAlbum) ++end;
+        ++end;
+        std::vector<std::string> folders;
+        for (std::size_t i = first; i < end; ++i) {
+            const std::string folder = std::filesystem::path(tracks[i].path).parent_path().string();
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        }
+        for (const std::string& folder : folders) {
+            std::vector<std::size_t> members;
+            std::vector<std::string> files;
+            for (std::size_t i = first; i < end; ++i) {
+                if (std::filesystem::path(tracks[i].path).parent_path().string() != folder) continue;
+                members.push_back(i);
+                files.push_back(tracks[i].path);
+            }
+            const auto plan =
+                std::make_shared<const rip::AlbumPlan>(rip::PlanAlbum(folder.empty() ? "." : folder, files));
+            for (std::size_t k = 0; k < members.size(); ++k) {
+                tracks[members[k]].rip = plan;
+                tracks[members[k]].ripFile = k;
+            }
+        }
+        first = end;
+    }
 }
 
 }  // namespace
@@ -337,7 +407,12 @@ int Run(const Options& o, const Settings& settings, const Collected& collected, 
         Outputs& outputs, std::ostream& out, std::ostream& err, const std::atomic<bool>& stop,
         const RunHooks& hooks) {
     const Stopwatch started;
-    const std::vector<Track>& tracks = collected.tracks;
+    std::vector<Track> planned;
+    if (o.rip) {
+        planned = collected.tracks;
+        AttachRipPlans(planned);
+    }
+    const std::vector<Track>& tracks = o.rip ? planned : collected.tracks;
     const std::size_t n = tracks.size();
     const std::optional<std::uint64_t> memory = hooks.memory ? hooks.memory() : MemoryAvailable();
     const unsigned jobs =
@@ -495,8 +570,9 @@ int Main(const std::vector<std::string>& args, const Environment& env, std::ostr
     // it was.
     std::unique_ptr<RunStore> db;
     if (!o.db.empty() || o.store) {
+        // The rip's sums need every track's samples: what the store holds is analysed again.
         db = RunStore::Open(o.db.empty() ? DefaultDatabase(paths, collected.tracks) : o.db, *settings,
-                            ExtrasOf(o), o.rescan, o.shard, env.version, error, o.dbTimeout);
+                            ExtrasOf(o), o.rescan || o.rip, o.shard, env.version, error, o.dbTimeout);
         if (!db) {
             err << "zeva-cli: " << error << "\n";
             return kExitUsage;

@@ -331,7 +331,7 @@ std::vector<store::Figure> FigureColumns(const TrackFigures& f, const Settings& 
         // Where a track came from, when the run asked for it: its verdict, cut-off and findings, and
         // the whole object as JSON text.
         if (!(c.figure || (c.extra & kMeasures)) || ((c.extra & kProvenance) && !f.provenance) ||
-            !store::ValidColumnName(c.name))
+            (c.extra & kRip) || !store::ValidColumnName(c.name))
             continue;
         const Value v = CellValue(c, f, ctx);
         store::Value stored;
