@@ -93,8 +93,9 @@ CueSheet ParseCueSheet(std::string_view text) {
                 continue;
             }
             const CueIndex index{cue.files.size() - 1, *at};
-            if (*number == 0) track->index00 = index;
-            if (*number == 1) track->index01 = index;
+            const std::int64_t which = number.value_or(-1);
+            if (which == 0) track->index00 = index;
+            if (which == 1) track->index01 = index;
         } else if (key == "FLAGS") {
             if (!track) continue;
             for (std::size_t j = 1; j < w.size(); ++j) {
