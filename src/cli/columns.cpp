@@ -11,6 +11,7 @@
 
 #include "cli/rip_words.h"
 #include "core/state/paths.h"
+#include "core/state/text_util.h"
 
 namespace zeva::cli {
 
@@ -244,36 +245,6 @@ std::string TableRow(const std::vector<const Column*>& columns, const std::vecto
     return line + "\n";
 }
 
-// One decoded UTF-8 character: its code point and length, or a length of 0 for an invalid byte.
-struct Decoded {
-    char32_t c = 0;
-    std::size_t length = 0;
-};
-Decoded DecodeUtf8(std::string_view s, std::size_t at) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };
-    const unsigned char lead = b(0);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t n;
-    char32_t c, min;
-    if ((lead & 0xE0) == 0xC0) {
-        n = 2, c = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        n = 3, c = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        n = 4, c = lead & 0x07, min = 0x10000;
-    } else {
-        return {};
-    }
-    if (at + n > s.size()) return {};
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return {};
-        c = c << 6 | (b(k) & 0x3F);
-    }
-    // Overlong forms, UTF-16 surrogates and code points beyond Unicode are not UTF-8.
-    if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {};
-    return {c, n};
-}
-
 int CharWidth(char32_t c) {
     // The C library knows the widths of the characters, under a UTF-8 locale (this thread only).
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -367,7 +338,7 @@ std::string ValidUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t at = 0; at < s.size();) {
-        const Decoded d = DecodeUtf8(s, at);
+        const Utf8Char d = DecodeUtf8(s, at);
         if (d.length == 0) {
             out += "\xEF\xBF\xBD";
             ++at;
@@ -381,7 +352,7 @@ std::string ValidUtf8(std::string_view s) {
 
 bool IsValidUtf8(std::string_view s) {
     for (std::size_t at = 0; at < s.size();) {
-        const Decoded d = DecodeUtf8(s, at);
+        const Utf8Char d = DecodeUtf8(s, at);
         if (d.length == 0) return false;
         at += d.length;
     }
@@ -423,7 +394,7 @@ std::string JsonString(std::string_view text) {
 int DisplayWidth(std::string_view s) {
     int width = 0;
     for (std::size_t at = 0; at < s.size();) {
-        const Decoded d = DecodeUtf8(s, at);
+        const Utf8Char d = DecodeUtf8(s, at);
         width += d.length ? CharWidth(d.c) : 1;
         at += d.length ? d.length : 1;
     }
@@ -440,7 +411,7 @@ std::string FitWidth(std::string_view s, int width, bool right) {
     std::string out;
     w = 0;
     for (std::size_t at = 0; at < s.size();) {
-        const Decoded d = DecodeUtf8(s, at);
+        const Utf8Char d = DecodeUtf8(s, at);
         const std::size_t n = d.length ? d.length : 1;
         const int cw = d.length ? CharWidth(d.c) : 1;
         if (w + cw > width - 1) break;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/state/text_util.h"
+
 namespace zeva::rip {
 
 namespace {
@@ -47,34 +49,9 @@ std::string FromUtf16(std::string_view bytes, bool little) {
     return out;
 }
 
-// One UTF-8 character at `at`: its code point and length (0: not valid UTF-8).
-std::pair<char32_t, std::size_t> NextUtf8(std::string_view s, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t n;
-    char32_t c, min;
-    if ((lead & 0xE0) == 0xC0) {
-        n = 2, c = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        n = 3, c = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        n = 4, c = lead & 0x07, min = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (at + n > s.size()) return {0, 0};
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto b = static_cast<unsigned char>(s[at + k]);
-        if ((b & 0xC0) != 0x80) return {0, 0};
-        c = c << 6 | (b & 0x3F);
-    }
-    if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {0, 0};
-    return {c, n};
-}
-
 bool ValidUtf8(std::string_view s) {
     for (std::size_t at = 0; at < s.size();) {
-        const std::size_t n = NextUtf8(s, at).second;
+        const std::size_t n = DecodeUtf8(s, at).length;
         if (n == 0) return false;
         at += n;
     }
@@ -119,8 +96,9 @@ std::u16string Utf16Units(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
     for (std::size_t at = 0; at < s.size();) {
-        auto [c, n] = NextUtf8(s, at);
-        if (n == 0) c = 0xFFFD, n = 1;
+        const Utf8Char d = DecodeUtf8(s, at);
+        const char32_t c = d.length ? d.c : 0xFFFD;
+        const std::size_t n = d.length ? d.length : 1;
         if (c >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

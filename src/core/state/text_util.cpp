@@ -48,6 +48,31 @@ std::string LowerAscii(std::string_view s) {
     return out;
 }
 
+Utf8Char DecodeUtf8(std::string_view s, std::size_t at) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };
+    const unsigned char lead = b(0);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t n;
+    char32_t c, min;
+    if ((lead & 0xE0) == 0xC0) {
+        n = 2, c = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        n = 3, c = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        n = 4, c = lead & 0x07, min = 0x10000;
+    } else {
+        return {};
+    }
+    if (at + n > s.size()) return {};
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xC0) != 0x80) return {};
+        c = c << 6 | (b(k) & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and code points beyond Unicode are not UTF-8.
+    if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {};
+    return {c, n};
+}
+
 std::string HtmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by the core.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // The decimal number at the start of a text (point as decimal separator, leading blanks skipped);
 // nothing when the text does not start with a number.
 std::optional<double> LeadingNumber(std::string_view s);
+// One UTF-8 character of s at `at`: its code point and length; a length of 0 where the bytes are
+// not UTF-8 (a stray or short sequence, an overlong form, a surrogate, beyond U+10FFFF).
+struct Utf8Char {
+    char32_t c = 0;
+    std::size_t length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view s, std::size_t at);
 // Text made safe inside HTML elements and quoted attributes (& < > " ' escaped); control bytes but
 // tab and line feed, and bytes that are not UTF-8, become U+FFFD. The one escaper of every page.
 std::string HtmlEscape(std::string_view text);
